@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "framework/core/FloatBuffer.h"
+
+class AudioSettings;
+class TFXPreset;
+
+// One of the sixteen effects. Processes the interleaved stereo work buffer in
+// place on the audio thread.
+class ChainEffect {
+ public:
+  ChainEffect(AudioSettings& settings, int index);
+  virtual ~ChainEffect() = default;
+
+  int index = 0;
+  TFXPreset* preset = nullptr;
+  AudioSettings* settings = nullptr;
+
+  virtual std::string getName() = 0;
+  virtual bool isBipolar();
+  // Sixteenth-note clock: step 0..15 in the bar, offset in frames into the block.
+  virtual void tick(int step, int offset, bool playing);
+  virtual void process(FloatBuffer& buffer) = 0;
+
+  // The amount the slider springs back to: 0.5 for bipolar effects, else 0.
+  float restValue();
+  // This effect's amount in the current scene: the one place every effect
+  // reads it, limited to 0..1, with NaN mapped to the rest value.
+  float amount();
+};
+
+// The shared saturator: an inverting cubic, constant beyond -0.52 and 0.98.
+float saturate(float v);
+// t ((1.333 t - 2.88) t + 2.55): 0 at 0, 1.003 at 1.
+float easeCubic(float t);

@@ -1,0 +1,72 @@
+#include "framework/core/Files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "framework/core/Log.h"
+
+namespace Globals {
+std::chrono::system_clock::time_point startTime;
+std::string launchUrl;
+}  // namespace Globals
+
+std::vector<std::string> commandLineArgs;
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    std::cout << "cannot open file" << std::endl;
+    return false;
+  }
+  in.unsetf(std::ios::skipws);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cout << "read error" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  return written && closed;
+}
+
+bool writeStringToFile(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    Log::e() << "writeStringToFile() open failed: " << std::strerror(errno) << path;
+    return false;
+  }
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+    Log::e() << "writeStringToFile() data write failed: " << std::strerror(errno);
+    std::fclose(f);
+    return false;
+  }
+  if (std::fclose(f) != 0) {
+    Log::e() << "writeStringToFile() close failed: " << std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+float getSeconds() {
+  const auto now = std::chrono::system_clock::now();
+  const auto us =
+      std::chrono::duration_cast<std::chrono::microseconds>(now - Globals::startTime).count();
+  return static_cast<float>(static_cast<double>(us) / 1e6);
+}
+
+void sleepMillis(long ms) {
+  if (ms <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
