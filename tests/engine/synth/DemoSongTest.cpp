@@ -1,0 +1,230 @@
+#include "engine/synth/DemoSong.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "support/AllocationCounter.h"
+#include "tests/engine/synth/ToneMeasure.h"
+
+namespace {
+
+constexpr int kSilence = 8000;  // samples before the first step
+constexpr int kStep = 8001;     // samples per step
+constexpr double kRate = 44100.0;
+
+int stepStart(int step) { return kSilence + step * kStep; }
+
+std::vector<float> renderStereo(DemoSong& song, int frames) {
+  std::vector<float> block(static_cast<size_t>(frames) * 2, 0.0f);
+  // Odd block sizes, as a device may deliver them.
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, 313);
+    song.render(block.data() + static_cast<size_t>(done) * 2, n);
+    done += n;
+  }
+  return block;
+}
+
+std::vector<float> leftOf(const std::vector<float>& stereo) {
+  std::vector<float> left(stereo.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i];
+  return left;
+}
+
+// Left channel of the first 66 steps of a fresh song, rendered once.
+const std::vector<float>& song66() {
+  static const std::vector<float> left = [] {
+    DemoSong song;
+    return leftOf(renderStereo(song, stepStart(66)));
+  }();
+  return left;
+}
+
+double rms(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x * x;
+  return std::sqrt(sum / static_cast<double>(v.size()));
+}
+
+// RMS of the second difference over [from, from + n): removes the kick and
+// the melody, leaving the noise of snare and hi-hat.
+double noiseRms(const std::vector<float>& x, int from, int n) {
+  std::vector<double> d;
+  for (int i = from; i < from + n; ++i) d.push_back(static_cast<double>(x[i]) - 2.0 * x[i - 1] + x[i - 2]);
+  return rms(d);
+}
+
+// The kick level of a step, fitted against the kick's own shape:
+// level x 0.999^(n + 1) x sin(0.01 n) for sample n of the step.
+double kickLevel(const std::vector<float>& x, int step) {
+  const int start = stepStart(step);
+  double num = 0, den = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const double t = std::pow(0.999, n + 1) * std::sin(0.01 * n);
+    num += x[start + n] * t;
+    den += t * t;
+  }
+  return num / den;
+}
+
+// Melody entries (note, steps) in playing order; 0 is a rest, and a length
+// of 0 lasts one step like a length of 1.
+const int kTable[37][2] = {
+    {48, 2}, {43, 1}, {44, 1}, {46, 2}, {44, 1}, {43, 1}, {41, 2}, {41, 1}, {44, 1}, {48, 2},
+    {46, 1}, {44, 1}, {43, 3}, {44, 1}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}, {0, 0},
+    {46, 2}, {49, 1}, {53, 2}, {51, 1}, {49, 1}, {48, 3}, {44, 1}, {48, 2}, {46, 1}, {44, 1},
+    {43, 3}, {44, 0}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}};
+
+struct ToneStart {
+  int step;
+  int note;  // sounding at mtof(note + 20)
+};
+
+std::vector<ToneStart> toneStarts(int steps) {
+  std::vector<ToneStart> out;
+  int step = 0;
+  for (int i = 0; step < steps; i = (i + 1) % 37) {
+    if (kTable[i][0] != 0) out.push_back({step, kTable[i][0]});
+    step += std::max(1, kTable[i][1]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DemoSong, SilentUntilTheFirstStepThenEvery8001Samples) {
+  DemoSong song;
+  const auto first = renderStereo(song, kSilence);
+  for (float v : first) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(song.stepCount, 0);
+  const auto next = renderStereo(song, 1);
+  EXPECT_NE(next[0], 0.0f);
+  EXPECT_EQ(song.stepCount, 1);
+  EXPECT_EQ(song.sampleInStep, 0);
+
+  // Every step starts with a hi-hat hit: noise appears exactly at each step
+  // start, after a quiet stretch.
+  const auto& x = song66();
+  for (int k = 0; k < 24; ++k) {
+    const int start = stepStart(k);
+    const double before = noiseRms(x, start - 16, 16);
+    const double after = noiseRms(x, start + 2, 16);
+    EXPECT_LT(before * 8, after) << "step " << k;
+  }
+}
+
+TEST(DemoSong, KickFollowsItsPattern) {
+  const float pattern[8] = {1, 0, 0, 1, 0, 0, 0.8f, 0};
+  const auto& x = song66();
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_NEAR(kickLevel(x, k), pattern[k % 8], 0.05) << "step " << k;
+  }
+}
+
+TEST(DemoSong, SnareSoundsOnPatternPositionFourAtFullLevel) {
+  const auto& x = song66();
+  for (int k = 0; k < 16; ++k) {
+    // Between 1000 and 3000 samples into a step the hi-hat has died away; the
+    // snare's noise (level x 0.9993^n) remains.
+    const double measured = noiseRms(x, stepStart(k) + 1000, 2000);
+    if (k % 8 == 4) {
+      EXPECT_GT(measured, 0.05) << "step " << k;
+    } else {
+      EXPECT_LT(measured, 0.01) << "step " << k;
+    }
+  }
+  // Level: the same measure on a song whose snare is the only voice left.
+  DemoSong alone;
+  alone.kickPattern.assign(8, 0.0f);
+  alone.hatPattern.assign(8, 0.0f);
+  alone.melody.table.assign(74, 0);
+  const auto y = leftOf(renderStereo(alone, stepStart(5)));
+  const double level1 = noiseRms(y, stepStart(4) + 1000, 2000);
+  EXPECT_NEAR(noiseRms(x, stepStart(4) + 1000, 2000) / level1, 1.0, 0.15);
+}
+
+TEST(DemoSong, HatLevelsFollowTheirPattern) {
+  // Pattern levels relative to position 0 (0.5). The snare is silenced so
+  // the 0.1 hit on position 4 can be heard.
+  const double pattern[8] = {0.5, 0.25, 1, 0.25, 0.1, 0.25, 1, 0.25};
+  DemoSong song;
+  song.snarePattern.assign(8, 0.0f);
+  const auto x = leftOf(renderStereo(song, stepStart(32)));
+  double level[8] = {};
+  for (int k = 0; k < 32; ++k) level[k % 8] += noiseRms(x, stepStart(k) + 2, 100);
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_NEAR(level[i] / level[0], pattern[i] / pattern[0], 0.2 * pattern[i] / pattern[0]) << "position " << i;
+  }
+}
+
+TEST(DemoSong, FirstMelodyNoteIs48AtAbout415Hz) {
+  const auto& x = song66();
+  // Tuned for 44100: mtof(68) = 415.3 Hz, played for two steps.
+  const double hz = tonemeasure::peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, kRate, 150, 1200);
+  EXPECT_NEAR(hz, 415.30, 0.4);
+  // At a 48000 device rate the same samples sound 48000 / 44100 higher.
+  const double at48 = tonemeasure::peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, 48000, 150, 1200);
+  EXPECT_NEAR(at48, 415.30 * 48000 / 44100, 0.5);
+}
+
+TEST(DemoSong, MelodyPlaysTheTableAndRepeatsAfter64Steps) {
+  int pass = 0;
+  for (const auto& e : kTable) pass += std::max(1, e[1]);
+  ASSERT_EQ(pass, 64);
+
+  const auto& x = song66();
+  const auto starts = toneStarts(66);
+  ASSERT_EQ(starts.back().step, 64);  // the table starts again
+  ASSERT_EQ(starts.back().note, 48);
+  for (const auto& s : starts) {
+    const double expected = tonemeasure::noteHz(s.note + 20);
+    const double measured = tonemeasure::peakFrequency(x.data() + stepStart(s.step) + 300, 4096, 1, kRate, 250, 650);
+    EXPECT_NEAR(measured, expected, expected * 0.004) << "step " << s.step << " note " << s.note;
+  }
+}
+
+TEST(DemoSong, LeftEqualsRightAndRenderAdds) {
+  DemoSong song, onTop;
+  renderStereo(song, stepStart(3) - 100);
+  renderStereo(onTop, stepStart(3) - 100);
+  std::vector<float> block(512, 0.0f);
+  song.render(block.data(), 256);
+  std::vector<float> existing(512);
+  for (int i = 0; i < 512; ++i) existing[i] = (i % 2 == 0) ? 0.25f : -0.5f;
+  std::vector<float> added = existing;
+  onTop.render(added.data(), 256);
+  bool sound = false;
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(block[2 * i], block[2 * i + 1]) << "frame " << i;
+    ASSERT_EQ(added[2 * i], existing[2 * i] + block[2 * i]) << "frame " << i;
+    ASSERT_EQ(added[2 * i + 1], existing[2 * i + 1] + block[2 * i]) << "frame " << i;
+    sound = sound || block[2 * i] != 0.0f;
+  }
+  EXPECT_TRUE(sound);
+}
+
+TEST(DemoSong, RepeatableFiniteAndFreeOfAllocationAndSharedRandomness) {
+  DemoSong a, b;
+  std::vector<float> blockA(512), blockB(512);
+  std::srand(99);
+  const int expectedNext = std::rand();
+  std::srand(99);
+  testsupport::AllocationCounter counter;
+  for (int k = 0; k < 600; ++k) {
+    std::fill(blockA.begin(), blockA.end(), 0.0f);
+    std::fill(blockB.begin(), blockB.end(), 0.0f);
+    a.render(blockA.data(), 256);
+    b.render(blockB.data(), 256);
+    for (int i = 0; i < 512; ++i) {
+      ASSERT_TRUE(std::isfinite(blockA[i]));
+      ASSERT_LT(std::fabs(blockA[i]), 2.0f);
+      ASSERT_EQ(blockA[i], blockB[i]);
+    }
+  }
+  EXPECT_EQ(counter.count(), 0u);
+  // The C library generator takes a lock; the song's noise must not use it.
+  EXPECT_EQ(std::rand(), expectedNext);
+}
