@@ -136,14 +136,21 @@ TEST(DemoSong, SnareSoundsOnPatternPositionFourAtFullLevel) {
       EXPECT_LT(measured, 0.01) << "step " << k;
     }
   }
-  // Level: the same measure on a song whose snare is the only voice left.
-  DemoSong alone;
-  alone.kickPattern.assign(8, 0.0f);
-  alone.hatPattern.assign(8, 0.0f);
-  alone.melody.table.assign(74, 0);
-  const auto y = leftOf(renderStereo(alone, stepStart(5)));
-  const double level1 = noiseRms(y, stepStart(4) + 1000, 2000);
-  EXPECT_NEAR(noiseRms(x, stepStart(4) + 1000, 2000) / level1, 1.0, 0.15);
+
+  // Level 1: the snare is s = 0.5 s' + 0.5 e r with r uniform in -1..1
+  // (variance 1/3) and e = 0.9993^(n + 1). Its second difference has the
+  // impulse response 1, -1.5, 0.25 x 0.5^(k - 2) with energy 10/3, so its
+  // RMS is e x sqrt(10/3 x 1/12) = e x sqrt(10) / 6.
+  double meanSquareEnvelope = 0;
+  for (int n = 1000; n < 3000; ++n) meanSquareEnvelope += std::pow(0.9993, 2.0 * (n + 1)) / 2000;
+  const double expected = std::sqrt(10.0) / 6 * std::sqrt(meanSquareEnvelope);
+  for (int k : {4, 12}) {
+    EXPECT_NEAR(noiseRms(x, stepStart(k) + 1000, 2000) / expected, 1.0, 0.08) << "step " << k;
+    // White noise about zero: no offset builds up in the low-passed snare.
+    double mean = 0;
+    for (int n = 0; n < 3000; ++n) mean += x[stepStart(k) + n] / 3000.0;
+    EXPECT_NEAR(mean, 0.0, 0.03) << "step " << k;
+  }
 }
 
 TEST(DemoSong, HatLevelsFollowTheirPattern) {
