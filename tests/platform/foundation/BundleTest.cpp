@@ -1,5 +1,6 @@
 #include "platform/foundation/Bundle.h"
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,7 +46,9 @@ TEST(Bundle, ASharedLibraryIsItsOwnBundle) {
   // The same lookup that lets a plug-in find its data beside its library.
   const std::string libc = libcFromMaps();
   ASSERT_FALSE(libc.empty());
-  const auto bundle = Bundle::bundleForAddress(reinterpret_cast<const void*>(&std::fputs));
+  // A function only the C library defines (sanitizers intercept the usual ones).
+  const auto bundle =
+      Bundle::bundleForAddress(reinterpret_cast<const void*>(&gnu_get_libc_version));
   ASSERT_TRUE(bundle.has_value());
   EXPECT_FALSE(bundle->isExecutable());
   EXPECT_EQ(bundle->modulePath(), libc);
