@@ -9,6 +9,7 @@
 #include "FakePlugin.h"
 #include "framework/core/Files.h"
 #include "framework/core/PresetManager.h"
+#include "support/AllocationCounter.h"
 #include "support/StreamCapture.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
@@ -57,6 +58,26 @@ TEST(Plugin, StartsWithTheHostDefaults) {
   EXPECT_EQ(plugin.getNumMidiOutputs(), 0);
   EXPECT_EQ(plugin.getMidiOutputName(0), "");
   EXPECT_FALSE(plugin.wantsDictionarySerialization());
+}
+
+// The audio thread fills the queue during a block and the host drains it
+// after: up to 100 events per block cost no allocation.
+TEST(Plugin, MidiOutputQueueHoldsABlockWithoutAllocating) {
+  FakePlugin plugin;
+  const std::uint8_t noteOn[] = {0x91, 60, 90};
+  const MidiMessage message(noteOn, 3);
+  for (int block = 0; block < 3; ++block) {
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+      plugin.midiOutQueue.push_back({message, i, static_cast<std::uint8_t>(i % 2)});
+    EXPECT_EQ(counter.count(), 0u) << "block " << block;
+    ASSERT_EQ(plugin.midiOutQueue.size(), 100u);
+    const MidiOutEvent& last = plugin.midiOutQueue.back();
+    EXPECT_EQ(last.frameOffset, 99);
+    EXPECT_EQ(last.cable, 1);
+    EXPECT_EQ(last.message.toBytes(), (std::vector<std::uint8_t>{0x91, 60, 90}));
+    plugin.midiOutQueue.clear();  // what the host does after sending them
+  }
 }
 
 TEST_F(ParameterFixture, AddsFloatAndIntegerParameters) {
