@@ -1,5 +1,6 @@
 #include "platform/foundation/Bundle.h"
 
+#include <dlfcn.h>
 #include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using testsupport::ScopedEnvironmentVariable;
@@ -84,4 +86,25 @@ TEST(Bundle, DataFolderOfTheMainBundleFollowsTheOverride) {
   // Only this module's bundle is redirected.
   EXPECT_EQ(Bundle::bundleWithIdentifier("libc.so.6")->dataFolder(),
             fs::path(libcFromMaps()).parent_path().string() + "/data");
+}
+
+// Code linked into a plug-in library finds the plug-in's folder, even though
+// the host program holds its own copy of the same code.
+TEST(Bundle, APluginLibraryFindsItsOwnDataFolder) {
+  ScopedEnvironmentVariable unset(Bundle::dataFolderVariable, std::nullopt);
+  testsupport::TempFolder folder;
+  const fs::path plugin = fs::path(folder.path()) / "Tarvo FX AUv3";
+  fs::create_directories(plugin / "data");
+  fs::copy_file(TARVO_BUNDLE_PROBE, plugin / "libtarvofx.so");
+  void* library = dlopen((plugin / "libtarvofx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  using Probe = const char* (*)();
+  auto dataFolder = reinterpret_cast<Probe>(dlsym(library, "tarvoProbeDataFolder"));
+  auto deliverable = reinterpret_cast<Probe>(dlsym(library, "tarvoProbeDeliverable"));
+  ASSERT_NE(dataFolder, nullptr);
+  ASSERT_NE(deliverable, nullptr);
+  EXPECT_EQ(std::string(dataFolder()), fs::canonical(plugin).string() + "/data");
+  EXPECT_EQ(std::string(deliverable()), "Tarvo FX AUv3");
+  EXPECT_EQ(Bundle::mainBundle().modulePath(), thisProgram());
+  dlclose(library);
 }
