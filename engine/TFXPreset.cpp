@@ -160,7 +160,8 @@ bool TFXPreset::deserialize(std::vector<std::uint8_t>& bytes) {
     Log::e() << "Error parsing in TFXPreset::deserialize()";
     return false;
   }
-  if (next.currScene == kXYScene) next.xyDirty = true;
+  // A loaded preset's scene 8 is stale exactly when it is in the XY mix.
+  next.xyDirty = next.currScene == kXYScene;
   name = std::move(next.name);
   copyStateFrom(next);
   return true;

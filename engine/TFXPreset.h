@@ -37,8 +37,8 @@ class TFXPreset {
   // All or nothing: true when the document was accepted; a rejected document
   // is logged and changes nothing. Amounts, volumes, x and y are limited to
   // 0..1; a "currScene" outside 0..8 or an "order" that is not a permutation
-  // of 0..15 rejects the document. A preset in the XY mix comes back with
-  // xyDirty set, so scene 8 is mixed afresh.
+  // of 0..15 rejects the document. Afterwards xyDirty is set exactly when the
+  // preset is in the XY mix, so its scene 8 is mixed afresh.
   bool deserialize(std::vector<std::uint8_t>& bytes);
   // Recomputes scene 8 from the weights when the XY mix is current and dirty.
   void updateXYScene(const std::vector<float>& weights);

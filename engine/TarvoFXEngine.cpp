@@ -96,7 +96,7 @@ void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) {
     // A preset handed over to blocks that never came is adopted here, then
     // the document is read straight into the live preset.
     if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
-    if (settings.preset.deserialize(bytes)) prepareXYScene(settings.preset);
+    settings.preset.deserialize(bytes);
     report(currentState());
     return;
   }
@@ -106,7 +106,6 @@ void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) {
     report(currentState());
     return;
   }
-  prepareXYScene(next);
   reclaimPendingPreset();  // a preset not yet adopted is replaced by this one
   pendingPreset = next;
   // The audio thread never touches a name: the main thread, the only reader,
@@ -143,16 +142,6 @@ bool TarvoFXEngine::reclaimPendingPreset() {
     }
     std::this_thread::yield();  // the audio thread is copying; that takes microseconds
   }
-}
-
-void TarvoFXEngine::prepareXYScene(TFXPreset& preset) {
-  if (preset.currScene != TFXPreset::kXYScene) return;
-  std::vector<float> weights(8, 0.0f);
-  AudioSettings::weightsFor(settings.xyGrid.load(), preset.x, preset.y, weights.data());
-  preset.xyDirty = true;
-  preset.updateXYScene(weights);
-  // Left set so the audio thread also brings its copy of the weights up to date.
-  preset.xyDirty = true;
 }
 
 void TarvoFXEngine::report(const TFXPreset& state) {
@@ -198,23 +187,30 @@ void TarvoFXEngine::adoptHandOvers() {
     const int scene = pendingScene.exchange(-1, std::memory_order_acquire);
     if (scene >= 0 && scene < TFXPreset::kNumScenes) live.currScene = scene;
   }
-  if (live.xyDirty) {
-    live.currScene = TFXPreset::kXYScene;
-    settings.computeXYWeights(live.x, live.y);
-    live.updateXYScene(settings.xyWeights);
-    live.xyDirty = false;
-  }
+  mixXYScene();
   int ready = kPresetReady;
   if (presetPending.load(std::memory_order_relaxed) == kPresetReady &&
       presetPending.compare_exchange_strong(ready, kAdopting, std::memory_order_acquire,
                                             std::memory_order_relaxed)) {
     live.copyStateFrom(pendingPreset);  // replaces the XY mix of this block too
     presetPending.store(kNoPreset, std::memory_order_release);
+    // A preset stored in the XY mix is mixed from its own scenes and position
+    // before its first block sounds.
+    mixXYScene();
   }
   if (orderPending.load(std::memory_order_acquire)) {
     if (TFXPreset::isValidOrder(pendingOrder)) std::copy(pendingOrder, pendingOrder + 16, live.order);
     orderPending.store(false, std::memory_order_release);
   }
+}
+
+void TarvoFXEngine::mixXYScene() {
+  TFXPreset& live = settings.preset;
+  if (!live.xyDirty) return;
+  live.currScene = TFXPreset::kXYScene;
+  settings.computeXYWeights(live.x, live.y);
+  live.updateXYScene(settings.xyWeights);
+  live.xyDirty = false;
 }
 
 float TarvoFXEngine::gainStep() {

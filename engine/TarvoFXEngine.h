@@ -74,12 +74,12 @@ class TarvoFXEngine : public Plugin {
   // adopt, or waits for an adoption in progress. Returns the preset it took
   // back, if any, so the caller can decide what becomes of it.
   bool reclaimPendingPreset();
-  // Mixes scene 8 of a preset that is in the XY mix, on the main thread, so
-  // it sounds right from its first block.
-  void prepareXYScene(TFXPreset& preset);
   void report(const TFXPreset& state);
 
   void adoptHandOvers();
+  // When the position moved (or an adopted preset is in the XY mix): switch
+  // to scene 8 and mix it from scenes 0..7.
+  void mixXYScene();
   void tickEffects(int frames);
   float gainStep();
 

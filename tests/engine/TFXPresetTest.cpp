@@ -123,6 +123,7 @@ TEST(TFXPreset, AbsentOrNullOptionalMembersKeepTheirValues) {
   EXPECT_EQ(p.order[1], 0);
   EXPECT_EQ(p.order[15], 15);
   EXPECT_EQ(p.currScene, before.currScene);
+  EXPECT_FALSE(p.xyDirty);  // scene 5 is no XY mix
   EXPECT_EQ(p.holding, before.holding);
   EXPECT_EQ(p.x, before.x);
   EXPECT_EQ(p.y, before.y);
