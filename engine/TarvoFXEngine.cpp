@@ -13,6 +13,10 @@
 #include "framework/core/Helpers.h"
 #include "framework/core/Log.h"
 
+// The hand-over flags are plain atomic instructions, never a hidden lock.
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 namespace {
 
 // Flush-to-zero and denormals-are-zero for the length of one block; the

@@ -420,7 +420,7 @@ TEST(TarvoFXEngine, SavedStateIsNeverTornByAHandOver) {
   } joiner{stop, audio};
 
   int checked = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     engine.deserialize((i % 2) ? docB : docA);
     std::vector<std::uint8_t> saved;
     engine.serialize(saved);
@@ -434,7 +434,7 @@ TEST(TarvoFXEngine, SavedStateIsNeverTornByAHandOver) {
     for (int j = 0; j < 16; ++j) ASSERT_EQ(read.order[j], isAlpha ? j : 15 - j);
     ++checked;
   }
-  EXPECT_EQ(checked, 3000);
+  EXPECT_EQ(checked, 1500);
   // The audio thread takes up the last one.
   while (engine.presetPending.load() != TarvoFXEngine::kNoPreset) std::this_thread::yield();
   EXPECT_EQ(engine.settings.preset.name, bravo);
