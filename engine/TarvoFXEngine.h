@@ -71,8 +71,9 @@ class TarvoFXEngine : public Plugin {
   // hand-overs (pending preset and order included).
   TFXPreset currentState();
   // Main thread: takes back a preset that the audio thread has not begun to
-  // adopt, or waits for an adoption in progress. Returns the preset it took
-  // back, if any, so the caller can decide what becomes of it.
+  // adopt (true; it stays in pendingPreset for the caller to use or drop), or
+  // waits out an adoption in progress, which takes microseconds. Afterwards
+  // the main thread alone owns pendingPreset.
   bool reclaimPendingPreset();
   void report(const TFXPreset& state);
 
