@@ -49,7 +49,8 @@ const std::vector<float>& testSignal() {
     std::uint32_t state = 0x9E3779B9u;
     const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
     for (size_t f = 0; f < frames; ++f) {
-      const float sine = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * f / kRate));
+      const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(f) / kRate;
+      const float sine = amplitude * static_cast<float>(std::sin(phase));
       for (int c = 0; c < 2; ++c) {
         state ^= state << 13;
         state ^= state >> 17;
