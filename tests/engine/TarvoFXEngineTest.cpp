@@ -334,6 +334,36 @@ TEST(TarvoFXEngine, NotRunningLoadsStraightIntoTheLivePreset) {
   EXPECT_EQ(live.scenes[2].values[3], 1.0f);
 }
 
+// Members a document leaves out keep what the engine holds now, edits made
+// since the last load included, not the values of an earlier hand-over.
+TEST(TarvoFXEngine, AbsentOptionalMembersKeepTheLiveValues) {
+  TarvoFXEngine engine;
+  auto first = document("First", 0.25f, 2, false, 0.1f, 0.2f);
+  engine.deserialize(first);
+  runBlock(engine);
+  TFXPreset& live = engine.settings.preset;
+  live.x = 0.7f;  // the editor moves on
+  live.holding = true;
+  live.currScene = 5;
+  live.scenes[3].volume = 0.4f;
+
+  std::string doc = "{\"name\":\"Partial\",\"order\":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15],"
+                    "\"scenes\":[";
+  for (int k = 0; k < 8; ++k)
+    doc += std::string(k ? "," : "") + "{\"values\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0.9]}";
+  doc += "]}";
+  auto bytes = bytesOf(doc);
+  engine.deserialize(bytes);
+  runBlock(engine);
+  EXPECT_EQ(live.name, "Partial");
+  EXPECT_EQ(live.x, 0.7f);
+  EXPECT_EQ(live.y, 0.2f);
+  EXPECT_TRUE(live.holding);
+  EXPECT_EQ(live.currScene, 5);
+  EXPECT_EQ(live.scenes[3].volume, 0.4f);
+  EXPECT_EQ(live.scenes[3].values[15], 0.9f);
+}
+
 TEST(TarvoFXEngine, LaterLoadReplacesAPresetNotYetAdopted) {
   TarvoFXEngine engine;
   auto a = document("Alpha waits", 0.25f, 1);
