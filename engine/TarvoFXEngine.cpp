@@ -203,7 +203,8 @@ void TarvoFXEngine::adoptHandOvers() {
     mixXYScene();
   }
   if (orderPending.load(std::memory_order_acquire)) {
-    if (TFXPreset::isValidOrder(pendingOrder)) std::copy(pendingOrder, pendingOrder + 16, live.order);
+    if (TFXPreset::isValidOrder(pendingOrder))
+      std::copy(pendingOrder, pendingOrder + 16, live.order);
     orderPending.store(false, std::memory_order_release);
   }
 }
@@ -307,10 +308,8 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
     }
     const float a = std::fabs(sample);
     if (!std::isfinite(a)) continue;  // a faulty effect never freezes the meter
-    if (level < a)
-      level = static_cast<float>(static_cast<double>(level) * 0.991 + static_cast<double>(a) * 0.009);
-    else
-      level = static_cast<float>(static_cast<double>(level) * 0.9997 + static_cast<double>(a) * 0.0003);
+    const double l = level, d = a;
+    level = static_cast<float>(l < d ? l * 0.991 + d * 0.009 : l * 0.9997 + d * 0.0003);
   }
   gain = g;
   settings.outputLevel = level;

@@ -212,7 +212,8 @@ TEST(TFXPreset, RejectedDocumentsChangeNothing) {
       {"overlong UTF-8", "{\"name\":\"\xC0\xAF\",\"order\":" + kOrder + ",\"scenes\":" +
                              scenesJson(8) + "}"},
       {"no name", "{\"order\":" + kOrder + ",\"scenes\":" + scenesJson(8) + "}"},
-      {"a number as name", "{\"name\":5,\"order\":" + kOrder + ",\"scenes\":" + scenesJson(8) + "}"},
+      {"a number as name",
+       "{\"name\":5,\"order\":" + kOrder + ",\"scenes\":" + scenesJson(8) + "}"},
       {"no order", "{\"name\":\"Bad\",\"scenes\":" + scenesJson(8) + "}"},
       {"15 order entries", orderOf("[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14]")},
       {"a string in order", orderOf("[0,1,2,\"3\",4,5,6,7,8,9,10,11,12,13,14,15]")},
