@@ -1,10 +1,171 @@
 #include "engine/TFXPreset.h"
 
-TFXPreset::TFXPreset(const std::string& nameOrPath) : name(nameOrPath) {}
+#include <cmath>
+#include <nlohmann/json.hpp>
 
-void TFXPreset::serialize(std::vector<std::uint8_t>& out) const { out.clear(); }
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
 
-bool TFXPreset::deserialize(std::vector<std::uint8_t>&) { return false; }
+using json = nlohmann::json;
+
+namespace {
+
+const TFXScene kRestScene;
+
+// A number that may be written into the document: finite and within 0..1;
+// NaN falls back to the member's default.
+float clampUnit(float v, float fallback) {
+  if (std::isnan(v)) return fallback;
+  if (v < 0.0f) return 0.0f;
+  if (v > 1.0f) return 1.0f;
+  return v;
+}
+
+// The checks below report false for any member of the wrong type; a boolean
+// is not a number here (the JSON library would convert it).
+bool readNumber(const json& value, double& out) {
+  if (!value.is_number()) return false;
+  out = value.get<double>();
+  return std::isfinite(out);
+}
+
+bool readUnit(const json& value, float& out) {
+  double d = 0;
+  if (!readNumber(value, d)) return false;
+  out = static_cast<float>(d < 0.0 ? 0.0 : (d > 1.0 ? 1.0 : d));
+  return true;
+}
+
+// Truncation toward zero into lo..hi; false when the number lies outside.
+bool readIndex(const json& value, int lo, int hi, int& out) {
+  double d = 0;
+  if (!readNumber(value, d)) return false;
+  d = std::trunc(d);
+  if (d < lo || d > hi) return false;
+  out = static_cast<int>(d);
+  return true;
+}
+
+// An optional member, or null when it is absent or null (the preset's value stays).
+const json* optionalMember(const json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+bool readScene(const json& entry, TFXScene& scene) {
+  if (!entry.is_object()) return false;
+  auto values = entry.find("values");
+  if (values == entry.end() || !values->is_array() || values->size() < 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    if (!readUnit((*values)[static_cast<size_t>(i)], scene.values[i])) return false;
+  }
+  if (const json* volume = optionalMember(entry, "volume")) {
+    if (!readUnit(*volume, scene.volume)) return false;
+  }
+  return true;
+}
+
+// Reads the document into `p`, which holds the current values to start with.
+bool readDocument(const std::vector<std::uint8_t>& bytes, TFXPreset& p) {
+  if (bytes.empty()) return false;
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  const json doc = json::parse(text, text + bytes.size(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return false;
+
+  auto name = doc.find("name");
+  if (name == doc.end() || !name->is_string()) return false;
+  p.name = name->get<std::string>();
+
+  auto order = doc.find("order");
+  if (order == doc.end() || !order->is_array() || order->size() < 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    if (!readIndex((*order)[static_cast<size_t>(i)], 0, 15, p.order[i])) return false;
+  }
+  if (!TFXPreset::isValidOrder(p.order)) return false;
+
+  if (const json* scene = optionalMember(doc, "currScene")) {
+    if (!readIndex(*scene, 0, TFXPreset::kXYScene, p.currScene)) return false;
+  }
+  if (const json* holding = optionalMember(doc, "holding")) {
+    if (!holding->is_boolean()) return false;
+    p.holding = holding->get<bool>();
+  }
+  if (const json* x = optionalMember(doc, "x")) {
+    if (!readUnit(*x, p.x)) return false;
+  }
+  if (const json* y = optionalMember(doc, "y")) {
+    if (!readUnit(*y, p.y)) return false;
+  }
+
+  auto scenes = doc.find("scenes");
+  if (scenes == doc.end() || !scenes->is_array() || scenes->size() < TFXPreset::kNumScenes)
+    return false;
+  for (int k = 0; k < TFXPreset::kNumScenes; ++k) {
+    if (!readScene((*scenes)[static_cast<size_t>(k)], p.scenes[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TFXPreset::TFXPreset(const std::string& nameOrPath) : name(nameOrPath) {
+  if (nameOrPath.find(".tarvopreset") == std::string::npos) return;
+  std::vector<std::uint8_t> bytes;
+  readFile(nameOrPath, bytes);
+  deserialize(bytes);
+}
+
+void TFXPreset::serialize(std::vector<std::uint8_t>& out) const {
+  // What the live preset holds is written as a document that reads back:
+  // amounts and volumes within 0..1, a valid scene and order.
+  json doc = json::object();
+  doc["name"] = name;
+  json orderArray = json::array();
+  const bool orderOk = isValidOrder(order);
+  for (int i = 0; i < kNumEffects; ++i) orderArray.push_back(orderOk ? order[i] : i);
+  doc["order"] = std::move(orderArray);
+  doc["currScene"] = (currScene >= 0 && currScene <= kXYScene) ? currScene : 0;
+  doc["holding"] = holding;
+  doc["x"] = clampUnit(x, 0.5f);
+  doc["y"] = clampUnit(y, 0.5f);
+  json sceneArray = json::array();
+  for (int k = 0; k < kNumScenes; ++k) {
+    json values = json::array();
+    for (int i = 0; i < kNumEffects; ++i)
+      values.push_back(clampUnit(scenes[k].values[i], kRestScene.values[i]));
+    json scene = json::object();
+    scene["values"] = std::move(values);
+    scene["volume"] = clampUnit(scenes[k].volume, kRestScene.volume);
+    sceneArray.push_back(std::move(scene));
+  }
+  doc["scenes"] = std::move(sceneArray);
+  // A name that is not valid UTF-8 (typed in, or given to the constructor)
+  // is written with replacement characters instead of failing the save.
+  const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
+  out.assign(text.begin(), text.end());
+}
+
+bool TFXPreset::deserialize(std::vector<std::uint8_t>& bytes) {
+  TFXPreset next;
+  next.name = name;
+  next.copyStateFrom(*this);
+  bool ok = false;
+  try {
+    ok = readDocument(bytes, next);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    Log::e() << "Error parsing in TFXPreset::deserialize()";
+    return false;
+  }
+  // A loaded preset's scene 8 is stale exactly when it is in the XY mix.
+  next.xyDirty = next.currScene == kXYScene;
+  name = std::move(next.name);
+  copyStateFrom(next);
+  return true;
+}
 
 void TFXPreset::updateXYScene(const std::vector<float>& weights) {
   if (currScene != kXYScene || !xyDirty) return;
@@ -16,4 +177,24 @@ void TFXPreset::updateXYScene(const std::vector<float>& weights) {
     mix.volume += weights[k] * scenes[k].volume;
     for (int i = 0; i < kNumEffects; ++i) mix.values[i] += weights[k] * scenes[k].values[i];
   }
+}
+
+void TFXPreset::copyStateFrom(const TFXPreset& other) {
+  currScene = other.currScene;
+  holding = other.holding;
+  x = other.x;
+  y = other.y;
+  for (int i = 0; i < kNumEffects; ++i) order[i] = other.order[i];
+  for (int k = 0; k <= kXYScene; ++k) scenes[k] = other.scenes[k];
+  xyDirty = other.xyDirty;
+}
+
+bool TFXPreset::isValidOrder(const int* order) {
+  unsigned seen = 0;
+  for (int i = 0; i < kNumEffects; ++i) {
+    const int id = order[i];
+    if (id < 0 || id >= kNumEffects) return false;
+    seen |= 1u << id;
+  }
+  return seen == 0xFFFFu;
 }

@@ -6,31 +6,46 @@
 
 // One scene: a volume and the sixteen effect amounts, by effect number.
 struct TFXScene {
-  float volume = 0.857f;
+  float volume = 0.857f;  // 0..1; the engine maps it to 42 x volume - 36 dB
   float values[16] = {0, 0.5f, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.5f, 0, 0};
 };
 
 // The whole user-visible state; also the preset file and the plug-in state.
+// No lock: the live instance is shared with the audio thread as the engine
+// describes (plain single-field writes, hand-overs for whole presets).
 class TFXPreset {
  public:
   static constexpr int kNumScenes = 8;
   static constexpr int kXYScene = 8;
   static constexpr int kNumEffects = 16;
 
+  // A name; a name containing ".tarvopreset" is also read as a preset file,
+  // whose own name then replaces it (defaults stay when it cannot be read).
   explicit TFXPreset(const std::string& nameOrPath = "");
 
   std::string name;
   int currScene = 0;  // 0..7 scenes A..H, 8 the XY mix
   bool holding = false;
-  float x = 0.5f;
+  float x = 0.5f;  // XY pad position, 0..1
   float y = 0.5f;
   int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   TFXScene scenes[9];
-  bool xyDirty = false;
+  bool xyDirty = false;  // scene 8 must be recomputed from x and y
 
+  // Replaces `out` with the compact JSON document (keys in byte order).
   void serialize(std::vector<std::uint8_t>& out) const;
-  // All or nothing: true when the document was accepted.
+  // All or nothing: true when the document was accepted; a rejected document
+  // is logged and changes nothing. Amounts, volumes, x and y are limited to
+  // 0..1; a "currScene" outside 0..8 or an "order" that is not a permutation
+  // of 0..15 rejects the document. Afterwards xyDirty is set exactly when the
+  // preset is in the XY mix, so its scene 8 is mixed afresh.
   bool deserialize(std::vector<std::uint8_t>& bytes);
   // Recomputes scene 8 from the weights when the XY mix is current and dirty.
   void updateXYScene(const std::vector<float>& weights);
+
+  // Copies every member except the name. Allocates nothing, so the audio
+  // thread can adopt a preset without touching the string.
+  void copyStateFrom(const TFXPreset& other);
+  // True when the sixteen entries are each effect number exactly once.
+  static bool isValidOrder(const int* order);
 };

@@ -1,0 +1,230 @@
+// Cost of the effects engine per audio block at 48 kHz stereo, tempo 120 with
+// the beat advancing every block, in three phases of at least 20 s of audio:
+//   on      every effect fully on (PITCH and VIBROFLANGE at 1, FILTER at 0.25)
+//           on noise at -12 dBFS plus a sine;
+//   rest    after 2 s fully on, every effect back at its rest value, the fades
+//           included in the timing;
+//   silence every effect on, fed digital silence after 2 s of sound (decaying
+//           tails expose denormal stalls).
+// Each block is timed on its own: the Time column is the mean per block (the
+// CPU column covers the whole phase), and the counters give mean, p99 and
+// maximum in microseconds and the real-time factor, the block's duration
+// (5,333 us for 256 frames) over the mean time per block.
+// A second set measures each effect alone, fully on, per 256-frame block:
+// block_us, and budget_pct, its share of the 5,333 us.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "engine/AudioSettings.h"
+#include "engine/TarvoFXEngine.h"
+#include "engine/effects/FXChain.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kTempo = 120.0;
+constexpr double kPhaseSeconds = 20.0;
+constexpr double kLeadInSeconds = 2.0;
+
+enum Phase { kAllOn = 0, kBackToRest = 1, kSilence = 2 };
+
+// Two seconds of stereo test signal: uniform noise peaking at -12 dBFS in
+// each channel plus a 440 Hz sine at -12 dBFS.
+const std::vector<float>& testSignal() {
+  static const std::vector<float> signal = [] {
+    const size_t frames = static_cast<size_t>(kRate) * 2;
+    std::vector<float> s(frames * 2);
+    std::uint32_t state = 0x9E3779B9u;
+    const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
+    for (size_t f = 0; f < frames; ++f) {
+      const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(f) / kRate;
+      const float sine = amplitude * static_cast<float>(std::sin(phase));
+      for (int c = 0; c < 2; ++c) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float noise = amplitude * (static_cast<float>(state) / 2147483648.0f - 1.0f);
+        s[2 * f + c] = 0.5f * (noise + sine);
+      }
+    }
+    return s;
+  }();
+  return signal;
+}
+
+void setAmounts(TFXPreset& preset, bool on) {
+  for (int k = 0; k < 8; ++k) {
+    for (int i = 0; i < 16; ++i) preset.scenes[k].values[i] = on ? 1.0f : TFXScene().values[i];
+    if (on) preset.scenes[k].values[7] = 0.25f;  // FILTER
+  }
+}
+
+// Feeds the engine block after block from the looping test signal.
+class Feeder {
+ public:
+  Feeder(TarvoFXEngine& engine, int frames)
+      : engine(engine), frames(frames), in(static_cast<size_t>(frames) * 2), out(in.size()) {}
+
+  void block(bool silent) {
+    const std::vector<float>& signal = testSignal();
+    for (size_t i = 0; i < in.size(); ++i) {
+      in[i] = silent ? 0.0f : signal[cursor];
+      cursor = (cursor + 1) % signal.size();
+    }
+    engine.beatPosition = beat;
+    engine.process(in, out, 2);
+    beat += frames * kTempo / 60.0 / kRate;
+  }
+
+  TarvoFXEngine& engine;
+  int frames;
+  FloatBuffer in, out;
+  size_t cursor = 0;
+  double beat = 0;
+};
+
+void BM_EnginePhase(benchmark::State& state) {
+  const Phase phase = static_cast<Phase>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  TarvoFXEngine engine;
+  engine.tempo = kTempo;
+  engine.sampleRate = kRate;
+  engine.playing = true;
+  engine.settings.preset.scenes[0].volume = 0.857f;
+  setAmounts(engine.settings.preset, true);
+  Feeder feeder(engine, frames);
+  testSignal();  // built before any block is timed
+
+  if (phase != kAllOn) {
+    const long leadIn = static_cast<long>(std::ceil(kLeadInSeconds * kRate / frames));
+    for (long b = 0; b < leadIn; ++b) feeder.block(false);
+    if (phase == kBackToRest) setAmounts(engine.settings.preset, false);
+  }
+
+  // One benchmark iteration is the whole phase; every block is timed alone.
+  const size_t blocks = static_cast<size_t>(std::ceil(kPhaseSeconds * kRate / frames));
+  std::vector<double> micros;
+  micros.reserve(blocks);
+  for (auto _ : state) {
+    micros.clear();
+    double total = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      const auto start = std::chrono::steady_clock::now();
+      feeder.block(phase == kSilence);
+      const auto end = std::chrono::steady_clock::now();
+      const double seconds = std::chrono::duration<double>(end - start).count();
+      total += seconds;
+      micros.push_back(seconds * 1e6);
+    }
+    state.SetIterationTime(total / static_cast<double>(blocks));  // Time column: mean per block
+  }
+  benchmark::DoNotOptimize(feeder.out.data());
+
+  std::vector<double> sorted = micros;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double m : micros) sum += m;
+  const double mean = sum / static_cast<double>(micros.size());
+  const size_t p99 = std::min(sorted.size() - 1,
+                              static_cast<size_t>(std::ceil(0.99 * sorted.size())) - 1);
+  const double budget = frames / kRate * 1e6;
+  state.counters["mean_us"] = mean;
+  state.counters["p99_us"] = sorted[p99];
+  state.counters["max_us"] = sorted.back();
+  state.counters["budget_us"] = budget;
+  state.counters["rt_factor"] = budget / mean;
+  state.counters["audio_s"] = static_cast<double>(micros.size()) * frames / kRate;
+  static const char* names[] = {"all effects on", "back to rest (fades included)",
+                                "silence, all effects on"};
+  state.SetLabel(names[phase]);
+}
+
+void phaseArgs(benchmark::internal::Benchmark* b, Phase phase) {
+  for (int frames : {256, 64, 1024}) b->Args({phase, frames});
+}
+
+// Flush-to-zero and denormals-are-zero, as the engine sets them for a block.
+struct FlushDenormals {
+#if defined(__x86_64__) || defined(__i386__)
+  FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+  ~FlushDenormals() { _mm_setcsr(saved); }
+  unsigned saved;
+#endif
+};
+
+// One effect alone, fully on, fed 256-frame blocks of the test signal with
+// the sixteenth clock ticking as the engine would.
+void BM_Effect(benchmark::State& state) {
+  const int number = static_cast<int>(state.range(0));
+  const int frames = 256;
+  AudioSettings settings;
+  settings.tempo = static_cast<float>(kTempo);
+  settings.sampleRate = static_cast<float>(kRate);
+  FXChain chain(settings);
+  for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
+  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
+  state.SetLabel(effect.getName());
+
+  FlushDenormals flush;
+  const std::vector<float>& signal = testSignal();
+  FloatBuffer buffer(static_cast<size_t>(frames) * 2);
+  size_t cursor = 0;
+  const double sixteenth = 15.0 * kRate / kTempo;
+  double untilTick = 0;
+  long step = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::copy(signal.begin() + static_cast<long>(cursor),
+              signal.begin() + static_cast<long>(cursor + buffer.size()), buffer.begin());
+    cursor = (cursor + buffer.size()) % (signal.size() - buffer.size());
+    if (untilTick < frames) {
+      effect.tick(static_cast<int>(step % 16), static_cast<int>(untilTick), true);
+      ++step;
+      untilTick += sixteenth;
+    }
+    untilTick -= frames;
+    effect.process(buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double perBlock = elapsed / static_cast<double>(state.iterations()) * 1e6;
+  state.counters["block_us"] = perBlock;
+  state.counters["budget_pct"] = 100.0 * perBlock / (frames / kRate * 1e6);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EnginePhase)
+    ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kAllOn); })
+    ->ArgNames({"phase", "frames"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePhase)
+    ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kBackToRest); })
+    ->ArgNames({"phase", "frames"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePhase)
+    ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kSilence); })
+    ->ArgNames({"phase", "frames"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Effect)->DenseRange(0, 15)->ArgName("effect")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,316 @@
+#include "engine/TarvoFXEngine.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define TARVO_MXCSR 1
+#endif
+
+#include "framework/core/Helpers.h"
+#include "framework/core/Log.h"
+
+// The hand-over flags are plain atomic instructions, never a hidden lock.
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+namespace {
+
+// Flush-to-zero and denormals-are-zero for the length of one block; the
+// caller's floating-point mode is restored afterwards.
+class DenormalGuard {
+ public:
+#if defined(TARVO_MXCSR)
+  DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }  // FTZ bit 15, DAZ bit 6
+  ~DenormalGuard() { _mm_setcsr(saved); }
+
+ private:
+  unsigned int saved;
+#elif defined(__aarch64__)
+  DenormalGuard() {
+    asm volatile("mrs %0, fpcr" : "=r"(saved));
+    const std::uint64_t flush = saved | (1ull << 24);  // FZ
+    asm volatile("msr fpcr, %0" : : "r"(flush));
+  }
+  ~DenormalGuard() { asm volatile("msr fpcr, %0" : : "r"(saved)); }
+
+ private:
+  std::uint64_t saved = 0;
+#else
+  DenormalGuard() = default;
+#endif
+  DenormalGuard(const DenormalGuard&) = delete;
+  DenormalGuard& operator=(const DenormalGuard&) = delete;
+};
+
+// A scene number the scene table can be indexed with.
+int validScene(int scene) { return (scene >= 0 && scene <= TFXPreset::kXYScene) ? scene : 0; }
+
+// Host tempo or rate: used only when positive and finite as a float too.
+bool positiveFloat(double value, float& out) {
+  if (!(value > 0.0 && value <= static_cast<double>(FLT_MAX))) return false;
+  const float f = static_cast<float>(value);
+  if (!(f > 0.0f)) return false;
+  out = f;
+  return true;
+}
+
+// Sixteenth within the bar, 0..15, for a whole number of sixteenths.
+int stepInBar(double sixteenths) {
+  double m = std::fmod(sixteenths, 16.0);
+  if (m < 0.0) m += 16.0;
+  return static_cast<int>(m);
+}
+
+}  // namespace
+
+TarvoFXEngine::TarvoFXEngine() : settings(), fx(settings), pendingPreset("") {
+  workBuffer.reserve(static_cast<size_t>(kMaxFrames) * 2);
+  const TFXScene& scene = settings.preset.scenes[validScene(settings.preset.currScene)];
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i)
+    addParameter(fx.effects[static_cast<size_t>(i)]->getName(), scene.values[i], 0.0f, 1.0f, "");
+  addParameter("x", 0.5f, 0.0f, 1.0f, "");
+  addParameter("y", 0.5f, 0.0f, 1.0f, "");
+  addParameter("scene", 0, 0, 7, "");
+  addParameter("volume", 0.7f, 0.0f, 1.0f, "");
+
+  settings.beginGesture = [this](int index) {
+    if (index >= 0 && index < static_cast<int>(params.size()))
+      params[static_cast<size_t>(index)]->touched.store(true, std::memory_order_release);
+  };
+  settings.endGesture = [this](int index) {
+    if (index >= 0 && index < static_cast<int>(params.size()))
+      params[static_cast<size_t>(index)]->touched.store(false, std::memory_order_release);
+  };
+  hostParameterChanged = [this](unsigned index, float value) { applyHostParameter(index, value); };
+}
+
+TarvoFXEngine::~TarvoFXEngine() { Log::d() << "~TarvoFXEngine"; }
+
+std::string TarvoFXEngine::getName() { return "tarvofx"; }
+
+void TarvoFXEngine::serialize(std::vector<std::uint8_t>& out) { currentState().serialize(out); }
+
+void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) {
+  const bool running = isRunning && isRunning();
+  if (!running) {
+    // A preset handed over to blocks that never came is adopted here, then
+    // the document is read straight into the live preset.
+    if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
+    settings.preset.deserialize(bytes);
+    report(currentState());
+    return;
+  }
+  // Optional members keep the values of the state the next block will have.
+  TFXPreset next = currentState();
+  if (!next.deserialize(bytes)) {
+    report(currentState());
+    return;
+  }
+  reclaimPendingPreset();  // a preset not yet adopted is replaced by this one
+  pendingPreset = next;
+  // The audio thread never touches a name: the main thread, the only reader,
+  // writes the live one here, and reads the pending preset while it waits.
+  settings.preset.name = next.name;
+  presetPending.store(kPresetReady, std::memory_order_release);
+  report(currentState());
+}
+
+void TarvoFXEngine::sendPresetToUI() { report(currentState()); }
+
+TFXPreset TarvoFXEngine::currentState() {
+  // Both flags are read before any data: while one is clear the audio thread
+  // cannot begin that hand-over, since only this thread sets them.
+  const bool orderWaiting = orderPending.load(std::memory_order_acquire);
+  const bool presetWaiting = presetPending.load(std::memory_order_acquire) != kNoPreset;
+  const TFXPreset& source = presetWaiting ? pendingPreset : settings.preset;
+  TFXPreset state;
+  state.name = source.name;
+  state.copyStateFrom(source);
+  if (orderWaiting && TFXPreset::isValidOrder(pendingOrder))
+    std::copy(pendingOrder, pendingOrder + 16, state.order);
+  return state;
+}
+
+bool TarvoFXEngine::reclaimPendingPreset() {
+  for (;;) {
+    int state = presetPending.load(std::memory_order_acquire);
+    if (state == kNoPreset) return false;
+    if (state == kPresetReady) {
+      if (presetPending.compare_exchange_weak(state, kNoPreset, std::memory_order_acq_rel))
+        return true;
+      continue;
+    }
+    std::this_thread::yield();  // the audio thread is copying; that takes microseconds
+  }
+}
+
+void TarvoFXEngine::report(const TFXPreset& state) {
+  if (!presetLoaded) return;
+  std::array<int, 16> order{};
+  std::copy(state.order, state.order + 16, order.begin());
+  presetLoaded(order, state.name, state.holding, state.currScene);
+}
+
+void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
+  if (std::isnan(value)) return;
+  TFXPreset& live = settings.preset;
+  const bool xyMix = live.currScene == TFXPreset::kXYScene;
+  const float unit = clampf(value, 0.0f, 1.0f);
+  if (index < TFXPreset::kNumEffects) {
+    if (!xyMix) live.scenes[validScene(live.currScene)].values[index] = unit;
+    return;
+  }
+  if (index >= params.size()) return;
+  const std::string& name = params[index]->name;
+  if (name == "x") {
+    live.x = unit;
+    live.xyDirty = true;
+  } else if (name == "y") {
+    live.y = unit;
+    live.xyDirty = true;
+  } else if (name == "scene") {
+    if (xyMix) return;
+    const int scene = static_cast<int>(clampf(value, 0.0f, 7.0f));
+    if (sceneChanged) sceneChanged(scene);
+    if (isRunning && isRunning())
+      pendingScene.store(scene, std::memory_order_release);
+    else
+      live.currScene = scene;
+  } else if (name == "volume") {
+    if (!xyMix) live.scenes[validScene(live.currScene)].volume = unit;
+  }
+}
+
+void TarvoFXEngine::adoptHandOvers() {
+  TFXPreset& live = settings.preset;
+  if (pendingScene.load(std::memory_order_relaxed) != -1) {
+    const int scene = pendingScene.exchange(-1, std::memory_order_acquire);
+    if (scene >= 0 && scene < TFXPreset::kNumScenes) live.currScene = scene;
+  }
+  mixXYScene();
+  int ready = kPresetReady;
+  if (presetPending.load(std::memory_order_relaxed) == kPresetReady &&
+      presetPending.compare_exchange_strong(ready, kAdopting, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+    live.copyStateFrom(pendingPreset);  // replaces the XY mix of this block too
+    presetPending.store(kNoPreset, std::memory_order_release);
+    // A preset stored in the XY mix is mixed from its own scenes and position
+    // before its first block sounds.
+    mixXYScene();
+  }
+  if (orderPending.load(std::memory_order_acquire)) {
+    if (TFXPreset::isValidOrder(pendingOrder))
+      std::copy(pendingOrder, pendingOrder + 16, live.order);
+    orderPending.store(false, std::memory_order_release);
+  }
+}
+
+void TarvoFXEngine::mixXYScene() {
+  TFXPreset& live = settings.preset;
+  if (!live.xyDirty) return;
+  live.currScene = TFXPreset::kXYScene;
+  settings.computeXYWeights(live.x, live.y);
+  live.updateXYScene(settings.xyWeights);
+  live.xyDirty = false;
+}
+
+float TarvoFXEngine::gainStep() {
+  float v = settings.preset.scenes[validScene(settings.preset.currScene)].volume;
+  if (std::isnan(v)) v = TFXScene().volume;
+  v = clampf(v, 0.0f, 1.0f);
+  double target = db2rms(42.0f * v - 36.0f);
+  if (v < 0.01f) target *= static_cast<double>(v) / 0.01;  // volume 0 is silence
+  return static_cast<float>(target * static_cast<double>(0.01f));
+}
+
+void TarvoFXEngine::tickEffects(int frames) {
+  // Position in sixteenths; a block that starts on one ticks at offset 0,
+  // else the next one is ticked when it begins inside this block. Floor, not
+  // truncation, so positions before zero count toward the next step as well.
+  const double s = beatPosition * 4.0;
+  if (!std::isfinite(s)) return;
+  const double whole = std::floor(s);
+  const double fraction = s - whole;
+  int step = 0;
+  int offset = 0;
+  if (fraction == 0.0) {
+    step = stepInBar(whole);
+  } else {
+    const double sixteenth = 15.0 * static_cast<double>(settings.sampleRate) / clockTempo;
+    const double distance = (1.0 - fraction) * sixteenth;
+    if (!(distance < static_cast<double>(frames))) return;
+    step = stepInBar(whole + 1.0);
+    offset = static_cast<int>(distance);
+  }
+  for (auto& effect : fx.effects) effect->tick(step, offset, playing);
+}
+
+void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {
+  DenormalGuard denormals;
+  adoptHandOvers();
+  const float step = gainStep();
+  float rate = 0.0f;
+  if (positiveFloat(tempo, rate)) {
+    clockTempo = tempo;
+    settings.tempo = rate;
+  }
+  if (positiveFloat(sampleRate, rate)) settings.sampleRate = rate;
+  if (numChannels != 1 && numChannels != 2) return;
+
+  const size_t channels = static_cast<size_t>(numChannels);
+  const size_t frames = std::min(input.size(), output.size()) / channels;
+  tickEffects(static_cast<int>(std::min<size_t>(frames, INT32_MAX)));
+
+  // The effects always see interleaved stereo: a mono block is doubled into
+  // both channels. Samples that are not finite enter as silence.
+  const size_t samples = frames * 2;
+  if (workBuffer.size() != samples) workBuffer.resize(samples);
+  {
+    float* work = workBuffer.data();
+    const float* in = input.data();
+    for (size_t f = 0; f < frames; ++f) {
+      if (channels == 2) {
+        const float l = in[2 * f], r = in[2 * f + 1];
+        work[2 * f] = std::isfinite(l) ? l : 0.0f;
+        work[2 * f + 1] = std::isfinite(r) ? r : 0.0f;
+      } else {
+        const float m = std::isfinite(in[f]) ? in[f] : 0.0f;
+        work[2 * f] = work[2 * f + 1] = m;
+      }
+    }
+  }
+
+  const int* order = settings.preset.order;
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i) {
+    const int id = order[i];
+    if (id >= 0 && id < static_cast<int>(fx.effects.size()))
+      fx.effects[static_cast<size_t>(id)]->process(workBuffer);
+  }
+
+  // Gain ramp (time constant about 100 frames) and meter (fast rise, slow fall).
+  const size_t available = std::min(frames, workBuffer.size() / 2);
+  const float* work = workBuffer.data();
+  float* out = output.data();
+  float level = settings.outputLevel;
+  float g = gain;
+  for (size_t f = 0; f < available; ++f) {
+    g = static_cast<float>(static_cast<double>(g) * 0.99 + static_cast<double>(step));
+    float sample;
+    if (channels == 2) {
+      out[2 * f] = sample = work[2 * f] * g;
+      out[2 * f + 1] = work[2 * f + 1] * g;
+    } else {
+      out[f] = sample = (work[2 * f] + work[2 * f + 1]) * 0.5f * g;
+    }
+    const float a = std::fabs(sample);
+    if (!std::isfinite(a)) continue;  // a faulty effect never freezes the meter
+    const double l = level, d = a;
+    level = static_cast<float>(l < d ? l * 0.991 + d * 0.009 : l * 0.9997 + d * 0.0003);
+  }
+  gain = g;
+  settings.outputLevel = level;
+}

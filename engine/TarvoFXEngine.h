@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSettings.h"
+#include "engine/TFXPreset.h"
+#include "engine/effects/FXChain.h"
+#include "framework/core/FloatBuffer.h"
+#include "framework/core/Plugin.h"
+
+// The effects plug-in: sixteen effects in the user's order, eight scenes and
+// the XY mix, a sixteenth-note clock, volume and output meter, twenty host
+// parameters, presets as JSON documents.
+//
+// Threads: `process` runs on the audio thread and never allocates (up to
+// kMaxFrames frames), locks, logs or throws. `serialize`, `deserialize` and
+// `sendPresetToUI` run on the main thread. The main thread hands a preset
+// over through `pendingPreset` and `presetPending`; the audio thread copies
+// every member but the name, which only the main thread ever writes.
+class TarvoFXEngine : public Plugin {
+ public:
+  // Blocks up to this many frames are processed without allocating.
+  static constexpr int kMaxFrames = 8192;
+  // States of `presetPending`.
+  static constexpr int kNoPreset = 0;     // nothing handed over
+  static constexpr int kPresetReady = 1;  // pendingPreset waits for the next block
+  static constexpr int kAdopting = 2;     // the audio thread is copying it
+
+  TarvoFXEngine();
+  ~TarvoFXEngine() override;
+
+  AudioSettings settings;
+  FXChain fx;
+  // Engine to editor: the host selected a scene (caller's thread).
+  std::function<void(int scene)> sceneChanged;
+  // Engine to editor: a preset was loaded, or the editor asked for the state.
+  std::function<void(std::array<int, 16> order, std::string name, bool holding, int scene)>
+      presetLoaded;
+  TFXPreset pendingPreset;  // written by the main thread only
+  std::atomic<int> presetPending{kNoPreset};
+  std::atomic<int> pendingScene{-1};  // 0..7 chosen while the audio runs; -1 = none
+  // The editor fills pendingOrder, then sets orderPending (release); it must
+  // not write pendingOrder again while orderPending is still set.
+  std::atomic<bool> orderPending{false};
+  int pendingOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  FloatBuffer workBuffer;  // interleaved stereo, reserved for kMaxFrames
+  float gain = 0;          // smoothed output gain; 0 at start, so the sound fades in
+
+  std::string getName() override;
+  // Main thread: the document of the state the audio thread has, or will have
+  // at its next block when a preset is still being handed over.
+  void serialize(std::vector<std::uint8_t>& out) override;
+  // Main thread: loads a document, through the hand-over while the audio
+  // runs, and reports the result through presetLoaded.
+  void deserialize(std::vector<std::uint8_t>& bytes) override;
+  // Audio thread: one block of 1 or 2 interleaved channels.
+  void process(FloatBuffer& input, FloatBuffer& output, int numChannels) override;
+  // A host write: amounts, volume, x and y are limited to 0..1 and "scene" to
+  // 0..7; a value that is not a number is ignored.
+  void applyHostParameter(unsigned index, float value);
+  // Main thread: presetLoaded with the current order, name, hold flag and scene.
+  void sendPresetToUI();
+
+ private:
+  // Main thread: a copy of the state as it stands after the next block's
+  // hand-overs (pending preset and order included).
+  TFXPreset currentState();
+  // Main thread: takes back a preset that the audio thread has not begun to
+  // adopt (true; it stays in pendingPreset for the caller to use or drop), or
+  // waits out an adoption in progress, which takes microseconds. Afterwards
+  // the main thread alone owns pendingPreset.
+  bool reclaimPendingPreset();
+  void report(const TFXPreset& state);
+
+  void adoptHandOvers();
+  // When the position moved (or an adopted preset is in the XY mix): switch
+  // to scene 8 and mix it from scenes 0..7.
+  void mixXYScene();
+  void tickEffects(int frames);
+  float gainStep();
+
+  double clockTempo = 120;  // last valid host tempo, for the tick schedule
+};
