@@ -88,10 +88,10 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
 
   // Analysis: magnitude and true frequency of every bin.
   for (int k = 0; k <= half; ++k) {
-    const double re = w[2 * k];
-    const double im = w[2 * k + 1];
-    double magn = 2.0 * std::sqrt(re * re + im * im);
-    const double phase = std::atan2(im, re);
+    const float re = w[2 * k];
+    const float im = w[2 * k + 1];
+    double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
+    const double phase = std::atan2(im, re);  // float: the inputs are float
     double d = phase - lastPhase[k];
     lastPhase[k] = phase;
     d -= k * expct;
@@ -125,10 +125,12 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     double d = (synFreq[k] - k * binHz) / binHz;
     d = kTwoPi * d / o + k * expct;
     double p = sumPhase[k] + d;
-    if (p >= kPi || p < -kPi) p = std::remainder(p, kTwoPi);
+    p -= kTwoPi * std::floor((p + kPi) / kTwoPi);
     sumPhase[k] = p;
-    w[2 * k] = static_cast<float>(synMagn[k] * std::cos(p));
-    w[2 * k + 1] = static_cast<float>(synMagn[k] * std::sin(p));
+    // Within one turn a float angle is as exact as the float result.
+    const float angle = static_cast<float>(p);
+    w[2 * k] = synMagn[k] * std::cos(angle);
+    w[2 * k + 1] = synMagn[k] * std::sin(angle);
   }
   std::fill(w + n + 2, w + 2 * n, 0.0f);
 
