@@ -47,7 +47,10 @@ float TempoDelayEffect::TapLine::process(float x) {
   return y;
 }
 
-void TempoDelayEffect::TapLine::clear() { buffer.zeros(0); }
+void TempoDelayEffect::TapLine::clear() {
+  buffer.zeros(0);
+  lastOutput = 0;  // else its echo of the old sound would enter the cleared line
+}
 
 TempoDelayEffect::TempoDelayEffect(AudioSettings& settings, int index)
     : ChainEffect(settings, index), left(settings), right(settings) {}

@@ -22,6 +22,7 @@ class TempoDelayEffect : public ChainEffect {
     void updateTaps();
     // One sample through the line; a non-finite input enters as 0.
     float process(float x);
+    // Empties the line (buffer and last output).
     void clear();
 
     FloatBuffer buffer;
