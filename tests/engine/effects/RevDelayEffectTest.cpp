@@ -93,14 +93,15 @@ TEST(RevDelayEffect, IgnoresARepeatedStepAndStepsOffTheGrid) {
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the segments stay inside the ring.
 TEST(RevDelayEffect, StaysInsideItsRingAtEveryTempoAndRate) {
-  for (const FxaCorner& c : fxaCorners()) {
-    for (int block : {1, 333, 4096}) {
-      AudioSettings s;
+  const auto in = fxaNoise(150000, 8);
+  for (int block : {1, 333, 4096}) {
+    AudioSettings s;
+    auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+    for (const FxaCorner& c : fxaCorners()) {
       s.tempo = c.tempo;
       s.sampleRate = c.sampleRate;
-      auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
       FxaClock clock;
-      const auto out = fxaRender(*fx, s, fxaNoise(150000, 8), block, &clock, [&](size_t start) {
+      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
         fxaSetAmount(s, kReverse, (start / 20000) % 2 ? 1.0f : 0.1f);
       });
       ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;

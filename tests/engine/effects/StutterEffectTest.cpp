@@ -96,13 +96,13 @@ TEST(StutterEffect, AmountZeroEndsTheLoop) {
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the loop and its tail stay inside the recording.
 TEST(StutterEffect, StaysInsideItsRecordingAtEveryTempoAndRate) {
-  for (const FxaCorner& c : fxaCorners()) {
-    for (int block : {1, 333, 4096}) {
-      AudioSettings s;
+  const auto in = fxaNoise(200000, 8);
+  for (int block : {1, 333, 4096}) {
+    AudioSettings s;
+    auto fx = std::make_unique<StutterEffect>(s, kStutter);
+    for (const FxaCorner& c : fxaCorners()) {
       s.tempo = c.tempo;
       s.sampleRate = c.sampleRate;
-      auto fx = std::make_unique<StutterEffect>(s, kStutter);
-      const auto in = fxaNoise(200000, 8);
       FxaClock clock;
       const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
         fxaSetAmount(s, kStutter, start < 190000 ? 0.01f + 0.99f * (start % 3 == 0) : 0.0f);

@@ -92,14 +92,15 @@ TEST(TempoDelayEffect, AtRestPassesTheSoundUnchanged) {
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the taps stay inside the lines.
 TEST(TempoDelayEffect, StaysInsideItsLinesAtEveryTempoAndRate) {
-  for (const FxaCorner& c : fxaCorners()) {
-    for (int block : {1, 333, 4096}) {
-      AudioSettings s;
+  const auto in = fxaNoise(100000, 8);
+  for (int block : {1, 333, 4096}) {
+    AudioSettings s;
+    auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
+    for (const FxaCorner& c : fxaCorners()) {
       s.tempo = c.tempo;
       s.sampleRate = c.sampleRate;
-      auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
       FxaClock clock;
-      const auto out = fxaRender(*fx, s, fxaNoise(100000, 8), block, &clock, [&](size_t start) {
+      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
         fxaSetAmount(s, kTempoDelay, static_cast<float>((start / 7000) % 6) / 5.0f);
       });
       ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
