@@ -10,10 +10,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 
-int log2OfPowerOfTwo(long n) {
-  int b = 0;
-  while ((1L << b) < n) ++b;
-  return (1L << b) == n ? b : -1;
+// log2 of n when n is a power of two up to the largest frame, else -1.
+int log2OfFrameSize(long n) {
+  for (int b = 0; b <= PVocPitchShifter::kMaxLog2FrameSize; ++b)
+    if ((1L << b) == n) return b;
+  return -1;
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void PVocPitchShifter::restart(int n, int o) {
 void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long o,
                                       float sampleRate, const float* in, float* out) {
   if (count <= 0) return;
-  const int log2n = log2OfPowerOfTwo(n);
+  const int log2n = log2OfFrameSize(n);
   const bool usable = fft.isValid() && log2n >= 4 && log2n <= kMaxLog2FrameSize && o >= 1 &&
                       o <= n && n % o == 0;
   if (!usable) {

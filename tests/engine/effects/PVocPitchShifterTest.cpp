@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -141,7 +142,7 @@ TEST(PVocPitchShifter, RecoversFromNonFiniteInput) {
 
 TEST(PVocPitchShifter, RefusesUnusableFrameSizesByPassingThrough) {
   auto shifter = std::make_unique<PVocPitchShifter>();
-  for (long n : {0L, 1000L, 16384L, -2048L}) {
+  for (long n : {0L, 1000L, 8L, 16384L, -2048L, LONG_MAX}) {
     std::vector<float> x = {0.1f, 0.2f, 0.3f};
     std::vector<float> y(3, 9.0f);
     shifter->vox2PitchShift(2.0f, 3, n, 4, 44100, x.data(), y.data());
