@@ -7,10 +7,12 @@
 
 // Phase-vocoder pitch shifter: overlapping Hann-windowed frames, the true
 // frequency of each bin estimated from its phase advance, bins moved by the
-// pitch ratio, overlap-add resynthesis. The output lags the input by
-// frameSize - frameSize / oversampling samples. At ratio 1 it gives the input
-// back scaled by 1.5 (the squared Hann windows of four overlapping frames sum
-// to 1.5). Every buffer is a member: shifting allocates nothing.
+// pitch ratio, overlap-add resynthesis. A sample enters the input FIFO
+// frameSize - frameSize / oversampling samples in and is complete after
+// `oversampling` frames, so the output lags the input by frameSize samples.
+// At ratio 1 it gives the input back scaled by 1.5 (the squared Hann windows
+// of four overlapping frames sum to 1.5). Every buffer is a member: shifting
+// allocates nothing.
 class PVocPitchShifter {
  public:
   static constexpr int kMaxLog2FrameSize = 13;

@@ -7,7 +7,7 @@
 // semitones (amount 0) to +12 (amount 1) and blends it into both channels;
 // 0.46 to 0.54 is neutral. The shifted signal fades in over 10,000 frames,
 // keeps playing for 9 blocks after the amount returns to the neutral band,
-// then fades out over 10,000 frames. The shifter lags by 1536 frames.
+// then fades out over 10,000 frames. The shifted sound lags by 2048 frames.
 class PitchEffect : public ChainEffect {
  public:
   // Blocks are shifted in pieces of at most this many frames, so the mono
