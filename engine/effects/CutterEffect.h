@@ -17,9 +17,6 @@ class CutterEffect : public ChainEffect {
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
 
-  // Frames per bar at the current tempo and rate; 0 when they are unusable.
-  float barFrames() const;
-
   std::array<float, 6> cutTable = {6, 8, 12, 16, 24, 32};
   // Position in bars. Kept within one bar: the pattern repeats every bar, and
   // an unbounded float count would stop advancing after a few minutes
@@ -27,4 +24,8 @@ class CutterEffect : public ChainEffect {
   float barPhase = 0;
   float gain = 0;
   float cutsPerBar = 32;
+
+ private:
+  // Frames per bar at the current tempo and rate; 0 when they are unusable.
+  float barFrames() const;
 };

@@ -24,9 +24,6 @@ class StutterEffect : public ChainEffect {
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
 
-  // Loop length for the current amount, tempo and rate, in frames.
-  int loopLength(float a) const;
-
   std::array<float, 8> divisions = {0.25f, 0.5f, 1, 1.5f, 2, 3, 4, 6};  // in steps
   FloatBuffer recording;  // interleaved, kRecordFrames frames
   int writePosition = 0;  // stops at kRecordFrames: nothing is stored past the end
@@ -38,4 +35,9 @@ class StutterEffect : public ChainEffect {
   int framesSinceLoopStart = 0;
   int tailCount = kTailFrames;  // kTailFrames = no tail playing
   float mix = 0;
+
+ private:
+  // Loop length for amount a at the current tempo and rate, in frames (at
+  // least 1, at most kMaxLoopFrames).
+  int loopLength(float a) const;
 };

@@ -29,6 +29,10 @@ struct FxaClock {
   bool playing = true;
 
   void tickBlock(ChainEffect& fx, const AudioSettings& s, int frames) {
+    if (!(s.tempo > 0 && s.sampleRate > 0 && std::isfinite(s.tempo))) {
+      fx.tick(0, 0, playing);  // no usable tempo: tick every block
+      return;
+    }
     const double six = beat * 4;
     const double n = std::trunc(six);
     const double f = six - n;
@@ -157,14 +161,16 @@ inline bool fxaAllFinite(const std::vector<float>& v) {
   return true;
 }
 
-// Tempo and rate corners for the buffer-bounds sweeps.
+// Tempo and rate corners for the buffer-bounds sweeps, with two unusable
+// tempi a host might still send.
 struct FxaCorner {
   float tempo;
   float sampleRate;
 };
 inline const std::vector<FxaCorner>& fxaCorners() {
   static const std::vector<FxaCorner> corners = {
-      {1, 192000}, {1, 22050}, {40, 96000}, {120, 44100}, {999, 22050}, {999, 192000}};
+      {1, 192000}, {1, 22050}, {40, 96000}, {120, 44100}, {999, 22050}, {999, 192000},
+      {0, 48000},  {NAN, 48000}};
   return corners;
 }
 
