@@ -47,9 +47,10 @@ TEST(CutterEffect, CutsPerBarFollowTheAmountLockedToTheBar) {
     const auto left = fxaChannel(fxaRender(*fx, s, in, 256, &clock), 0);
     const auto opened = openings(left, bar + 200, bar);
     ASSERT_EQ(opened.size(), size_t(c.cuts)) << "amount " << c.amount;
-    // Cut k of the bar starts at bar / cuts x k; the level crosses half way
-    // some 70 frames (glide) plus 32 (half the RMS window) plus up to half
-    // the opening ramp later.
+    // Searching from just after the bar line, opening k belongs to cut k + 1,
+    // which starts (k + 1) / cuts bars in; the level crosses half way some
+    // 70 frames (glide) plus 32 (half the RMS window) plus up to half the
+    // opening ramp later.
     for (size_t k = 0; k < opened.size(); ++k) {
       const double cutStart = bar + (k + 1) * double(bar) / c.cuts;
       EXPECT_NEAR(double(opened[k]) - cutStart, 110, 40) << "amount " << c.amount << " cut " << k;
@@ -106,7 +107,6 @@ TEST(CutterEffect, UnusableTempoGivesFiniteSound) {
     s.tempo = tempo;
     auto fx = std::make_unique<CutterEffect>(s, kCutter);
     fxaSetAmount(s, kCutter, 0.6f);
-    FxaClock clock;
     fx->tick(2, 100, true);
     const auto out = fxaRender(*fx, s, fxaNoise(5000, 1), 256);
     EXPECT_TRUE(fxaAllFinite(out)) << tempo;
