@@ -1,9 +1,59 @@
 #include "engine/effects/PitchEffect.h"
 
-PitchEffect::PitchEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/Helpers.h"
+
+namespace {
+// Only "more than 9" matters; stopping the count here keeps it from wrapping.
+constexpr int kCentredBlocksLimit = 1000;
+}  // namespace
+
+PitchEffect::PitchEffect(AudioSettings& settings, int index)
+    : ChainEffect(settings, index), mono(512) {
+  mono.reserve(kMaxChunkFrames);
+  shifter.semitones = 0;
+  shifter.frameSize = 1024;
+  shifter.oversampling = 4;
+  FloatBuffer zeros(1024);
+  shifter.shiftBuffer(zeros);
+}
 
 std::string PitchEffect::getName() { return "PITCH"; }
 
 bool PitchEffect::isBipolar() { return true; }
 
-void PitchEffect::process(FloatBuffer&) {}
+void PitchEffect::process(FloatBuffer& buffer) {
+  const double d = static_cast<double>(amount()) - 0.5;
+  shifter.frameSize = 2048;
+  if (std::fabs(d) > 0.04) {
+    centredBlocks = 0;
+  } else {
+    centredBlocks = std::min(centredBlocks + 1, kCentredBlocksLimit);
+    if (mix <= 0) return;
+  }
+  const float df = static_cast<float>(d);
+  shifter.semitones = d > 0 ? mapf(df, 0.04f, 0.5f, 0.0f, 12.0f, true)
+                            : mapf(df, -0.04f, -0.5f, 0.0f, -12.0f, true);
+
+  const size_t frames = buffer.size() / 2;
+  const bool fadeOut = centredBlocks > 9;
+  float* s = buffer.data();
+  for (size_t start = 0; start < frames; start += kMaxChunkFrames) {
+    const size_t n = std::min(frames - start, static_cast<size_t>(kMaxChunkFrames));
+    float* chunk = s + 2 * start;
+    mono.setMonoFromStereo(chunk, n);
+    shifter.shiftBuffer(mono);
+    const float* m = mono.data();
+    for (size_t i = 0; i < n; ++i) {
+      if (fadeOut) {
+        if (mix > 0) mix = std::max(0.0f, mix - 0.0001f);
+      } else if (mix < 1) {
+        mix = std::min(1.0f, mix + 0.0001f);
+      }
+      chunk[2 * i] = m[i] * mix + (1 - mix) * chunk[2 * i];
+      chunk[2 * i + 1] = m[i] * mix + (1 - mix) * chunk[2 * i + 1];
+    }
+  }
+}

@@ -1,13 +1,28 @@
 #pragma once
 
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/PVocPitchShifter.h"
 
-// "PITCH": passes sound through unchanged until its processing is built.
+// "PITCH" (bipolar): shifts a mono mix of the two channels from -12
+// semitones (amount 0) to +12 (amount 1) and blends it into both channels;
+// 0.46 to 0.54 is neutral. The shifted signal fades in over 10,000 frames,
+// keeps playing for 9 blocks after the amount returns to the neutral band,
+// then fades out over 10,000 frames. The shifted sound lags by 2048 frames.
 class PitchEffect : public ChainEffect {
  public:
+  // Blocks are shifted in pieces of at most this many frames, so the mono
+  // buffer never grows after construction.
+  static constexpr int kMaxChunkFrames = 4096;
+
   PitchEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
   bool isBipolar() override;
+  // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+
+  PVocPitchShifter shifter;
+  FloatBuffer mono;
+  float mix = 0;
+  int centredBlocks = 0;  // consecutive blocks in the neutral band (saturates)
 };

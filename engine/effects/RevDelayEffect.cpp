@@ -1,7 +1,77 @@
 #include "engine/effects/RevDelayEffect.h"
 
-RevDelayEffect::RevDelayEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
+#include <algorithm>
+#include <cmath>
+
+#include "engine/AudioSettings.h"
+
+namespace {
+
+int framesToInt(double v, int hi) {
+  if (!(v > 0)) return 0;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+}  // namespace
+
+RevDelayEffect::RevDelayEffect(AudioSettings& settings, int index)
+    : ChainEffect(settings, index), recording(2 * kRingFrames) {
+  tick(0, 0, false);
+}
 
 std::string RevDelayEffect::getName() { return "REVERSE"; }
 
-void RevDelayEffect::process(FloatBuffer&) {}
+void RevDelayEffect::tick(int step, int offset, bool) {
+  if (step != lastStep) {
+    const float a = amount();
+    const int n = segmentSteps[std::clamp(static_cast<int>(a * 7.99), 0, 7)];
+    if (step % n == 0) {
+      countdown = offset;
+      const float frames = settings->sampleRate * (60.0f / settings->tempo) * 0.25f * n - 10.0f;
+      segmentLength = framesToInt(frames, kMaxSegmentFrames);
+    }
+  }
+  lastStep = step;
+}
+
+void RevDelayEffect::process(FloatBuffer& buffer) {
+  const size_t frames = buffer.size() / 2;
+  if (frames == 0) return;
+  const float a = amount();
+  float* s = buffer.data();
+  const float* rec = recording.data();
+  const int swell = segmentLength - 1000;
+  for (size_t f = 0; f < frames; ++f) {
+    float& left = s[2 * f];
+    float& right = s[2 * f + 1];
+    recording[2 * writeFrame] = finiteOrZero(left);
+    recording[2 * writeFrame + 1] = finiteOrZero(right);
+    if (countdown == 0) {
+      readFrame = writeFrame;
+      segmentPosition = 0;
+    }
+    if (countdown >= 0) --countdown;
+
+    if (a > 0) mix = std::min(1.0f, mix + 0.01f);
+    else mix = std::max(0.0f, mix - 0.01f);
+
+    float e;
+    if (segmentPosition < swell) {
+      e = static_cast<float>(segmentPosition) / static_cast<float>(swell);
+    } else {
+      const int r = segmentLength - segmentPosition;
+      e = r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
+    }
+    if (readFrame < 0) readFrame += kRingFrames;
+    const float g = e * 0.5f * mix;
+    left = rec[2 * readFrame] * g + (1 - g) * left;
+    right = rec[2 * readFrame + 1] * g + (1 - g) * right;
+
+    if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
+    --readFrame;
+    if (++writeFrame >= kRingFrames) writeFrame = 0;
+  }
+}

@@ -1,12 +1,37 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "engine/effects/ChainEffect.h"
 
-// "REVERSE": passes sound through unchanged until its processing is built.
+// "REVERSE" (tempo-synchronised): records the input into a ring and, on every
+// step that is a multiple of the selected length (1, 2, 3, 4, 6, 8, 12 or 16
+// steps), starts replaying the steps before it backwards, swelling up and
+// fading out over the segment's last 1000 frames. The reversed sound is
+// blended at most half and half with the dry sound.
 class RevDelayEffect : public ChainEffect {
  public:
+  static constexpr int kRingFrames = 264600;
+  // Longest segment: never replay more than the ring holds.
+  static constexpr int kMaxSegmentFrames = kRingFrames;
+  // The segment position stops here; any segment ends long before.
+  static constexpr int kSegmentPositionLimit = 1 << 30;
+
   RevDelayEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  void tick(int step, int offset, bool playing) override;
+  // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+
+  FloatBuffer recording;  // interleaved ring of kRingFrames frames
+  std::int64_t writeFrame = 0;
+  int countdown = -1;  // frames from the block start to the next segment; < 0 none
+  int lastStep = -1;
+  int segmentLength = 1000;
+  std::array<int, 8> segmentSteps = {1, 2, 3, 4, 6, 8, 12, 16};
+  std::int64_t readFrame = 0;  // moves backwards
+  int segmentPosition = 0;
+  float mix = 0;
 };

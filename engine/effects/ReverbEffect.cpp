@@ -1,7 +1,37 @@
 #include "engine/effects/ReverbEffect.h"
 
-ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
+#include "framework/core/Helpers.h"
+
+ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {
+  model.setdry(0.5f);
+  model.setwet(0.0f);
+  model.setwidth(1.0f);
+  model.setdamp(0.5f);
+  model.setroomsize(0.5f);
+  FloatBuffer silence(64);
+  model.processInPlaceStereoInterleaved(silence);
+}
 
 std::string ReverbEffect::getName() { return "REVERB"; }
 
-void ReverbEffect::process(FloatBuffer&) {}
+void ReverbEffect::process(FloatBuffer& buffer) {
+  const float a = amount();
+  float v = 0;
+  if (a > 0) {
+    v = a;
+    muted = false;
+  }
+  mix = static_cast<float>(0.8 * mix + 0.2 * v);
+  const float w = 1 - (mix - 1) * (mix - 1);
+  model.setwet(w * 0.4f);
+  model.setdry(clampf((1 - w) * 0.5f, 0.25f, 0.5f));
+  model.setroomsize(v * 0.99f);
+  if (mix < 0.001f) {
+    if (!muted) {
+      model.mute();
+      muted = true;
+    }
+    return;
+  }
+  model.processInPlaceStereoInterleaved(buffer);
+}

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/revmodel.h"
 
-// "REVERB": passes sound through unchanged until its processing is built.
+// "REVERB": the amount sets the room size (0.99 x amount) and, through a
+// per-block glide, the wet and dry levels. Once the level has decayed after
+// the amount returned to 0, the model's memory is cleared once and the
+// buffer passes untouched.
 class ReverbEffect : public ChainEffect {
  public:
   ReverbEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+
+  revmodel model;
+  float mix = 0;  // reverb level, glides 20 % per block toward the amount
+  bool muted = false;
 };

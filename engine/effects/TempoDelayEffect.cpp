@@ -1,7 +1,92 @@
 #include "engine/effects/TempoDelayEffect.h"
 
-TempoDelayEffect::TempoDelayEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
+#include <algorithm>
+#include <cmath>
+
+#include "engine/AudioSettings.h"
+#include "framework/core/Helpers.h"
+
+namespace {
+
+// Integer part of a delay in samples, limited to 0..hi (NaN gives 0).
+int framesToInt(float v, int hi) {
+  if (!(v > 0)) return 0;
+  if (v >= static_cast<float>(hi)) return hi;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+TempoDelayEffect::TapLine::TapLine(AudioSettings& settings) : buffer(kLength), settings(&settings) {}
+
+void TempoDelayEffect::TapLine::updateTaps() {
+  constexpr int kLongest = kLength - 1;
+  const float beat = settings->sampleRate / (settings->tempo / 60.0f);
+  taps[0] = framesToInt(beat * 0.25f, kLongest);
+  taps[1] = framesToInt(static_cast<float>(taps[0]) * 2.0f, kLongest);
+  taps[2] = framesToInt(static_cast<float>(taps[0]) * 3.0f, kLongest);
+  taps[3] = framesToInt(beat, kLongest);
+  taps[4] = framesToInt(2.0f * beat, kLongest);
+}
+
+float TempoDelayEffect::TapLine::process(float x) {
+  if (!std::isfinite(x)) x = 0;
+  float* b = buffer.data();
+  float sum = 0;
+  for (int k = 0; k < kNumTaps; ++k) {
+    gains[k] = 0.999f * gains[k] + 0.0009999871f * targets[k];
+    int j = writePosition - taps[k];
+    if (j < 0) j += kLength;
+    sum += gains[k] * b[j];
+  }
+  const float y = x + 0.4f * sum;
+  const float smoothed = static_cast<float>(0.99 * lastOutput + 0.01 * y);
+  b[writePosition] = static_cast<float>(smoothed - 0.33 * y);
+  lastOutput = y;
+  if (++writePosition >= kLength) writePosition = 0;
+  return y;
+}
+
+void TempoDelayEffect::TapLine::clear() {
+  buffer.zeros(0);
+  lastOutput = 0;  // else its echo of the old sound would enter the cleared line
+}
+
+TempoDelayEffect::TempoDelayEffect(AudioSettings& settings, int index)
+    : ChainEffect(settings, index), left(settings), right(settings) {}
 
 std::string TempoDelayEffect::getName() { return "TEMPO DELAY"; }
 
-void TempoDelayEffect::process(FloatBuffer&) {}
+void TempoDelayEffect::tick(int, int, bool) {
+  left.updateTaps();
+  right.updateTaps();
+}
+
+void TempoDelayEffect::process(FloatBuffer& buffer) {
+  const float a = amount();
+  on = a > 0;
+  if (a > 0 || mix > 0) {
+    left.targets.fill(0.0f);
+    right.targets.fill(0.0f);
+    left.targets[std::clamp(static_cast<int>(a * 4.99f), 0, 4)] = 1;
+    right.targets[std::clamp(static_cast<int>(clampf(a - 0.1f, 0, 1) * 4.99f), 0, 4)] = 1;
+    const size_t frames = buffer.size() / 2;
+    float* s = buffer.data();
+    for (size_t f = 0; f < frames; ++f) {
+      if (a <= 0) {
+        if (mix > 0) mix = std::max(0.0f, mix - 0.01f);
+        if (mix <= 0) fadedOut = true;
+      } else {
+        mix = std::min(1.0f, mix + 0.01f);
+      }
+      const float l = s[2 * f];
+      const float r = s[2 * f + 1];
+      s[2 * f] = mix * left.process(l * mix) + (1 - mix) * l;
+      s[2 * f + 1] = mix * right.process(r * mix) + (1 - mix) * r;
+    }
+  } else if (fadedOut) {
+    left.clear();
+    right.clear();
+    fadedOut = false;
+  }
+}

@@ -1,12 +1,51 @@
 #pragma once
 
+#include <array>
+
 #include "engine/effects/ChainEffect.h"
 
-// "TEMPO DELAY": passes sound through unchanged until its processing is built.
+// "TEMPO DELAY" (tempo-synchronised): a delay with feedback 0.4 on one of
+// five taps, a sixteenth, an eighth, a dotted eighth, a quarter and a half
+// note; the amount picks the tap (the right channel one tap behind the left
+// for most amounts) and the tap gains glide over about a thousand samples.
 class TempoDelayEffect : public ChainEffect {
  public:
+  // One channel's delay line with its five taps.
+  class TapLine {
+   public:
+    static constexpr int kLength = 147000;
+    static constexpr int kNumTaps = 5;
+
+    explicit TapLine(AudioSettings& settings);
+
+    // Taps from the current tempo and rate, each limited to the line.
+    void updateTaps();
+    // One sample through the line; a non-finite input enters as 0.
+    float process(float x);
+    // Empties the line (buffer and last output).
+    void clear();
+
+    FloatBuffer buffer;
+    AudioSettings* settings = nullptr;
+    std::array<int, kNumTaps> taps = {100, 100, 100, 100, 100};
+    std::array<float, kNumTaps> gains = {};
+    std::array<float, kNumTaps> targets = {};
+    int writePosition = 0;
+    float lastOutput = 0;
+  };
+
   TempoDelayEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  void tick(int step, int offset, bool playing) override;
+  // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+
+  TapLine left;
+  TapLine right;
+  bool on = false;
+  float mix = 0;
+  // Set when the mix has faded to 0; the idle block that follows clears the
+  // lines once and resets it.
+  bool fadedOut = false;
 };

@@ -1,0 +1,153 @@
+#include "engine/effects/PVocPitchShifter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+
+// log2 of n when n is a power of two up to the largest frame, else -1.
+int log2OfFrameSize(long n) {
+  for (int b = 0; b <= PVocPitchShifter::kMaxLog2FrameSize; ++b)
+    if ((1L << b) == n) return b;
+  return -1;
+}
+
+}  // namespace
+
+PVocPitchShifter::PVocPitchShifter() : fft(kMaxLog2FrameSize) {
+  if (!fft.isValid()) std::cout << "Error - unable to allocate FFT setup buffers" << std::endl;
+}
+
+PVocPitchShifter::~PVocPitchShifter() = default;
+
+void PVocPitchShifter::shiftBuffer(FloatBuffer& mono) {
+  ratio = std::pow(2.0f, semitones / 12.0f);
+  vox2PitchShift(ratio, static_cast<long>(mono.size()), frameSize, oversampling, 44100.0f,
+                 mono.data(), mono.data());
+}
+
+void PVocPitchShifter::restart(int n, int o) {
+  currentFrameSize = n;
+  currentOversampling = o;
+  rover = 0;
+  inFifo.fill(0.0f);
+  outFifo.fill(0.0f);
+  outputAccum.fill(0.0f);
+  lastPhase.fill(0.0);
+  sumPhase.fill(0.0);
+  for (int k = 0; k < n; ++k) window[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / n);
+}
+
+void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long o,
+                                      float sampleRate, const float* in, float* out) {
+  if (count <= 0) return;
+  const int log2n = log2OfFrameSize(n);
+  const bool usable = fft.isValid() && log2n >= 4 && log2n <= kMaxLog2FrameSize && o >= 1 &&
+                      o <= n && n % o == 0;
+  if (!usable) {
+    if (out != in) std::memmove(out, in, static_cast<size_t>(count) * sizeof(float));
+    return;
+  }
+  if (n != currentFrameSize || o != currentOversampling) restart(static_cast<int>(n), static_cast<int>(o));
+  // Out-of-range requests would make bin indices meaningless; keep the ratio sane.
+  if (!(pitchRatio > 0.0f && pitchRatio <= 64.0f)) pitchRatio = 1.0f;
+  const double fs = (sampleRate > 0.0f && std::isfinite(sampleRate)) ? sampleRate : 44100.0;
+
+  const long step = n / o;
+  const long latency = n - step;
+  if (rover == 0) rover = latency;
+  for (long i = 0; i < count; ++i) {
+    const float x = in[i];
+    inFifo[rover] = std::isfinite(x) ? x : 0.0f;
+    out[i] = outFifo[rover - latency];
+    ++rover;
+    if (rover >= n) {
+      rover = latency;
+      processFrame(pitchRatio, static_cast<int>(n), static_cast<int>(o), log2n, fs);
+    }
+  }
+}
+
+void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, double fs) {
+  const int half = n / 2;
+  const int step = n / o;
+  const double binHz = fs / n;
+  const double expct = kTwoPi * step / n;
+  float* w = work.data();
+
+  // Windowed frame, transformed in the packed split form.
+  std::fill(w + n, w + 2 * n, 0.0f);
+  for (int k = 0; k < n; ++k) w[k] = static_cast<float>(window[k] * inFifo[k]);
+  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
+  fft.forward(splitReal.data(), splitImag.data(), log2n);
+  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+
+  // Analysis: magnitude and true frequency of every bin.
+  for (int k = 0; k <= half; ++k) {
+    const float re = w[2 * k];
+    const float im = w[2 * k + 1];
+    double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
+    const double phase = std::atan2(im, re);  // float: the inputs are float
+    double d = phase - lastPhase[k];
+    lastPhase[k] = phase;
+    d -= k * expct;
+    if (!std::isfinite(d) || !std::isfinite(magn)) {
+      d = 0;
+      magn = 0;
+      lastPhase[k] = 0;
+    }
+    long q = static_cast<long>(d / kPi);
+    if (q >= 0) q += q & 1;
+    else q -= q & 1;
+    d -= kPi * static_cast<double>(q);
+    d = o * d / kTwoPi;
+    anaFreq[k] = k * binHz + d * binHz;
+    anaMagn[k] = static_cast<float>(magn);
+  }
+
+  // Bins moved by the ratio.
+  std::fill(synMagn.begin(), synMagn.begin() + half + 1, 0.0f);
+  std::fill(synFreq.begin(), synFreq.begin() + half + 1, 0.0);
+  for (int k = 0; k <= half; ++k) {
+    const int j = static_cast<int>(k * pitchRatio);
+    if (j <= half) {
+      synMagn[j] += anaMagn[k];
+      synFreq[j] = anaFreq[k] * pitchRatio;
+    }
+  }
+
+  // Synthesis: accumulate each bin's phase, kept within one turn.
+  for (int k = 0; k <= half; ++k) {
+    double d = (synFreq[k] - k * binHz) / binHz;
+    d = kTwoPi * d / o + k * expct;
+    double p = sumPhase[k] + d;
+    p -= kTwoPi * std::floor((p + kPi) / kTwoPi);
+    sumPhase[k] = p;
+    // Within one turn a float angle is as exact as the float result.
+    const float angle = static_cast<float>(p);
+    w[2 * k] = synMagn[k] * std::cos(angle);
+    w[2 * k + 1] = synMagn[k] * std::sin(angle);
+  }
+  std::fill(w + n + 2, w + 2 * n, 0.0f);
+
+  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
+  fft.inverse(splitReal.data(), splitImag.data(), log2n);
+  for (int k = 0; k < half; ++k) {
+    splitReal[k] *= 0.25f;
+    splitImag[k] *= 0.25f;
+  }
+  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+
+  // Overlap-add, then hand one step to the output and shift both FIFOs.
+  const double norm = static_cast<double>(half) * o;
+  for (int k = 0; k < n; ++k)
+    outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+  std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
+  std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));
+  std::memmove(inFifo.data(), inFifo.data() + step, static_cast<size_t>(n - step) * sizeof(float));
+}

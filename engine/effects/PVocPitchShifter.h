@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+
+#include "framework/core/FloatBuffer.h"
+#include "platform/fft/RealFFT.h"
+
+// Phase-vocoder pitch shifter: overlapping Hann-windowed frames, the true
+// frequency of each bin estimated from its phase advance, bins moved by the
+// pitch ratio, overlap-add resynthesis. A sample enters the input FIFO
+// frameSize - frameSize / oversampling samples in and is complete after
+// `oversampling` frames, so the output lags the input by frameSize samples.
+// At ratio 1 it gives the input back scaled by 1.5 (the squared Hann windows
+// of four overlapping frames sum to 1.5). Every buffer is a member: shifting
+// allocates nothing.
+class PVocPitchShifter {
+ public:
+  static constexpr int kMaxLog2FrameSize = 13;
+  static constexpr int kMaxFrameSize = 1 << kMaxLog2FrameSize;
+
+  PVocPitchShifter();
+  virtual ~PVocPitchShifter();
+
+  // Audio thread. Shifts count samples from in to out (they may be the same
+  // array). frameSize must be a power of two from 16 to 8192 and oversampling
+  // divide it; otherwise, or when the transform could not be set up, out
+  // receives in unchanged. A change of frame size or oversampling restarts
+  // the shifter from silence. A non-finite input sample enters as 0.
+  void vox2PitchShift(float ratio, long count, long frameSize, long oversampling,
+                      float sampleRate, const float* in, float* out);
+  // Shifts a mono buffer in place by `semitones` with `frameSize` and
+  // `oversampling` at 44100 Hz.
+  void shiftBuffer(FloatBuffer& mono);
+
+  float semitones = 0;
+  int frameSize = 1024;
+  int oversampling = 4;
+  float ratio = 1;
+
+ private:
+  void restart(int n, int o);
+  void processFrame(float pitchRatio, int n, int o, int log2n, double sampleRate);
+
+  RealFFT fft;
+  std::array<float, kMaxFrameSize / 2> splitReal{};
+  std::array<float, kMaxFrameSize / 2> splitImag{};
+  std::array<float, kMaxFrameSize> inFifo{};
+  std::array<float, kMaxFrameSize> outFifo{};
+  std::array<float, 2 * kMaxFrameSize> work{};
+  // Phases and frequencies in double, the accumulated phase wrapped to one
+  // turn: in float the sum loses the phase within minutes of play, and a
+  // rounded frequency turns into a steady phase drift.
+  std::array<double, kMaxFrameSize / 2 + 1> lastPhase{};
+  std::array<double, kMaxFrameSize / 2 + 1> sumPhase{};
+  std::array<float, 2 * kMaxFrameSize> outputAccum{};
+  std::array<double, kMaxFrameSize> anaFreq{};
+  std::array<float, kMaxFrameSize> anaMagn{};
+  std::array<double, kMaxFrameSize> synFreq{};
+  std::array<float, kMaxFrameSize> synMagn{};
+  std::array<double, kMaxFrameSize> window{};  // Hann window of the current frame size
+  long rover = 0;  // FIFO position, 0 = not started
+  int currentFrameSize = 0;
+  int currentOversampling = 0;
+};

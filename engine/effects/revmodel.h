@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+
+#include "engine/effects/allpass.h"
+#include "engine/effects/comb.h"
+#include "framework/core/FloatBuffer.h"
+
+// Stereo reverberator: per channel eight damped combs in parallel into four
+// all-passes in series. Delay lengths are fixed in samples whatever the rate
+// (the right channel's are the left's plus 23). All delay memory lives inside
+// the model, so neither building nor processing allocates.
+class revmodel {
+ public:
+  static constexpr int kNumCombs = 8;
+  static constexpr int kNumAllpasses = 4;
+  static constexpr int kStereoSpread = 23;
+  static constexpr int kCombLengths[kNumCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+  static constexpr int kAllpassLengths[kNumAllpasses] = {556, 441, 341, 225};
+  static constexpr int kStorageSize = 25450;
+
+  revmodel();
+
+  // Scaled and stored as the Freeverb controls are: wet = 3 v, room size =
+  // 0.28 v + 0.7, dry target = 2 v, damping = 0.4 v.
+  void setwet(float v);
+  void setroomsize(float v);
+  void setdry(float v);
+  void setdamp(float v);
+  void setwidth(float v);
+  // Recomputes the level targets and passes feedback and damping to the combs.
+  void update();
+  // Clears all delay memory and filter states.
+  void mute();
+
+  // Audio thread. Interleaved stereo in place; the wet and dry levels glide
+  // toward their targets by 5 % per frame.
+  void processInPlaceStereoInterleaved(FloatBuffer& buffer);
+
+ private:
+  float gain = 0.015f;
+  float roomsize = 0.84f;
+  float roomsize1 = 0.84f;
+  float damp = 0.2f;
+  float damp1 = 0.2f;
+  float wet = 1.0f;
+  float wet1 = 1.0f;  // current level of a channel's own reverb
+  float wet2 = 0.0f;  // current level of the other channel's reverb
+  float dry = 0.0f;   // current level of the dry input
+  float width = 1.0f;
+
+  comb combL[kNumCombs];
+  comb combR[kNumCombs];
+  allpass allpassL[kNumAllpasses];
+  allpass allpassR[kNumAllpasses];
+  std::array<float, kStorageSize> storage{};
+
+  float wet1Target = 1.0f;
+  float wet2Target = 0.0f;
+  float dryTarget = 0.0f;
+};

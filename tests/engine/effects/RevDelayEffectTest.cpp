@@ -1,0 +1,136 @@
+#include "engine/effects/RevDelayEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "FxaTestUtil.h"
+#include "support/AllocationCounter.h"
+
+using namespace fxa;
+
+namespace {
+
+constexpr int kReverse = 9;
+
+// Envelope of a reversed segment of `length` frames at position t: a swell
+// up to length - 1000, then a fade over the last 1000 frames.
+double envelope(int t, int length) {
+  if (t < length - 1000) return double(t) / (length - 1000);
+  const int r = length - t;
+  return r >= 1000 ? 1.0 : (r >= 0 ? r / 1000.0 : 0.0);
+}
+
+}  // namespace
+
+// A ramp recorded before a segment start comes back reversed, at most half
+// and half with the (here silent) dry sound. Segment lengths at 120 beats per
+// minute and 44,100 Hz: int(44100 x 0.5 x 0.25 x n - 10).
+TEST(RevDelayEffect, ReplaysTheStepsBeforeTheSegmentBackwards) {
+  struct Case {
+    float amount;
+    int steps;
+  };
+  for (const Case c : {Case{0.1f, 1}, Case{0.3f, 3}, Case{1.0f, 16}}) {
+    AudioSettings s;
+    auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+    fxaSetAmount(s, kReverse, c.amount);
+    const int length = static_cast<int>(44100 * 0.5 * 0.25 * c.steps - 10);
+    const int rampFrames = length + 2000;
+    const auto ramp = [](size_t i) { return 1e-5f * (i + 1); };
+    const auto first = fxaStereo(rampFrames, ramp, [&](size_t i) { return -ramp(i); });
+    fx->tick(5, 0, true);  // construction ticked step 0; a new step is needed
+    fxaRender(*fx, s, first, 512);
+
+    // Step 0 (a multiple of every length) with offset 100: the segment
+    // starts at frame 100 of the next block, whose input is silent.
+    fx->tick(0, 100, true);
+    FloatBuffer block(2 * (length + 1200));
+    for (int f = 0; f < 100; ++f) block[2 * f] = ramp(rampFrames + f), block[2 * f + 1] = -ramp(rampFrames + f);
+    fx->process(block);
+
+    std::vector<double> wet, reversed;
+    for (int t = 0; t < length + 1100; ++t) {
+      const double got = block[2 * (100 + t)];
+      const double back = t == 0 ? 0.0 : ramp(rampFrames + 100 - t);
+      const double want = 0.5 * envelope(t, length) * back;
+      ASSERT_NEAR(got, want, 1e-6) << "amount " << c.amount << " t " << t;
+      ASSERT_NEAR(block[2 * (100 + t) + 1], -want, 1e-6);
+      const double e = envelope(t, length);
+      if (e > 0.1) wet.push_back(got / (0.5 * e)), reversed.push_back(back);
+    }
+    EXPECT_GT(fxaCorrelation(wet, reversed), 0.999);
+  }
+}
+
+TEST(RevDelayEffect, IgnoresARepeatedStepAndStepsOffTheGrid) {
+  AudioSettings s;
+  auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+  EXPECT_EQ(fx->getName(), "REVERSE");
+  fxaSetAmount(s, kReverse, 0.5f);  // 4-step segments
+  FloatBuffer quiet(2 * 30000);
+  const auto firstSound = [&](int step, int offset, int secondOffset) {
+    fx->process(quiet);  // earlier segments end
+    const auto noise = fxaNoise(10000, 3);
+    fxaRender(*fx, s, noise, 512);
+    fx->tick(step, offset, true);
+    fx->tick(step, secondOffset, true);
+    FloatBuffer block(2 * 4000);
+    fx->process(block);
+    for (int f = 0; f < 4000; ++f)
+      if (block[2 * f] != 0.0f) return f;
+    return -1;
+  };
+  // A segment starting at frame d of the silent block reads back through d
+  // silent frames before it reaches the noise: first sound at 2d + 1.
+  EXPECT_EQ(firstSound(4, 100, 50), 201);  // the second tick of step 4 is ignored
+  EXPECT_EQ(firstSound(6, 10, 10), -1);    // 6 is not a multiple of 4
+  EXPECT_EQ(firstSound(8, 0, 0), 1);
+}
+
+// Every corner of tempo, rate and block size: under AddressSanitizer this
+// proves the segments stay inside the ring.
+TEST(RevDelayEffect, StaysInsideItsRingAtEveryTempoAndRate) {
+  const auto in = fxaNoise(150000, 8);
+  for (int block : {1, 333, 4096}) {
+    AudioSettings s;
+    auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+    for (const FxaCorner& c : fxaCorners()) {
+      s.tempo = c.tempo;
+      s.sampleRate = c.sampleRate;
+      FxaClock clock;
+      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
+        fxaSetAmount(s, kReverse, (start / 20000) % 2 ? 1.0f : 0.1f);
+      });
+      ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
+    }
+  }
+}
+
+// Hours without a segment start leave the segment position at its limit
+// instead of wrapping into a negative swell.
+TEST(RevDelayEffect, LongIdleDoesNotBurstIntoSound) {
+  AudioSettings s;
+  auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+  fxaSetAmount(s, kReverse, 1.0f);
+  const auto noise = fxaNoise(4000, 2);
+  fxaRender(*fx, s, noise, 256);
+  fx->segmentPosition = INT_MAX - 10;  // as after many hours
+  const auto in = fxaNoise(4000, 3);
+  EXPECT_EQ(fxaRender(*fx, s, in, 256), in);
+}
+
+TEST(RevDelayEffect, ProcessAllocatesNothing) {
+  AudioSettings s;
+  auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+  fxaSetAmount(s, kReverse, 0.2f);
+  FloatBuffer block(2 * 4096);
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 30; ++i) {
+    fx->tick(i % 16, 5, true);
+    fx->process(block);
+  }
+  EXPECT_EQ(counter.count(), 0u);
+}

@@ -1,0 +1,177 @@
+#include "engine/effects/ReverbEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "FxaTestUtil.h"
+#include "support/AllocationCounter.h"
+
+using namespace fxa;
+
+namespace {
+
+constexpr int kReverb = 4;
+
+// One step of the per-frame level glide: 5 % toward the target.
+double glide(double level, double target, int frames) {
+  for (int i = 0; i < frames; ++i) level = static_cast<float>(0.95 * level + 0.05 * target);
+  return level;
+}
+
+// Least-squares slope, in dB per second, of the windowed level of x between
+// two times.
+double decaySlope(const std::vector<float>& x, double from, double to, double rate) {
+  const size_t window = static_cast<size_t>(rate / 20);
+  std::vector<double> t, db;
+  for (size_t s = static_cast<size_t>(from * rate); s + window <= static_cast<size_t>(to * rate);
+       s += window) {
+    t.push_back((s + window / 2.0) / rate);
+    db.push_back(20 * std::log10(fxaRms(x, s, window)));
+  }
+  double mt = 0, md = 0;
+  for (size_t i = 0; i < t.size(); ++i) mt += t[i], md += db[i];
+  mt /= t.size(), md /= t.size();
+  double num = 0, den = 0;
+  for (size_t i = 0; i < t.size(); ++i) num += (t[i] - mt) * (db[i] - md), den += (t[i] - mt) * (t[i] - mt);
+  return num / den;
+}
+
+}  // namespace
+
+TEST(ReverbEffect, AtRestPassesTheSoundUnchanged) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  EXPECT_EQ(fx->getName(), "REVERB");
+  EXPECT_FALSE(fx->isBipolar());
+  const auto in = fxaNoise(20000, 1);
+  EXPECT_EQ(fxaRender(*fx, s, in, 256), in);
+  FloatBuffer one(1), none;
+  one[0] = 0.25f;
+  fxaSetAmount(s, kReverb, 1);
+  fx->process(one);
+  fx->process(none);
+  EXPECT_EQ(one[0], 0.25f);
+}
+
+// The first block at amount 1: mix 0.2, wet target 3 x 0.4 x 0.36 = 0.432, dry
+// target 0.64. The left combs' shortest delay is 1116 frames, the right's 1139;
+// the all-passes pass their input straight through (four sign flips).
+TEST(ReverbEffect, ImpulseArrivesAtTheShortestCombDelays) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  fxaSetAmount(s, kReverb, 1);
+  FloatBuffer block(2 * 2048);
+  block[0] = block[1] = 1.0f;
+  fx->process(block);
+  const auto out = std::vector<float>(block.begin(), block.end());
+  const auto left = fxaChannel(out, 0), right = fxaChannel(out, 1);
+
+  // Construction glides the dry level from 0 toward 1 over 32 frames.
+  const double dry0 = glide(0.0, 1.0, 32);
+  EXPECT_NEAR(left[0], glide(dry0, 0.64, 1), 1e-5);
+  for (int i = 1; i < 1116; ++i) ASSERT_EQ(left[i], 0.0f) << i;
+  for (int i = 1; i < 1139; ++i) ASSERT_EQ(right[i], 0.0f) << i;
+  const double input = 2 * 0.015;
+  EXPECT_NEAR(left[1116], input * 0.432, 1e-5);
+  EXPECT_NEAR(right[1139], input * 0.432, 1e-5);
+}
+
+// Opposite channels sum to nothing at the reverb's input, so the output is the
+// dry level times the input: the block-by-block mix schedule made audible.
+TEST(ReverbEffect, DryLevelFollowsTheMixScheduleAndMutesAfterTheFade) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  const int block = 256, onBlocks = 6, offBlocks = 40;
+  const auto in = fxaStereo((onBlocks + offBlocks) * block, [](size_t) { return 0.5f; },
+                            [](size_t) { return -0.5f; });
+  auto out = fxaRender(*fx, s, in, block, nullptr, [&](size_t start) {
+    fxaSetAmount(s, kReverb, start < size_t(onBlocks * block) ? 1.0f : 0.0f);
+  });
+
+  double mix = 0, dry = glide(0.0, 1.0, 32);
+  int mutedBlock = -1;
+  for (int b = 0; b < onBlocks + offBlocks; ++b) {
+    const double v = b < onBlocks ? 1.0 : 0.0;
+    mix = static_cast<float>(0.8 * mix + 0.2 * v);
+    const double w = 1 - (mix - 1) * (mix - 1);
+    const double dryTarget = 2 * std::clamp((1 - w) * 0.5, 0.25, 0.5);
+    if (mix < 0.001) {
+      if (mutedBlock < 0) mutedBlock = b;
+      for (int i = 0; i < block; ++i) ASSERT_EQ(out[2 * (b * block + i)], 0.5f) << b;
+      continue;
+    }
+    for (int i = 0; i < block; ++i) {
+      dry = glide(dry, dryTarget, 1);
+      ASSERT_NEAR(out[2 * (b * block + i)], 0.5 * dry, 1e-5) << "block " << b << " frame " << i;
+      ASSERT_NEAR(out[2 * (b * block + i) + 1], -0.5 * dry, 1e-5);
+    }
+  }
+  // 0.8^k falls below 0.001 after about 31 blocks.
+  EXPECT_GT(mutedBlock, onBlocks + 25);
+}
+
+// After the level has decayed the memory is cleared: switching on again over
+// silence gives silence, not the old tail.
+TEST(ReverbEffect, FadedOutModelIsCleared) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  fxaSetAmount(s, kReverb, 1);
+  fxaRender(*fx, s, fxaNoise(44100, 2), 256);
+  fxaSetAmount(s, kReverb, 0);
+  const auto silence = std::vector<float>(2 * 256 * 40, 0.0f);
+  const auto tail = fxaRender(*fx, s, silence, 256);
+  EXPECT_GT(fxaRms(tail, 0, 512), 1e-3);  // the tail was still ringing when muted
+  fxaSetAmount(s, kReverb, 1);
+  const auto after = fxaRender(*fx, s, std::vector<float>(2 * 44100, 0.0f), 256);
+  EXPECT_EQ(fxaRms(after, 0, after.size()), 0.0);
+}
+
+// The longest comb's lowest modes set the late decay: at room size r the loop
+// gain is 0.28 r + 0.7 per comb length, so the level falls between
+// 20 log10(g) x 44100 / 1617 and 20 log10(g) x 44100 / 1116 dB per second.
+TEST(ReverbEffect, TailDecaysAtTheRoomSizeRate) {
+  for (float amount : {1.0f, 0.5f}) {
+    AudioSettings s;
+    auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+    fxaSetAmount(s, kReverb, amount);
+    fxaRender(*fx, s, std::vector<float>(2 * 256 * 60, 0.0f), 256);
+    const double seconds = amount == 1.0f ? 5.0 : 1.2;
+    auto in = std::vector<float>(2 * static_cast<size_t>(44100 * seconds), 0.0f);
+    in[0] = in[1] = 1.0f;
+    const auto left = fxaChannel(fxaRender(*fx, s, in, 256), 0);
+    const double g = 0.28 * (0.99 * amount) + 0.7;
+    const double slowest = 20 * std::log10(g) * 44100 / 1617;
+    const double fastest = 20 * std::log10(g) * 44100 / 1116;
+    const double slope = amount == 1.0f ? decaySlope(left, 1.0, 5.0, 44100) : decaySlope(left, 0.2, 1.0, 44100);
+    EXPECT_LT(slope, slowest) << "amount " << amount;
+    EXPECT_GT(slope, fastest) << "amount " << amount;
+  }
+}
+
+TEST(ReverbEffect, NonFiniteInputDoesNotPoisonTheTail) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  fxaSetAmount(s, kReverb, 1);
+  auto in = fxaNoise(44100, 3);
+  in[2000] = NAN;
+  in[2001] = INFINITY;
+  const auto out = fxaRender(*fx, s, in, 256);
+  const std::vector<float> later(out.begin() + 2 * 8000, out.end());
+  EXPECT_TRUE(fxaAllFinite(later));
+  EXPECT_GT(fxaRms(later, 0, later.size()), 0.05);
+}
+
+TEST(ReverbEffect, ProcessAllocatesNothing) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  FloatBuffer block(2 * 4096);
+  testsupport::AllocationCounter counter;
+  for (float a : {1.0f, 0.0f}) {
+    fxaSetAmount(s, kReverb, a);
+    for (int i = 0; i < 40; ++i) fx->process(block);
+  }
+  EXPECT_EQ(counter.count(), 0u);
+}

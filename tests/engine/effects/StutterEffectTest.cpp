@@ -1,0 +1,151 @@
+#include "engine/effects/StutterEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "FxaTestUtil.h"
+#include "support/AllocationCounter.h"
+
+using namespace fxa;
+
+namespace {
+
+constexpr int kStutter = 5;
+
+}  // namespace
+
+// Switched on by a tick at the block start: the first pass plays the input
+// as it is recorded; from then on recorded frames 1 to the loop length
+// repeat, so output frame f equals input frame f mod loop once the 50-frame
+// crossfade at each restart is over. Loop = divisions[(1 - a) x 7] x
+// (int(60 / tempo x rate) / 4), kept inside the 88,200-frame recording.
+TEST(StutterEffect, LoopRepeatsWithThePeriodOfTheAmount) {
+  struct Case {
+    float tempo, rate, amount;
+    int loop;
+  };
+  const Case cases[] = {
+      {120, 44100, 1.0f, 1378},    // a quarter of 5512
+      {120, 44100, 0.5f, 8268},    // 1.5 steps
+      {90, 48000, 0.01f, 32000},   // 4 steps of 8000
+      {40, 96000, 0.01f, 88149},   // 4 steps would be 144,000: limited to the recording
+  };
+  for (const Case& c : cases) {
+    AudioSettings s;
+    s.tempo = c.tempo;
+    s.sampleRate = c.rate;
+    auto fx = std::make_unique<StutterEffect>(s, kStutter);
+    fxaSetAmount(s, kStutter, c.amount);
+    const size_t frames = 3 * static_cast<size_t>(c.loop) + 1000;
+    const auto in = fxaNoise(frames, 5);
+    FxaClock clock;  // beat 0: tick at the first frame
+    const auto out = fxaRender(*fx, s, in, 512, &clock);
+    size_t checked = 0;
+    for (size_t f = 100; f < frames; ++f) {
+      const size_t inPass = f % c.loop;
+      if (f >= size_t(c.loop) && inPass < 50) continue;  // restart crossfade
+      const size_t src = f < size_t(c.loop) ? f : inPass;
+      ASSERT_EQ(out[2 * f], in[2 * src]) << "tempo " << c.tempo << " frame " << f;
+      ASSERT_EQ(out[2 * f + 1], in[2 * src + 1]);
+      ++checked;
+    }
+    EXPECT_GT(checked, frames / 2);
+  }
+}
+
+TEST(StutterEffect, StoppingTheTransportEndsTheLoop) {
+  AudioSettings s;
+  auto fx = std::make_unique<StutterEffect>(s, kStutter);
+  EXPECT_EQ(fx->getName(), "STUTTER");
+  fxaSetAmount(s, kStutter, 1.0f);
+  FloatBuffer block(2 * 2000);
+  fx->tick(0, 0, true);
+  fx->process(block);
+  fx->tick(1, 0, false);
+  const auto in = fxaNoise(2000, 6);
+  std::copy(in.begin(), in.end(), block.begin());
+  fx->process(block);
+  // The loop (of silence) fades out by 0.01 per frame.
+  for (size_t f = 0; f < 2000; ++f) {
+    if (f < 95) {
+      ASSERT_NE(block[2 * f], in[2 * f]) << f;
+    } else if (f > 101) {
+      ASSERT_EQ(block[2 * f], in[2 * f]) << f;
+    }
+  }
+}
+
+TEST(StutterEffect, AmountZeroEndsTheLoop) {
+  AudioSettings s;
+  auto fx = std::make_unique<StutterEffect>(s, kStutter);
+  fxaSetAmount(s, kStutter, 1.0f);
+  FloatBuffer block(2 * 2000);
+  fx->tick(0, 0, true);
+  fx->process(block);
+  fxaSetAmount(s, kStutter, 0.0f);
+  const auto in = fxaNoise(2000, 7);
+  std::copy(in.begin(), in.end(), block.begin());
+  fx->process(block);
+  EXPECT_EQ(std::vector<float>(block.begin() + 200, block.end()),
+            std::vector<float>(in.begin() + 200, in.end()));
+}
+
+// Every corner of tempo, rate and block size: under AddressSanitizer this
+// proves the loop and its tail stay inside the recording.
+TEST(StutterEffect, StaysInsideItsRecordingAtEveryTempoAndRate) {
+  const auto in = fxaNoise(200000, 8);
+  for (int block : {1, 333, 4096}) {
+    AudioSettings s;
+    auto fx = std::make_unique<StutterEffect>(s, kStutter);
+    for (const FxaCorner& c : fxaCorners()) {
+      s.tempo = c.tempo;
+      s.sampleRate = c.sampleRate;
+      FxaClock clock;
+      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
+        fxaSetAmount(s, kStutter, start < 190000 ? 0.01f + 0.99f * (start % 3 == 0) : 0.0f);
+      });
+      ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
+    }
+  }
+}
+
+// Hours of running advance the write position far past the recording; it
+// must neither overflow nor come back to overwrite the loop.
+TEST(StutterEffect, WritePositionNeverWrapsAround) {
+  AudioSettings s;
+  auto fx = std::make_unique<StutterEffect>(s, kStutter);
+  fx->writePosition = INT_MAX - 5;  // as after many hours
+  fx->playPosition = 10;
+  FloatBuffer block(2 * 256);
+  for (int i = 0; i < 10; ++i) fx->process(block);
+  EXPECT_GE(fx->writePosition, StutterEffect::kRecordFrames);
+  EXPECT_LE(fx->playPosition, StutterEffect::kMaxLoopFrames + 1);
+}
+
+TEST(StutterEffect, NonFiniteInputIsNotRecorded) {
+  AudioSettings s;
+  auto fx = std::make_unique<StutterEffect>(s, kStutter);
+  fxaSetAmount(s, kStutter, 1.0f);
+  auto in = fxaNoise(6000, 9);
+  in[2 * 10] = NAN;
+  in[2 * 11 + 1] = INFINITY;
+  FxaClock clock;
+  const auto out = fxaRender(*fx, s, in, 256, &clock);
+  EXPECT_TRUE(fxaAllFinite(std::vector<float>(out.begin() + 2 * 1400, out.end())));
+}
+
+TEST(StutterEffect, ProcessAllocatesNothing) {
+  AudioSettings s;
+  auto fx = std::make_unique<StutterEffect>(s, kStutter);
+  fxaSetAmount(s, kStutter, 0.7f);
+  FloatBuffer block(2 * 4096);
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 30; ++i) {
+    fx->tick(i % 16, 7, true);
+    fx->process(block);
+  }
+  EXPECT_EQ(counter.count(), 0u);
+}
