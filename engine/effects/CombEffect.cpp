@@ -15,7 +15,8 @@ float CombEffect::Line::process(float x) {
   gain = static_cast<float>(0.99 * gain + 0.01 * gainTarget);
   feedback = static_cast<float>(0.99 * feedback + 0.01 * feedbackTarget);
   writePosition = (writePosition + 1) % kSize;
-  smoothedDelay = glide * smoothedDelay + oneMinusGlide * static_cast<float>(targetDelay);
+  const float target = static_cast<float>(targetDelay);
+  smoothedDelay = dsp::glideOn(smoothedDelay, glide * smoothedDelay + oneMinusGlide * target, target);
   readPosition = static_cast<float>(writePosition) - smoothedDelay;
   if (readPosition < 0.0f) readPosition += static_cast<float>(kSize);
   const float y = dsp::readInterpolated(buffer.data(), kSize, readPosition);

@@ -37,6 +37,15 @@ inline float cleanFeedback(float v) {
   return v;
 }
 
+// One step of a one-pole glide from `current` toward `target` (next is the
+// glide's new value). Rounding makes a single-precision glide stop short of its
+// target, for a slow glide by several units: where it would stall, it moves
+// on by the smallest step instead, so it always arrives.
+inline float glideOn(float current, float next, float target) {
+  if (next == current && current != target) return std::nextafter(current, target);
+  return next;
+}
+
 // Returns 0 for |v| below 1e-20: for smoothing states that decay toward 0.
 inline float flushTiny(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 

@@ -17,7 +17,8 @@ std::string DubDelayEffect::getName() { return "DUB"; }
 float DubDelayEffect::Line::process(float x) {
   targetDelay = static_cast<int>(mapf(delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
   writePosition = (writePosition + 1) % kSize;
-  smoothedDelay = oneMinusGlide * static_cast<float>(targetDelay) + glide * smoothedDelay;
+  const float target = static_cast<float>(targetDelay);
+  smoothedDelay = dsp::glideOn(smoothedDelay, oneMinusGlide * target + glide * smoothedDelay, target);
   readPosition = static_cast<float>(writePosition) - smoothedDelay;
   if (readPosition < 0.0f) readPosition += static_cast<float>(kSize);
   const float y = dsp::readInterpolated(buffer.data(), kSize, readPosition);
@@ -57,5 +58,9 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
   if (a <= 0.0f && left.wet <= 0.0f) {
     std::fill(left.buffer.begin(), left.buffer.end(), 0.0f);
     std::fill(right.buffer.begin(), right.buffer.end(), 0.0f);
+    // The band-passes go quiet with their buffers, so a later switch-on
+    // does not feed their old ringing back into the empty lines.
+    left.bandPass.reset();
+    right.bandPass.reset();
   }
 }
