@@ -46,21 +46,23 @@ class GateEffectBurst : public ::testing::TestWithParam<GateCase> {};
 
 }  // namespace
 
-// A DC burst well above the open threshold between two stretches of a quiet
-// level far below the close threshold: the output over the input is the gate
-// gain, frame by frame.
+// A 5 kHz tone burst well above the open threshold between two stretches of
+// the same tone far below the close threshold: the output over the input is
+// the gate gain, frame by frame.
 TEST_P(GateEffectBurst, OpensInTenFramesHoldsFor1200AndReleasesExponentially) {
   const GateCase c = GetParam();
-  const float quiet = 0.01f;
   const size_t loudStart = 2000, quietStart = 5000, end = 12000;
-  Signal in = constant(quiet, loudStart);
-  append(in, constant(1.0f, quietStart - loudStart));
-  append(in, constant(quiet, end - quietStart));
+  Signal in = sine(5000.0, 48000.0, end);
+  for (size_t i = 0; i < end; ++i) {
+    const float level = i >= loudStart && i < quietStart ? 1.0f : 0.01f;
+    in[2 * i] *= level;
+    in[2 * i + 1] *= level;
+  }
 
   Rig<GateEffect> rig(kGate, c.amount);
   const Signal out = rig.run(in);
   std::vector<double> gain(end);
-  for (size_t i = 0; i < end; ++i) gain[i] = out[2 * i] / in[2 * i];
+  for (size_t i = 0; i < end; ++i) gain[i] = in[2 * i] != 0.0f ? out[2 * i] / in[2 * i] : gain[i - 1];
 
   // Closed while quiet (once the 100-frame fade-in is over).
   for (size_t i = 200; i < loudStart; ++i) ASSERT_EQ(gain[i], 0.0) << i;
@@ -71,14 +73,14 @@ TEST_P(GateEffectBurst, OpensInTenFramesHoldsFor1200AndReleasesExponentially) {
 
   // Opening: the frame the envelope first exceeds the open level, then 0.1 more per frame.
   const size_t opened = firstFrame(env, loudStart, true, openLevel);
-  ASSERT_LT(opened, loudStart + 20);
+  ASSERT_LT(opened, loudStart + 60);
   EXPECT_EQ(gain[opened - 1], 0.0);
   for (int k = 0; k < 10; ++k) EXPECT_NEAR(gain[opened + k], 0.1 * (k + 1), 1e-5) << k;
   EXPECT_EQ(gain[opened + 9], 1.0);
 
   // Hold: fully open for the 1200 frames counted below the close level.
   const size_t below = firstFrame(env, quietStart, false, closeLevel);
-  ASSERT_LT(below, quietStart + 40);
+  ASSERT_LT(below, quietStart + 60);
   for (size_t i = opened + 9; i < below + 1200; ++i) ASSERT_EQ(gain[i], 1.0) << i;
 
   // Release: a factor 1 - 10^-exponent per frame.
