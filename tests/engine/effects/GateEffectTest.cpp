@@ -62,7 +62,7 @@ TEST_P(GateEffectBurst, OpensInTenFramesHoldsFor1200AndReleasesExponentially) {
   Rig<GateEffect> rig(kGate, c.amount);
   const Signal out = rig.run(in);
   std::vector<double> gain(end);
-  for (size_t i = 0; i < end; ++i) gain[i] = in[2 * i] != 0.0f ? out[2 * i] / in[2 * i] : gain[i - 1];
+  for (size_t i = 0; i < end; ++i) gain[i] = in[2 * i] != 0.0f ? out[2 * i] / in[2 * i] : i > 0 ? gain[i - 1] : 1.0;
 
   // Closed while quiet (once the 100-frame fade-in is over).
   for (size_t i = 200; i < loudStart; ++i) ASSERT_EQ(gain[i], 0.0) << i;
