@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Amounts, DirtyEffectDrive,
                          ::testing::Values(DriveCase{1.0f, 10.0}, DriveCase{0.5f, 1.5625},
                                            DriveCase{0.2f, 1.0144}));
 
-// The Part's worked case: drive 10, 0.05 in, saturate(0.5) = -0.6058 before the 0.8.
+// Worked case: drive 10, 0.05 in, saturate(0.5) = -0.6058 before the 0.8.
 TEST(DirtyEffect, WorkedExample) {
   Rig<DirtyEffect> rig(kDirty, 1.0f);
   const Signal out = rig.run(constant(0.05f, 6000));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "FxbTestUtil.h"
 
 using namespace fxb;
@@ -37,6 +41,20 @@ TEST_P(RingModEffectTones, GivesSumAndDifferenceTones) {
 INSTANTIATE_TEST_SUITE_P(Carriers, RingModEffectTones,
                          ::testing::Values(RingCase{48000.0f, 0.5f, 1020.0}, RingCase{44100.0f, 0.5f, 1020.0},
                                            RingCase{48000.0f, 1.0f, 2020.0}, RingCase{96000.0f, 0.1f, 220.0}));
+
+// A constant input shows the carrier and the fade-in together: frame n gives
+// sin((n + 1) w) m + (1 - m) with m = 0.01 (n + 1), up to 1 from frame 99 on.
+TEST(RingModEffect, CarrierFadesInOverAHundredFrames) {
+  Rig<RingModEffect> rig(kRing, 1.0f, 48000.0f);
+  const Signal out = rig.run(constant(1.0f, 300), 37);
+  const double w = static_cast<double>(2020.0f * (2.0f * std::numbers::pi_v<float> / 48000.0f));
+  for (size_t n = 0; n < 300; ++n) {
+    const double m = std::min(1.0, 0.01 * (n + 1));
+    const double o = std::sin(std::fmod((n + 1) * w, 2.0 * std::numbers::pi));
+    ASSERT_NEAR(out[2 * n], o * m + (1.0 - m), 2e-5) << n;
+    ASSERT_EQ(out[2 * n + 1], out[2 * n]);
+  }
+}
 
 // The mix moves 0.01 per frame: fully in after 100 frames, fully out 100
 // frames after switching off, and from then on the signal is untouched.
