@@ -11,9 +11,10 @@ endif()
 add_library(tarvo_defaults INTERFACE)
 target_compile_options(tarvo_defaults INTERFACE -Wall -Wextra)
 if(TARVO_SANITIZE)
+  # GCC leaves float-to-int overflow checks out of "undefined"; name them.
   target_compile_options(tarvo_defaults INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
     -fno-omit-frame-pointer)
-  target_link_options(tarvo_defaults INTERFACE -fsanitize=address,undefined)
+  target_link_options(tarvo_defaults INTERFACE -fsanitize=address,undefined,float-cast-overflow)
   target_compile_definitions(tarvo_defaults INTERFACE TARVO_SANITIZE=1)
 endif()

@@ -2,11 +2,17 @@
 
 #include "engine/effects/ChainEffect.h"
 
-// "DIRTY": passes sound through unchanged until its processing is built.
+// "DIRTY": drives the signal into the shared saturator with a drive of 1 to 10
+// (9 x amount^4 + 1, smoothed).
 class DirtyEffect : public ChainEffect {
  public:
   DirtyEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  // Audio thread.
   void process(FloatBuffer& buffer) override;
+
+ private:
+  float mix = 0;
+  float smoothed = 0;
 };

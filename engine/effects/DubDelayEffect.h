@@ -1,12 +1,42 @@
 #pragma once
 
+#include <vector>
+
+#include "engine/effects/BiquadFilter.h"
 #include "engine/effects/ChainEffect.h"
 
-// "DUB": passes sound through unchanged until its processing is built.
+// "DUB": long delay of 1000 to 22050 samples (at any sample rate) whose
+// feedback of 0.9 passes a 700 Hz band-pass (fixed, made for 48000 Hz) and the
+// inverting saturator, so repeats alternate in polarity, thin out and grit up.
+// The right delay is slightly longer than the left.
 class DubDelayEffect : public ChainEffect {
  public:
   DubDelayEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  // Audio thread.
   void process(FloatBuffer& buffer) override;
+
+ private:
+  struct Line {
+    static constexpr int kSize = 44100;
+
+    Line();
+    std::vector<float> buffer = std::vector<float>(kSize, 0.0f);
+    float delayControl = 0;  // 0..1
+    float smoothedDelay = 0;
+    int writePosition = 0;
+    float readPosition = 0;
+    int targetDelay = 11025;
+    float feedback = 0.9f;
+    float wet = 0.5f;
+    float glide = 0.99975f;
+    float oneMinusGlide = 0.00024998188f;
+    BiquadFilter bandPass;
+
+    float process(float x);
+  };
+
+  Line left, right;
+  float maximumMix = 0.5f;
 };

@@ -1,9 +1,61 @@
 #include "engine/effects/FilterEffect.h"
 
-FilterEffect::FilterEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/effects/DspUtil.h"
+#include "framework/core/Helpers.h"
+
+FilterEffect::FilterEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {
+  for (auto& lp : lowPass) lp.frequencyFactor = static_cast<float>(2.0 * std::numbers::pi / 48000.0);
+}
 
 std::string FilterEffect::getName() { return "FILTER"; }
 
 bool FilterEffect::isBipolar() { return true; }
 
-void FilterEffect::process(FloatBuffer&) {}
+float FilterEffect::ResonantLowPass::process(float x, float k, float damping) {
+  velocity += k * (x - position);
+  position += velocity;
+  velocity *= damping;
+  if (!std::isfinite(position) || !std::isfinite(velocity)) {
+    // A non-finite or overflowing input must not stay in the filter.
+    position = 0.0f;
+    velocity = 0.0f;
+  }
+  position = dsp::flushTiny(position);
+  velocity = dsp::flushTiny(velocity);
+  return position;
+}
+
+void FilterEffect::process(FloatBuffer& buffer) {
+  const float a = amount();
+  const double d = std::fabs(static_cast<double>(a) - 0.5);
+  const bool active = d > 0.04;
+  if (!active && mix < 0.001f) return;
+  if (active && !wasActive) smoothed = a;
+
+  const float factor = lowPass[0].frequencyFactor;
+  const size_t frames = buffer.size() / 2;
+  float* s = buffer.data();
+  for (size_t i = 0; i < frames; ++i, s += 2) {
+    smoothed = dsp::flushTiny(static_cast<float>(0.995 * smoothed + 0.005 * a));
+    mix = std::clamp(mix + (active ? 0.001f : -0.001f), 0.0f, 1.0f);
+    const float w = std::fabs(0.5f - smoothed);
+    const float wet = mix * (w < 0.05f ? 20.0f * w : 1.0f);
+    const float q = std::max(1.0f, mapf(w, 0.1f, 0.5f, 1.0f, 3.0f, true));
+    const bool lowPassMode = smoothed < 0.5f;
+    const float cutoff = lowPassMode ? mapf(4.0f * smoothed * smoothed, 0.0f, 1.0f, 200.0f, 8000.0f)
+                                     : mapf(smoothed, 0.5f, 1.0f, 50.0f, 2000.0f);
+    const float c = std::cos(cutoff * factor);
+    const float k = 2.0f - 2.0f * c;
+    const float damping = 1.0f - std::sqrt(2.0f) * std::sqrt(1.0f - c) / q;
+    for (int ch = 0; ch < 2; ++ch) {
+      const float x = s[ch];
+      const float lp = lowPass[ch].process(x, k, damping);
+      s[ch] = lowPassMode ? wet * lp + (1.0f - wet) * x : x - wet * lp;
+    }
+  }
+  wasActive = active;
+}

@@ -2,12 +2,32 @@
 
 #include "engine/effects/ChainEffect.h"
 
-// "FILTER": passes sound through unchanged until its processing is built.
+// "FILTER" (bipolar): below the centre a resonant low-pass sweeping 200 Hz to
+// 8 kHz, above it a high-pass sweeping 50 Hz to 2 kHz; within 0.04 of the
+// centre it fades out and then leaves the signal untouched. Cutoffs are
+// computed for 48000 Hz whatever the actual rate.
 class FilterEffect : public ChainEffect {
  public:
   FilterEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
   bool isBipolar() override;
+  // Audio thread.
   void process(FloatBuffer& buffer) override;
+
+ private:
+  // Two-pole resonator: a mass on a damped spring pulled toward the input.
+  struct ResonantLowPass {
+    float velocity = 0;
+    float position = 0;
+    float frequencyFactor = 0;  // 2 pi / 48000
+
+    // k = 2 - 2 cos w, damping = 1 - sqrt(2) sqrt(1 - cos w) / Q.
+    float process(float x, float k, float damping);
+  };
+
+  float smoothed = 0;
+  bool wasActive = false;
+  ResonantLowPass lowPass[2];
+  float mix = 0;
 };

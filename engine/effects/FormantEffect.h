@@ -1,12 +1,24 @@
 #pragma once
 
+#include "engine/effects/BiquadFilter.h"
 #include "engine/effects/ChainEffect.h"
 
-// "TALKBOX": passes sound through unchanged until its processing is built.
+// "TALKBOX": two band-pass formants (Q 8, computed for 48000 Hz) that glide
+// along a vowel path as the amount moves from 0 to 1.
 class FormantEffect : public ChainEffect {
  public:
   FormantEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
+  // Audio thread. Redesigns both formant filters on every frame.
   void process(FloatBuffer& buffer) override;
+
+ private:
+  // Moves the position toward the amount and redesigns the four filters.
+  void updateFormants(float a);
+
+  float position = 0;  // 0..1 along the vowel path
+  BiquadFilter firstLeft, secondLeft;
+  BiquadFilter firstRight, secondRight;  // coefficients copied from the left
+  float mix = 0;
 };

@@ -1,13 +1,42 @@
 #pragma once
 
-#include "engine/effects/ChainEffect.h"
+#include <vector>
 
-// "VIBROFLANGE": passes sound through unchanged until its processing is built.
+#include "engine/effects/ChainEffect.h"
+#include "engine/effects/Oscillator.h"
+
+// "VIBROFLANGE" (bipolar): below the centre a fully wet vibrato (depth up to
+// 100 samples, 0.5 to 7 Hz), above it a flanger (depth up to 200 samples,
+// 0 to 1 Hz, feedback 0.7 to 0.2); within 0.04 of the centre it fades out and
+// then leaves the signal untouched. Both channels are modulated in phase.
 class VibroFlangeEffect : public ChainEffect {
  public:
   VibroFlangeEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
   bool isBipolar() override;
+  // Audio thread.
   void process(FloatBuffer& buffer) override;
+
+ private:
+  struct Line {
+    static constexpr int kSize = 400;
+
+    std::vector<float> buffer = std::vector<float>(kSize, 0.0f);
+    float smoothedDelay = 0;
+    int writePosition = 0;
+    float readPosition = 0;
+    int depth = 200;  // samples; the delay swings between 0 and 2 x depth
+    float feedback = 0;
+    float wet = 0.5f;
+    Oscillator oscillator{12.5f, 48000.0f};
+
+    float process(float x);
+  };
+
+  Line left, right;
+  float mix = 0;
+  float mixTarget = 0;
+  float feedbackTarget = 0;
+  float wetTarget = 0;
 };

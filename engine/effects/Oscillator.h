@@ -1,0 +1,18 @@
+#pragma once
+
+// Sine oscillator with a double-precision phase in radians.
+class Oscillator {
+ public:
+  Oscillator(float frequency, float sampleRate);
+
+  // Takes a new sample rate (factor = 2 pi / rate, computed in double, stored
+  // as float). Rates that are not finite and positive are ignored.
+  void setSampleRate(float rate);
+  // Advances the phase by frequency x factor and returns its sine.
+  float tick();
+
+  float frequency = 0;  // Hz
+  float factor = 0;     // radians per sample per Hz: 2 pi / sampleRate
+  double phase = 0;     // radians, 0 <= phase < 2 pi
+  float sampleRate = 0;
+};

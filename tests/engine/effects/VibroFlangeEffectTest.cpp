@@ -1,0 +1,112 @@
+#include "engine/effects/VibroFlangeEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "FxbTestUtil.h"
+
+using namespace fxb;
+
+namespace {
+
+struct VibratoCase {
+  float sampleRate;
+  float amount;
+  double rate;   // Hz: 0.5 + 6.5 (v - 0.4) / 0.6 for v = 1 - 2a above 0.4, else 0.5
+  double depth;  // samples: the integer part of 100 - 60 (v - 0.2) / 0.8 for v >= 0.2
+};
+
+class VibroFlangeEffectVibrato : public ::testing::TestWithParam<VibratoCase> {};
+
+}  // namespace
+
+// A slow ramp through the fully wet vibrato comes out as ramp(n - D(n)), and
+// linear interpolation of a ramp is exact, so the delay D(n) can be read
+// directly: a sine at the vibrato rate around `depth`, its swing of
+// 2 x depth smoothed by the one-pole 0.999, and no jumps.
+TEST_P(VibroFlangeEffectVibrato, DelaySwingsAtTheVibratoRate) {
+  const VibratoCase c = GetParam();
+  const double slope = 1e-5;
+  const size_t settle = 4000;
+  const size_t frames = settle + static_cast<size_t>(std::max(2.0, 2.5 / c.rate) * c.sampleRate);
+  Mono ramp(frames);
+  for (size_t i = 0; i < frames; ++i) ramp[i] = static_cast<float>(slope * i);
+  Rig<VibroFlangeEffect> rig(kVibroFlange, c.amount, c.sampleRate);
+  const Mono y = channel(rig.run(stereo(ramp)), 1);
+
+  std::vector<double> d;
+  for (size_t i = settle; i < frames; ++i) d.push_back(static_cast<double>(i) - y[i] / slope);
+  double lo = d[0], hi = d[0], maxStep = 0;
+  for (size_t i = 1; i < d.size(); ++i) {
+    lo = std::min(lo, d[i]);
+    hi = std::max(hi, d[i]);
+    maxStep = std::max(maxStep, std::fabs(d[i] - d[i - 1]));
+  }
+  const double w = 2.0 * std::numbers::pi * c.rate / c.sampleRate;
+  const double smoothing = 0.001 / std::abs(1.0 - 0.999 * std::polar(1.0, -w));
+  EXPECT_NEAR((hi + lo) / 2.0, c.depth, 0.02 * c.depth);
+  EXPECT_NEAR((hi - lo) / 2.0, c.depth * smoothing, 0.02 * c.depth);
+  EXPECT_GE(lo, 0.0);
+  // A smooth sweep: never more than the steepest slope of the sine plus the
+  // rounding of the ramp (a few hundredths of a sample).
+  EXPECT_LT(maxStep, c.depth * smoothing * w * 1.2 + 0.15);
+
+  // Rate from the first and last upward crossings of the centre.
+  const double centre = (hi + lo) / 2.0;
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < d.size(); ++i)
+    if (d[i - 1] < centre && d[i] >= centre) {
+      const double t = (i - 1) + (centre - d[i - 1]) / (d[i] - d[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  ASSERT_GE(crossings, 2);
+  EXPECT_NEAR((crossings - 1) / ((last - first) / c.sampleRate), c.rate, 0.01 * c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, VibroFlangeEffectVibrato,
+                         ::testing::Values(VibratoCase{48000.0f, 0.0f, 7.0, 40.0},
+                                           VibratoCase{44100.0f, 0.0f, 7.0, 40.0},
+                                           VibratoCase{48000.0f, 0.2f, 8.0 / 3.0, 70.0},
+                                           // Slow and deep: the delay dips below one sample.
+                                           VibratoCase{48000.0f, 0.35f, 0.5, 92.0}));
+
+// Within 0.04 of the centre nothing is touched, from construction and once the
+// effect has faded out after use.
+TEST(VibroFlangeEffect, CentreLeavesTheSignalBitExact) {
+  const Signal music = noise(4000);
+  for (float centre : {0.5f, 0.461f, 0.539f}) {
+    Rig<VibroFlangeEffect> rig(kVibroFlange, centre);
+    EXPECT_TRUE(bitIdentical(rig.run(music), music)) << centre;
+    for (float used : {0.0f, 1.0f}) {
+      rig.setAmount(used);
+      EXPECT_FALSE(bitIdentical(rig.run(music), music));
+      rig.setAmount(centre);
+      rig.run(noise(1000, 0.5f, 3u), 128);  // the mix falls below 0.01 in about 460 frames
+      EXPECT_TRUE(bitIdentical(rig.run(music, 64), music)) << centre << " after " << used;
+    }
+  }
+}
+
+// The flanger at 1.0: feedback 0.2, wet 0.5, a 200-sample delay swept at
+// 1 Hz. A DC input settles at (1 - wet) + wet / (1 - feedback) = 1.125.
+TEST(VibroFlangeEffect, FlangerMixesFeedbackDelayWithTheDry) {
+  Rig<VibroFlangeEffect> rig(kVibroFlange, 1.0f);
+  const Signal out = rig.run(constant(0.5f, 20000));
+  EXPECT_NEAR(out[2 * 19999], 0.5 * 1.125, 1e-4);
+  EXPECT_NEAR(out[2 * 19999 + 1], 0.5 * 1.125, 1e-4);
+}
+
+TEST(VibroFlangeEffect, RealTimeSafe) {
+  expectNoAllocation<VibroFlangeEffect>(kVibroFlange, {0.5f, 0.0f, 1.0f, 0.3f});
+  expectSurvivesExtremeInput<VibroFlangeEffect>(kVibroFlange, {0.0f, 0.3f, 0.5f, 0.75f, 1.0f});
+  for (float a : {0.0f, 1.0f}) {
+    const Signal out = expectNoDenormals<VibroFlangeEffect>(kVibroFlange, a, 30000);
+    EXPECT_EQ(out.back(), 0.0f) << a;
+  }
+}
