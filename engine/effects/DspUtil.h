@@ -6,6 +6,16 @@
 // Small helpers shared by the delay and noise effects. Audio thread safe.
 namespace dsp {
 
+// Integer part of a frame count, limited to 0..hi; NaN gives 0. Never an
+// undefined float-to-int conversion, whatever the tempo or rate.
+inline int framesToInt(double v, int hi) {
+  if (!(v > 0)) return 0;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+
+inline float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
 // Brings a read position into 0 <= p < n. Positions computed as
 // write - delay (+ n) can land exactly on n through float rounding, which is
 // the same place as 0 on the circle; anything else outside (NaN) reads at 0.

@@ -4,19 +4,10 @@
 #include <cmath>
 
 #include "engine/AudioSettings.h"
+#include "engine/effects/DspUtil.h"
 
-namespace {
-
-// Integer part of a frame count, limited to 0..hi (NaN gives 0).
-int framesToInt(double v, int hi) {
-  if (!(v > 0)) return 0;
-  if (v >= hi) return hi;
-  return static_cast<int>(v);
-}
-
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-}  // namespace
+using dsp::finiteOrZero;
+using dsp::framesToInt;
 
 StutterEffect::StutterEffect(AudioSettings& settings, int index)
     : ChainEffect(settings, index), recording(2 * kRecordFrames) {}

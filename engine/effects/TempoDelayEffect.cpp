@@ -4,18 +4,10 @@
 #include <cmath>
 
 #include "engine/AudioSettings.h"
+#include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
 
-namespace {
-
-// Integer part of a delay in samples, limited to 0..hi (NaN gives 0).
-int framesToInt(float v, int hi) {
-  if (!(v > 0)) return 0;
-  if (v >= static_cast<float>(hi)) return hi;
-  return static_cast<int>(v);
-}
-
-}  // namespace
+using dsp::framesToInt;
 
 TempoDelayEffect::TapLine::TapLine(AudioSettings& settings) : buffer(kLength), settings(&settings) {}
 
