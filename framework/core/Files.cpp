@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
 #include "framework/core/Log.h"
 
 namespace Globals {
-std::chrono::system_clock::time_point startTime;
+std::chrono::steady_clock::time_point startTime;
 std::string launchUrl;
 }  // namespace Globals
 
@@ -18,14 +17,19 @@ std::vector<std::string> commandLineArgs;
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
   out.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
     std::cout << "cannot open file" << std::endl;
     return false;
   }
-  in.unsetf(std::ios::skipws);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Byte for byte, exactly as stored. A failed read (a folder, an I/O error)
+  // is told apart from the end of the file.
+  std::uint8_t chunk[16384];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
     std::cout << "read error" << std::endl;
     return false;
   }
@@ -60,7 +64,7 @@ bool writeStringToFile(const std::string& path, const std::string& text) {
 }
 
 float getSeconds() {
-  const auto now = std::chrono::system_clock::now();
+  const auto now = std::chrono::steady_clock::now();
   const auto us =
       std::chrono::duration_cast<std::chrono::microseconds>(now - Globals::startTime).count();
   return static_cast<float>(static_cast<double>(us) / 1e6);

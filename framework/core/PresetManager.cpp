@@ -1,4 +1,198 @@
 #include "framework/core/PresetManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
+#include "framework/core/Plugin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stems of the folder's entries whose extension is exactly `extension`,
+// sorted in byte order. Errors end the walk and are returned in `ec`; the
+// names found before remain.
+std::vector<std::string> listPresets(const std::string& dir, const std::string& extension,
+                                     std::error_code& ec) {
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() == extension) names.push_back(path.stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes `bytes` to a fresh temporary file beside `path` and renames it over
+// `path`: readers see the old file or the new one, never a part, and a failed
+// write leaves the old file as it was. The temporary name has no preset
+// extension, so a listing never shows it.
+bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::string temporary = fs::path(path).parent_path().string() + "/.saving-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, 0644) == 0;
+  const std::uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) fs::rename(temporary, path, ec);
+  if (!ok || ec) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+bool inRange(int index, const std::vector<std::string>& names) {
+  return index >= 0 && static_cast<size_t>(index) < names.size();
+}
+
+}  // namespace
+
 PresetManager::PresetManager(Plugin* plugin)
-    : plugin(plugin), getUserPresetNamesCallback([] { return std::vector<std::string>(); }) {}
+    : plugin(plugin), getUserPresetNamesCallback([] { return std::vector<std::string>(); }) {
+  loadFactoryPresetNames();
+}
+
+bool PresetManager::isValidPresetName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+std::string PresetManager::getPresetExtension() {
+  std::string extension = ".";
+  extension += plugin->getName();
+  extension += "preset";
+  return extension;
+}
+
+std::string PresetManager::getUserPresetDir() { return docsPath(plugin->getName() + "/presets"); }
+
+bool PresetManager::ensureUserPresetDir() {
+  const std::string dir = getUserPresetDir();
+  std::error_code ec;
+  const fs::file_status status = fs::status(dir, ec);
+  if (status.type() == fs::file_type::none || status.type() == fs::file_type::not_found) {
+    ec.clear();
+    fs::create_directories(dir, ec);
+    if (ec) {
+      Log::e() << "Cannot create the user preset folder " << dir << ": " << ec.message();
+      return false;
+    }
+    return true;
+  }
+  return fs::is_directory(status);
+}
+
+void PresetManager::loadFactoryPresetNames() {
+  const std::string dir = dataPath("factory-presets", "");
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) {
+    Log::d() << "No factory presets to load";
+    return;
+  }
+  factoryPresetNames = listPresets(dir, getPresetExtension(), ec);
+  if (ec) Log::e() << "fs error loading factory presets " << ec.message();
+}
+
+std::vector<std::string> PresetManager::getFactoryPresetNames() { return factoryPresetNames; }
+
+std::vector<std::string> PresetManager::getUserPresetNames() {
+  if (!ensureUserPresetDir()) return {};
+  std::error_code ec;
+  std::vector<std::string> names = listPresets(getUserPresetDir(), getPresetExtension(), ec);
+  if (ec) Log::e() << "fs error listing user presets " << ec.message();
+  return names;
+}
+
+std::string PresetManager::getCurrentPresetName() { return currentPresetName; }
+
+bool PresetManager::loadUserPreset(int index) {
+  const std::vector<std::string> names = getUserPresetNames();
+  if (!inRange(index, names)) {
+    Log::e() << "No user preset number " << index;
+    return false;
+  }
+  plugin->loadFromFile(getUserPresetDir() + "/" + names[index] + getPresetExtension());
+  currentPresetName = names[index];
+  return true;
+}
+
+bool PresetManager::loadFactoryPreset(int index) {
+  if (!inRange(index, factoryPresetNames)) {
+    Log::e() << "No factory preset number " << index;
+    return false;
+  }
+  const std::string name = factoryPresetNames[index];
+  const std::string path = dataPath("factory-presets/" + name + getPresetExtension(), "");
+  Log::d() << "preset path " << path;
+  plugin->loadFromFile(path);
+  currentPresetName = name;
+  return true;
+}
+
+bool PresetManager::savePreset(const std::string& name) {
+  if (!isValidPresetName(name)) {
+    Log::e() << "Refusing to save a preset under an invalid name";
+    return false;
+  }
+  if (!ensureUserPresetDir()) return false;
+  const std::string path = getUserPresetDir() + "/" + name + getPresetExtension();
+  std::vector<std::uint8_t> bytes;
+  plugin->serialize(bytes);
+  Log::d() << "Writing preset to " << path;
+  if (!replaceFile(path, bytes)) {
+    Log::e() << "Could not write preset " << path;
+    return false;
+  }
+  return true;
+}
+
+bool PresetManager::deleteUserPreset(int index) {
+  const std::vector<std::string> names = getUserPresetNames();
+  if (!inRange(index, names)) {
+    Log::e() << "No user preset number " << index;
+    return false;
+  }
+  return removeUserPreset(names[index]);
+}
+
+bool PresetManager::deleteUserPreset(int index, const std::string& expectedName) {
+  const std::vector<std::string> names = getUserPresetNames();
+  if (!inRange(index, names) || names[index] != expectedName) {
+    Log::e() << "User preset number " << index << " is not " << expectedName;
+    return false;
+  }
+  return removeUserPreset(names[index]);
+}
+
+bool PresetManager::removeUserPreset(const std::string& name) {
+  std::error_code ec;
+  const bool removed = fs::remove(getUserPresetDir() + "/" + name + getPresetExtension(), ec);
+  if (ec) Log::e() << "Could not delete preset " << name << ": " << ec.message();
+  return removed && !ec;
+}
