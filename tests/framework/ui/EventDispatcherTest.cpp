@@ -251,17 +251,15 @@ TEST_F(EventListeners, AListenerThatGrowsItsListKeepsItsOwnState) {
   // listener lives inside the list's storage, so its captures must still be
   // readable after the move (checked under AddressSanitizer).
   Log log;
-  auto grow = [](std::vector<ListenerEntry>& list) {
-    for (int i = 0; i < 100; ++i) list.push_back({nullptr, [] {}});
-  };
   std::vector<ListenerEntry>* updates = &updateListeners;
   std::vector<ListenerEntry>* draws = &drawListeners;
-  updateListeners.push_back({nullptr, [&log, updates, grow] {
-                               grow(*updates);
+  // Two words of captures: small enough to be kept inside the entry.
+  updateListeners.push_back({nullptr, [&log, updates] {
+                               for (int i = 0; i < 100; ++i) updates->push_back({nullptr, [] {}});
                                log.push_back("update");
                              }});
-  drawListeners.push_back({nullptr, [&log, draws, grow] {
-                             grow(*draws);
+  drawListeners.push_back({nullptr, [&log, draws] {
+                             for (int i = 0; i < 100; ++i) draws->push_back({nullptr, [] {}});
                              log.push_back("draw");
                            }});
   callUpdateListeners();

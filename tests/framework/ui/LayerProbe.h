@@ -32,26 +32,35 @@ class LayerProbe : public Layer {
 
   bool touchDown(float px, float py, int id) override {
     log.push_back({name, "down", px, py, id});
-    if (onDown) onDown();
-    return accepts;
+    const bool answer = accepts;
+    call(onDown);  // may delete this layer
+    return answer;
   }
   void touchMoved(float px, float py, int id) override {
     log.push_back({name, "moved", px, py, id});
-    if (onMoved) onMoved();
+    call(onMoved);
   }
   void touchUp(float px, float py, int id) override {
     log.push_back({name, "up", px, py, id});
-    if (onUp) onUp();
+    call(onUp);
   }
   void update() override {
     log.push_back({name, "update"});
-    if (onUpdate) onUpdate();
+    call(onUpdate);
   }
   void doLayout() override { log.push_back({name, "layout"}); }
   void draw() override {
     log.push_back({name, "draw"});
     if (drawForReal) Layer::draw();
-    if (onDraw) onDraw();
+    call(onDraw);
+  }
+
+  // Runs a copy of the handler: it may delete this layer, and the handler
+  // with it.
+  static void call(const std::function<void()>& handler) {
+    if (!handler) return;
+    std::function<void()> copy = handler;
+    copy();
   }
 
   std::vector<LayerEvent>& log;
