@@ -5,6 +5,7 @@
 #include "LayerProbe.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/RootLayer.h"
+#include "support/AllocationCounter.h"
 #include "support/StreamCapture.h"
 
 namespace {
@@ -279,4 +280,19 @@ TEST_F(LayerTest, ADeletedLayerLeavesTheOwnerMapAndItsParent) {
   EXPECT_EQ(panel->getNumChildren(), 0);
   root._touchUp(20, 20, 0);
   EXPECT_EQ(kinds("up"), (Names{"panel"}));
+}
+
+TEST_F(LayerTest, WalksAllocateNothingButTheOwnerEntry) {
+  LayerProbe* panel = probe(&root, "panel", {0, 0, 100, 100});
+  for (int i = 0; i < 20; ++i) probe(panel, "cell", {float(i) * 5, 0, 5, 5}, true, true);
+  log.reserve(1000);
+  root._touchDown(2, 2, 0);  // a first owner entry, made outside the count
+  root._touchUp(2, 2, 0);
+  testsupport::AllocationCounter counter;
+  root._update();
+  root._touchMoved(50, 50, 1);  // unowned
+  root._touchUp(50, 50, 1);
+  root._touchDown(200, 200, 2);  // on nothing: no owner, no entry
+  root._touchUp(200, 200, 2);
+  EXPECT_EQ(counter.count(), 0u);
 }
