@@ -1,10 +1,11 @@
+#include "framework/graphics/DefaultFontData.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 
 Font* Graphics::getFont() {
   if (font == nullptr) {
     font = new Font();
-    font->load({}, 42);
+    font->load(std::vector<unsigned char>(defaultFontData, defaultFontData + defaultFontDataSize), 42);
   }
   return font;
 }
