@@ -161,3 +161,63 @@ TEST_F(LayoutTest, TheEditorsWidePanel) {
   expectRect(volumeSlider, {898, 16, 86, 256});
   expectRect(holdClear, {898, 284, 86, 100});
 }
+
+TEST_F(LayoutTest, TheEditorsNarrowPanel) {
+  // The narrow tree on a 400 x 600 panel, P = 16, S = 12, h = 20, by hand:
+  // Root column, padding 16, align center: content 368 x 568 at (16, 16).
+  // Outer heights: label 20+16, presets 20+16, slider row 60% = 340.8,
+  // control row 10% = 56.8 + 16: 485.6; free 82.4, presets' grow 0.1 (< 1)
+  // takes only 0.1 of it: 8.24, so presets are 28.24 high.
+  // Tops 16, 52, 96.24, 453.04. Presets 40% = 147.2 wide, centred at
+  // 16 + (368 - 147.2) / 2 = 126.4.
+  // Slider row: sliders 86% = 316.48; volume 5% = 18.4 + margin 12 grows
+  // by 368 - 346.88 = 21.12 to 39.52 at 328.48; both 340.8 high (stretched).
+  // Control row (align start, space-between): 73.6 + (200 + 24) + 73.6 =
+  // 371.2 > 368, negative free space packs from the start: lefts 0, 85.6,
+  // 297.6. Button column: content height 40 + 12 + 40.
+  // Pixels from absolute edges: presets 126..274 x 52..80; slider row
+  // 96..437; sliders 16..332; volume 344..384; control row from 453;
+  // buttons 16..90, order 453..493, xy 505..545; selector 102..302 x
+  // 453..553; hold-clear 314..387 x 453..513.
+  root.set(0, 0, 400, 600);
+  Layer* presetLabel = layer("presetLabel");
+  Layer* presetsSection = layer("presetsSection");
+  Layer* sliders = layer("sliders");
+  Layer* volumeSlider = layer("volumeSlider");
+  Layer* orderButton = layer("orderButton");
+  Layer* xyButton = layer("xyButton");
+  Layer* sceneSelector = layer("sceneSelector");
+  Layer* holdClear = layer("holdClear");
+  const int P = 16, S = 12;
+  const float h = 20;
+  Layout layout(
+      &root, {{"direction", "vertical"}, {"padding", P}, {"align", "center"}},
+      {{presetLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", P}}},
+       {presetsSection, {{"width", "40%"}, {"height", h}, {"margin-bottom", P}, {"grow", 0.1}}},
+       {nullptr,
+        {{"direction", "horizontal"}, {"width", "100%"}, {"height", "60%"}},
+        {{sliders, {{"width", "86%"}, {"height", "100%"}}},
+         {volumeSlider, {{"width", "5%"}, {"margin-left", S}, {"grow", 1}}}}},
+       {nullptr,
+        {{"width", "100%"},
+         {"height", "10%"},
+         {"margin-top", P},
+         {"align", "start"},
+         {"direction", "horizontal"},
+         {"justify", "space-between"}},
+        {{nullptr,
+          {{"width", "20%"}, {"direction", "vertical"}},
+          {{orderButton, {{"width", "100%"}, {"margin-bottom", S}, {"height", 2 * h}}},
+           {xyButton, {{"width", "100%"}, {"height", 2 * h}}}}},
+         {sceneSelector, {{"width", 10 * h}, {"height", 5 * h}, {"margin-left", S}, {"margin-right", S}}},
+         {holdClear, {{"width", "20%"}, {"height", 3 * h}}}}}});
+  layout.calculate();
+  expectRect(presetLabel, {16, 16, 368, 20});
+  expectRect(presetsSection, {126, 52, 148, 28});
+  expectRect(sliders, {16, 96, 316, 341});
+  expectRect(volumeSlider, {344, 96, 40, 341});
+  expectRect(orderButton, {16, 453, 74, 40});
+  expectRect(xyButton, {16, 505, 74, 40});
+  expectRect(sceneSelector, {102, 453, 200, 100});
+  expectRect(holdClear, {314, 453, 73, 60});
+}
