@@ -30,7 +30,8 @@ float randf(float lo, float hi) {
   const double r = static_cast<double>(std::rand()) * (1.0 / 2147483648.0);
   const double v = static_cast<double>(lo) + r * (static_cast<double>(hi) - lo);
   float out = static_cast<float>(v);
-  if (hi > lo && out >= hi) out = std::nextafter(hi, lo);
+  // Rounding to float can land on hi itself; step back inside the range.
+  if (hi != lo && out == hi) out = std::nextafter(hi, lo);
   return out;
 }
 
@@ -46,9 +47,12 @@ float mtof(float note) { return static_cast<float>(8.17579891564 * std::exp(0.05
 
 std::string to_string(float value, int decimals) {
   if (decimals < 0) decimals = 0;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
-  return buf;
+  const double v = static_cast<double>(value);
+  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, "%.*f", decimals, v);
+  return out;
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {

@@ -42,7 +42,10 @@ struct Value {
   // and for a percent of an indefinite base.
   float resolve(float base) const;
 
-  bool operator==(const Value&) const = default;
+  // Auto and undefined values carry no number.
+  bool operator==(const Value& o) const {
+    return unit == o.unit && (unit == Unit::Undefined || unit == Unit::Auto || value == o.value);
+  }
 };
 
 inline Value Value::points(float v) { return std::isfinite(v) ? Value{v, Unit::Point} : Value{}; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 TEST(FloatBuffer, ZerosKeepsOrSetsTheSize) {
   FloatBuffer b(512);
   b[3] = 1.0f;
@@ -31,4 +33,32 @@ TEST(FloatBuffer, StridedAndChannelConversions) {
   EXPECT_EQ(b, (std::vector<float>{1, 1, 2, 2}));
   b.setStereoFromMono(mono, 0);
   EXPECT_TRUE(b.empty());
+}
+
+TEST(FloatBuffer, StridedGatherPicksOneChannel) {
+  // Three interleaved channels; channel 2 of 3 frames.
+  const float block[] = {0, 1, 2, 10, 11, 12, 20, 21, 22};
+  FloatBuffer b;
+  b.set(block, 3, 2, 3);
+  EXPECT_EQ(b, (std::vector<float>{2, 12, 22}));
+  b.set(block, 0, 0, 1);
+  EXPECT_TRUE(b.empty());
+}
+
+// Callers reuse their buffers: blocks no larger than an earlier one must not
+// allocate on the audio thread.
+TEST(FloatBuffer, ReusedBufferDoesNotAllocate) {
+  std::vector<float> source(1024, 0.25f);
+  FloatBuffer b(1024);
+  FloatBuffer stereo;
+  stereo.setStereoFromMono(source.data(), 512);
+  testsupport::AllocationCounter counter;
+  for (size_t frames : {512u, 256u, 512u, 1u}) {
+    b.zeros(frames);
+    b.set(source.data(), frames, 0, 1);
+    b.set(source.data(), frames, 1, 2);
+    b.setMonoFromStereo(source.data(), frames);
+    stereo.setStereoFromMono(source.data(), static_cast<int>(frames));
+  }
+  EXPECT_EQ(counter.count(), 0u);
 }
