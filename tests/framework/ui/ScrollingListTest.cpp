@@ -412,12 +412,12 @@ class ScrollingListDrawing : public GLTest {
     root.addChild(list);
     list->set(0, 0, 200, 100);
     list->bgColor = glm::vec4(0, 0, 0.2f, 1);
-    // Empty texts keep these pixel checks about the batched backgrounds.
+    // Rows "0" to "9": the probes at x = 100 lie right of the text, on the
+    // batched backgrounds.
     list->setItems(makeEntries(10, ""));
     Vbo::resetDrawStats();
   }
   void draw() {
-    LogCapture quiet;  // text in the default font
     g.clear(0);
     Vbo::resetDrawStats();
     root._draw();
