@@ -1,0 +1,29 @@
+#include "framework/ui/flexbox/LayoutAttribute.h"
+
+#include <utility>
+
+#include "framework/core/Helpers.h"
+
+namespace Flexbox {
+
+LayoutAttribute::LayoutAttribute(std::string n, const std::string& text)
+    : name(std::move(n)), values(split(text, " ", false, false)) {}
+
+LayoutAttribute::LayoutAttribute(std::string n, const char* text)
+    : LayoutAttribute(std::move(n), std::string(text != nullptr ? text : "")) {}
+
+LayoutAttribute::LayoutAttribute(std::string n, float v) : name(std::move(n)), values{std::to_string(v)} {}
+
+LayoutAttribute::LayoutAttribute(std::string n, double v) : LayoutAttribute(std::move(n), static_cast<float>(v)) {}
+
+LayoutAttribute::LayoutAttribute(std::string n, int v) : name(std::move(n)), values{std::to_string(v)} {}
+
+LayoutAttribute::LayoutAttribute(std::string n, int a, int b, int c, int d)
+    : name(std::move(n)),
+      values{std::to_string(a), std::to_string(b), std::to_string(c), std::to_string(d)} {}
+
+LayoutAttribute::LayoutAttribute(std::string n, float a, float b, float c, float d)
+    : name(std::move(n)),
+      values{std::to_string(a), std::to_string(b), std::to_string(c), std::to_string(d)} {}
+
+}  // namespace Flexbox

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/layout/FlexNode.h"
+
+namespace flex {
+
+// One flexbox layout of a node tree: single-line containers, sizes resolved
+// from style, aspect ratio or content, flexible lengths with min and max sizes
+// honoured while growing and shrinking, justification and cross alignment,
+// then snapping to whole pixels.
+//
+// Departures from the CSS defaults, all of them the kit's:
+// - column direction, flex-shrink 0, no automatic minimum size (min 0);
+// - boxes are border boxes and never smaller than their padding;
+// - percent margins and paddings resolve against the parent's content width
+//   (0 for the root, which has none);
+// - aspect ratio (width / height): a box with one definite dimension derives
+//   the other; a child with neither takes its flex basis from the cross size
+//   it has (its own or the stretched line), and a child without a cross size
+//   of its own takes it from its final main size, never from stretching;
+// - a box's final size is definite for its children's percentages, also
+//   when its container is sized by content (while sizing content, percents
+//   of an indefinite size count as auto);
+// - with negative free space, space-between packs from the start and
+//   space-around and space-evenly centre; overflow is never clipped.
+class LayoutPass {
+ public:
+  static void run(Node& root, float availableWidth, float availableHeight);
+
+ private:
+  struct Size {
+    float width = kUndefined;
+    float height = kUndefined;
+  };
+
+  // What a container knows about one child while laying it out.
+  struct Item {
+    Node* node = nullptr;
+    float marginLead[2] = {0, 0};  // [main, cross]: left or top
+    float marginTrail[2] = {0, 0};
+    float minMain = kUndefined, maxMain = kUndefined;
+    float minCross = kUndefined, maxCross = kUndefined;
+    float padMain = 0, padCross = 0;
+    float styleCross = kUndefined;
+    float base = 0;        // flex base size
+    float hypothetical = 0;
+    float target = 0;      // main size after flexing
+    float cross = 0;
+    float violation = 0;   // clamp applied in the last flexing round
+    bool frozen = false;
+    float outerMain(float size) const { return size + marginLead[0] + marginTrail[0]; }
+    float crossMargins() const { return marginLead[1] + marginTrail[1]; }
+  };
+
+  // Lays out `node` and its subtree. `given` fixes the border-box size in a
+  // dimension (NaN: from style, aspect ratio or content); `cbWidth` and
+  // `cbHeight` are the parent's content box, the base of percentages (NaN
+  // when indefinite). Children's positions are written; the node's own size
+  // is returned for the caller to place.
+  static Size layoutNode(Node& node, Size given, float cbWidth, float cbHeight);
+
+  static void resolveFlexibleLengths(std::vector<Item>& items, float innerMain);
+  static void roundToPixels(Node& node, double absLeft, double absTop, double scale);
+};
+
+}  // namespace flex
