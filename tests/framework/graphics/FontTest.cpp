@@ -237,14 +237,21 @@ TEST_F(FontTest, ReloadingReplacesTheAtlasObjects) {
   Font font;
   ASSERT_TRUE(font.load(editorFont(), 40));
   font.draw(g, "abc", 10, 50);
-  const TextAtlas* first = font.stash;
+  const FontAtlasGL first = *static_cast<FontAtlasGL*>(font.stash->user());
   ASSERT_TRUE(font.load(editorFont(), 30));
-  EXPECT_NE(font.stash, nullptr);
   EXPECT_EQ(font.size, 15);
-  auto* gl = static_cast<FontAtlasGL*>(font.stash->user());
-  EXPECT_NE(gl->texture, 0u);
-  EXPECT_EQ(gl->atlasWidth, 512);
-  (void)first;
+  const FontAtlasGL& second = *static_cast<FontAtlasGL*>(font.stash->user());
+  EXPECT_NE(second.texture, 0u);
+  EXPECT_EQ(second.atlasWidth, 512);
+  // The first atlas's objects are gone, unless GL handed a freed name to the
+  // new atlas.
+  EXPECT_TRUE(second.texture == first.texture || !glIsTexture(first.texture));
+  EXPECT_TRUE(second.atlasVertexArray == first.atlasVertexArray ||
+              !glIsVertexArray(first.atlasVertexArray));
+  for (unsigned int buffer : {first.positionBuffer, first.texCoordBuffer}) {
+    EXPECT_TRUE(buffer == second.positionBuffer || buffer == second.texCoordBuffer ||
+                !glIsBuffer(buffer));
+  }
   font.draw(g, "abc", 10, 50);
   int x0, y0, x1, y1;
   EXPECT_TRUE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
