@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/layout/FlexConfig.h"
@@ -62,6 +64,12 @@ class Node {
   struct Box {
     float left = 0, top = 0, width = 0, height = 0;
   };
+  // A size worked out during a layout pass, for the inputs it was asked with.
+  struct Measurement {
+    std::uint64_t pass = 0;  // 0: never
+    float in[4] = {};
+    float width = 0, height = 0;
+  };
 
   const Config* config_;
   Style style_;
@@ -69,6 +77,8 @@ class Node {
   std::vector<Node*> children_;
   Box computed_;  // unrounded, written by the layout pass
   Box rounded_;
+  std::array<Measurement, 4> measurements_{};
+  size_t nextMeasurement_ = 0;
 };
 
 }  // namespace flex

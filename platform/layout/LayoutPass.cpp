@@ -1,9 +1,12 @@
 #include "platform/layout/LayoutPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace flex {
+
+std::atomic<std::uint64_t> LayoutPass::passCount{0};
 
 namespace {
 
@@ -17,6 +20,8 @@ float bound(float v, float lo, float hi, float floor) {
 }
 
 float orZero(float v) { return isDefined(v) ? v : 0.0f; }
+
+bool sameLength(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Rounds half up to whole device pixels, forgiving float noise near the
 // integers and near the half.
@@ -60,7 +65,8 @@ void LayoutPass::run(Node& root, float availableWidth, float availableHeight) {
   if (!isDefined(s.height.resolve(availableHeight)) && isDefined(availableHeight)) {
     given.height = availableHeight - mt - mb;
   }
-  const Size size = layoutNode(root, given, availableWidth, availableHeight);
+  ++passCount;
+  const Size size = layoutNode(root, given, availableWidth, availableHeight, true);
   root.computed_ = {ml, mt, size.width, size.height};
   const float scale = root.config_->pointScaleFactor;
   if (scale > 0) {
@@ -77,7 +83,22 @@ void LayoutPass::run(Node& root, float availableWidth, float availableHeight) {
   }
 }
 
-LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, float cbHeight) {
+LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, float cbHeight,
+                                        bool place) {
+  if (place) return computeNode(node, given, cbWidth, cbHeight, true);
+  // Sizing only: the same question within one pass gets the same answer.
+  const float in[4] = {given.width, given.height, cbWidth, cbHeight};
+  for (const Node::Measurement& m : node.measurements_) {
+    if (m.pass == passCount && std::equal(in, in + 4, m.in, sameLength)) return {m.width, m.height};
+  }
+  const Size size = computeNode(node, given, cbWidth, cbHeight, false);
+  Node::Measurement& slot = node.measurements_[node.nextMeasurement_];
+  node.nextMeasurement_ = (node.nextMeasurement_ + 1) % node.measurements_.size();
+  slot = {passCount, {in[0], in[1], in[2], in[3]}, size.width, size.height};
+  return size;
+}
+
+LayoutPass::Size LayoutPass::computeNode(Node& node, Size given, float cbWidth, float cbHeight, bool place) {
   const Style& s = node.style_;
   const bool row = s.direction == Direction::Row;
   const Padding pad = resolvePadding(s, cbWidth);
@@ -145,7 +166,7 @@ LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, f
       }
       const Size measured =
           layoutNode(*child, row ? Size{kUndefined, crossKnown} : Size{crossKnown, kUndefined}, innerW,
-                     innerH);
+                     innerH, false);
       it.base = row ? measured.width : measured.height;
     }
     it.hypothetical = bound(it.base, it.minMain, it.maxMain, it.padMain);
@@ -180,7 +201,7 @@ LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, f
       it.cross = bound(innerCross - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
     } else {
       const Size measured = layoutNode(
-          *it.node, row ? Size{it.target, kUndefined} : Size{kUndefined, it.target}, innerW, innerH);
+          *it.node, row ? Size{it.target, kUndefined} : Size{kUndefined, it.target}, innerW, innerH, false);
       it.cross = bound(row ? measured.height : measured.width, it.minCross, it.maxCross, it.padCross);
     }
   }
@@ -236,6 +257,8 @@ LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, f
       break;
   }
 
+  if (!place) return {orZero(width), orZero(height)};
+
   // 6. Cross-axis positions, then each child's own subtree at its final size.
   float cursor = padMainLead + leading;
   for (Item& it : items) {
@@ -248,7 +271,7 @@ LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, f
     const float crossPos = padCrossLead + it.marginLead[1] + offset;
     const float w = row ? it.target : it.cross;
     const float h = row ? it.cross : it.target;
-    layoutNode(*it.node, Size{w, h}, innerW, innerH);
+    layoutNode(*it.node, Size{w, h}, innerW, innerH, true);
     it.node->computed_ = {row ? mainPos : crossPos, row ? crossPos : mainPos, w, h};
   }
   return {orZero(width), orZero(height)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "platform/layout/FlexNode.h"
@@ -54,12 +56,17 @@ class LayoutPass {
     float crossMargins() const { return marginLead[1] + marginTrail[1]; }
   };
 
-  // Lays out `node` and its subtree. `given` fixes the border-box size in a
-  // dimension (NaN: from style, aspect ratio or content); `cbWidth` and
-  // `cbHeight` are the parent's content box, the base of percentages (NaN
-  // when indefinite). Children's positions are written; the node's own size
-  // is returned for the caller to place.
-  static Size layoutNode(Node& node, Size given, float cbWidth, float cbHeight);
+  // Sizes `node`: `given` fixes the border-box size in a dimension (NaN:
+  // from style, aspect ratio or content); `cbWidth` and `cbHeight` are the
+  // parent's content box, the base of percentages (NaN when indefinite).
+  // With `place` the subtree is laid out too (children's positions written);
+  // without, the answer may come from the node's measurements of this pass,
+  // which keeps nested content-sized boxes from being measured over and over.
+  static Size layoutNode(Node& node, Size given, float cbWidth, float cbHeight, bool place);
+  static Size computeNode(Node& node, Size given, float cbWidth, float cbHeight, bool place);
+
+  // Numbers the passes, so measurements of earlier passes are never reused.
+  static std::atomic<std::uint64_t> passCount;
 
   static void resolveFlexibleLengths(std::vector<Item>& items, float innerMain);
   static void roundToPixels(Node& node, double absLeft, double absTop, double scale);

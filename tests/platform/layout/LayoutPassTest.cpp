@@ -506,3 +506,27 @@ TEST(LayoutPass, CalculatingTwiceGivesTheSameFrames) {
   expectFrame(a, {0, 0, 33, 10}, "a");
   expectFrame(b, {33, 0, 67, 10}, "b");
 }
+
+TEST(LayoutPass, AChangedStyleIsSeenByTheNextPass) {
+  // Column root 300 x 300, align start: a content-sized row box holding a
+  // leaf of 40 x 10 and a content-sized column holding a 10 x 30 leaf.
+  // Box: width 40 + 10 = 50, height max(10, 30) = 30.
+  // After the first leaf grows to 70 x 50: width 80, height 50.
+  Tree t;
+  Node* root = t.root(300, 300);
+  root->setAlignItems(Align::FlexStart);
+  Node* box = t.add(root);
+  box->setDirection(Direction::Row);
+  box->setAlignItems(Align::FlexStart);
+  Node* leaf = t.add(box, 40, 10);
+  Node* column = t.add(box);
+  t.add(column, 10, 30);
+  root->calculateLayout(U, U);
+  expectFrame(box, {0, 0, 50, 30}, "before");
+  expectFrame(column, {40, 0, 10, 30}, "column before");
+  leaf->setWidth(pt(70));
+  leaf->setHeight(pt(50));
+  root->calculateLayout(U, U);
+  expectFrame(box, {0, 0, 80, 50}, "after");
+  expectFrame(column, {70, 0, 10, 30}, "column after");
+}
