@@ -46,10 +46,21 @@ void SVGGroup::addUse(const pugi::xml_node& element, const std::map<std::string,
     Log::e() << "ERROR: use refers to no defined shape '" << ref << "'";
     return;
   }
+  const SVGShape& def = *found->second;
   std::size_t points = 0;
-  for (const auto& contour : found->second->contours) points += contour.size();
-  auto copy = std::make_shared<SVGShape>(*found->second);
-  if (!limits.take(points)) copy->contours.clear();
+  for (const auto& contour : def.contours) points += contour.size();
+  auto copy = std::make_shared<SVGShape>();
+  copy->id = def.id;
+  // Over the document's budget the copy keeps its paint but no geometry.
+  if (limits.take(points)) copy->contours = def.contours;
+  copy->strokeColor = def.strokeColor;
+  copy->fillColor = def.fillColor;
+  copy->transform = def.transform;
+  copy->strokeWidth = def.strokeWidth;
+  copy->hasStrokeWidth = def.hasStrokeWidth;
+  copy->hasFill = def.hasFill;
+  copy->hasStroke = def.hasStroke;
+  copy->closed = def.closed;
   copy->readAttributes(element);
   children.push_back(copy);
 }

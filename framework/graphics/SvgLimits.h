@@ -11,8 +11,9 @@ struct SvgLimits {
   // Points of one flattened curve or ellipse; a curve or ellipse that would
   // need more is drawn with this many (coarser) points.
   static constexpr std::size_t maxCurvePoints = 10016;
-  // Points of the whole document; shapes beyond it lose their geometry.
-  static constexpr std::size_t maxDocumentPoints = 500000;
+  // Points of the whole document; shapes beyond it lose their geometry. An
+  // icon holds a few thousand.
+  static constexpr std::size_t maxDocumentPoints = 100000;
 
   std::size_t pointsLeft = maxDocumentPoints;
   bool reported = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/core/Helpers.h"
 #include "framework/core/Log.h"
@@ -31,12 +32,12 @@ std::vector<float> arguments(const std::string& text) {
 
 float svgNumber(const char* text) {
   if (!text) return 0;
-  const float value = static_cast<float>(std::strtod(text, nullptr));
-  if (!std::isfinite(value)) {
+  const double value = std::strtod(text, nullptr);
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
     Log::e() << "ERROR: svg number out of range '" << text << "'";
     return 0;
   }
-  return value;
+  return static_cast<float>(value);
 }
 
 std::vector<std::string> svgTokens(const std::string& text) { return split(text, " ", true); }

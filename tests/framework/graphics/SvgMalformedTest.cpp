@@ -210,6 +210,6 @@ TEST(SvgMalformed, PointBudgetBoundsUseCopies) {
   }
   EXPECT_LE(points, SvgLimits::maxDocumentPoints);
   EXPECT_GT(points, SvgLimits::maxDocumentPoints / 2);
-  EXPECT_NE(log.text().find("[error] ERROR: svg holds more than 500000 points, the rest is left out\n"),
+  EXPECT_NE(log.text().find("[error] ERROR: svg holds more than 100000 points, the rest is left out\n"),
             std::string::npos);
 }
