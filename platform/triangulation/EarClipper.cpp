@@ -41,6 +41,7 @@ void EarClipper::reserve(std::size_t maxPoints, std::size_t maxRings) {
   pending_.reserve(2 * (maxPoints + 2 * maxRings));
   walls_.reserve(maxPoints + 2 * maxRings);
   starts_.reserve(maxRings + 1);
+  joined_.reserve(maxPoints + 2 * maxRings);
 }
 
 bool EarClipper::spend(std::int64_t steps) {
@@ -120,34 +121,27 @@ bool EarClipper::locallyInside(int node, const Vec2d& toward) const {
 int EarClipper::pickTwin(int p, const Vec2d& toward) {
   if (locallyInside(p, toward)) return p;
   const Vec2d spot = at(p);
-  for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
+  for (int n : joined_) {
     if (!spend(1)) return p;
-    const Node& v = nodes_[n];
-    if (n != p && v.joined && !v.removed && same(at(n), spot) && locallyInside(n, toward)) return n;
+    if (n != p && !nodes_[n].removed && same(at(n), spot) && locallyInside(n, toward)) return n;
   }
   return p;
 }
 
 // A joined node (of an outline or of a hole already bridged) that the hole's
-// node `m` (the hole's rightmost point) can see: cast a ray towards +x, take
-// the first edge hit, then the visible vertex of smallest angle to the ray
-// near that hit.
+// node `m` (the hole's rightmost point) can see: a joined node on the same
+// spot, else cast a ray towards +x, take the first edge hit, then the visible
+// vertex of smallest angle to the ray near that hit.
 int EarClipper::findBridge(int m) {
   const Vec2d M = at(m);
-  const int total = static_cast<int>(nodes_.size());
-  auto joined = [this](int n) { return nodes_[n].joined && !nodes_[n].removed; };
-  for (int n = 0; n < total; ++n) {
-    if (!spend(1)) return -1;
-    if (joined(n) && same(at(n), M)) return pickTwin(n, at(nodes_[m].next));
-  }
-
   double bestX = std::numeric_limits<double>::infinity();
   int hit = -1;
   bool onEdge = false;
-  for (int n = 0; n < total; ++n) {
+  for (int n : joined_) {
     if (!spend(1)) return -1;
-    if (!joined(n)) continue;
+    if (nodes_[n].removed) continue;
     const Vec2d& a = at(n);
+    if (same(a, M)) return pickTwin(n, at(nodes_[m].next));
     const Vec2d& b = at(nodes_[n].next);
     // The ray leaves the inside through edges running up (inside on their left).
     if (a.y < b.y && a.y <= M.y && M.y <= b.y) {
@@ -182,9 +176,9 @@ int EarClipper::findBridge(int m) {
     // cannot be hidden.
     double bestTan = std::numeric_limits<double>::infinity(), bestDx = 0;
     int best = -1;
-    for (int n = 0; n < total; ++n) {
+    for (int n : joined_) {
       if (!spend(1)) return -1;
-      if (!joined(n)) continue;
+      if (nodes_[n].removed) continue;
       const Vec2d& q = at(n);
       if (q.x > M.x && !same(q, P) && inTriangleClosed(M, I, P, q)) {
         const double dx = q.x - M.x;
@@ -205,7 +199,8 @@ int EarClipper::findBridge(int m) {
 void EarClipper::splitAt(int p, int m) {
   const int p2 = newNode(nodes_[p].point);
   const int m2 = newNode(nodes_[m].point);
-  nodes_[p2].joined = nodes_[m2].joined = true;
+  join(p2);
+  join(m2);
   const int pNext = nodes_[p].next;
   const int mPrev = nodes_[m].prev;
   nodes_[p].next = m;
@@ -223,7 +218,7 @@ bool EarClipper::bridgeHole(int hole) {
   if (p < 0) return false;
   int n = hole;
   do {
-    nodes_[n].joined = true;
+    join(n);
     n = nodes_[n].next;
   } while (n != hole);
   splitAt(p, hole);
@@ -396,8 +391,13 @@ void EarClipper::collectRings(std::vector<int>& starts) {
   }
 }
 
+void EarClipper::join(int node) {
+  joined_.push_back(node);
+}
+
 bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out) {
   nodes_.clear();
+  joined_.clear();
   blockers_.clear();
   if (rings.empty()) return true;
   if (buildRing(rings[0], true) < 0) return true;  // no area: nothing to fill
@@ -422,7 +422,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
     if (area > 0) {
       n = start;
       do {
-        nodes_[n].joined = true;
+        join(n);
         n = nodes_[n].next;
       } while (n != start);
     } else if (area < 0) {

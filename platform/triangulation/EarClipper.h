@@ -49,7 +49,6 @@ class EarClipper {
     bool removed = false;
     bool pinch = false;  // another live node sits on the same spot
     bool seen = false;
-    bool joined = false;  // part of an outline or of a hole bridged to one
   };
   struct Wall {
     double lx, ly, hx, hy;  // bounds, or the lower and higher end
@@ -73,6 +72,7 @@ class EarClipper {
   int buildRing(const Ring& ring, bool positive);
   int newNode(int point);
   void unlink(int node);
+  void join(int node);
   bool bridgeHole(int hole);
   int findBridge(int m);
   int pickTwin(int p, const Vec2d& toward);
@@ -103,6 +103,7 @@ class EarClipper {
   std::vector<Insert> inserts_;
   std::vector<int> starts_;
   std::vector<Spoke> spokes_;
+  std::vector<int> joined_;  // nodes of outlines and of holes bridged to them
 };
 
 }  // namespace triangulation

@@ -231,6 +231,17 @@ TEST(PolygonTriangulator, FillsACircleOfFullCapacity) {
   EXPECT_EQ(r.triangles.size(), 10014u);
 }
 
+TEST(PolygonTriangulator, BridgesAThousandHoles) {
+  Shape shape{rect(0, 0, 1000, 1000)};
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 25; ++j) shape.push_back({{5.0 + 24 * i, 5.0 + 39 * j}, {15.0 + 24 * i, 5.0 + 39 * j}, {10.0 + 24 * i, 15.0 + 39 * j}});
+  }
+  const Result r = run(shape);
+  ASSERT_EQ(r.status, Status::Ok);
+  EXPECT_NEAR(coveredArea(r), 1e6 - 1000 * 50, 1e-3);
+  expectCovers(shape, r, 200);
+}
+
 TEST(PolygonTriangulator, RefusesBadInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
