@@ -65,7 +65,9 @@ void EarClipper::unlink(int node) {
 
 // Links the ring's points into a circular list turning the requested way,
 // dropping repeats of the same spot. Returns one node of it, or -1 when fewer
-// than three distinct points or no area remain.
+// than three distinct points remain, or for a hole without area. (An
+// outline without area may still be lobes crossing at a point: the pinch
+// check must see it.)
 int EarClipper::buildRing(const Ring& ring, bool positive) {
   if (ring.count < 3) return -1;
   double area = 0;
@@ -74,7 +76,7 @@ int EarClipper::buildRing(const Ring& ring, bool positive) {
     const Vec2d& b = points_[ring.first + (i + 1) % ring.count];
     area += a.x * b.y - b.x * a.y;
   }
-  if (area == 0) return -1;
+  if (area == 0 && !positive) return -1;
   const bool forward = (area > 0) == positive;
   int first = -1, last = -1, count = 0;
   for (int k = 0; k < ring.count; ++k) {
@@ -398,6 +400,7 @@ void EarClipper::join(int node) {
 bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out) {
   nodes_.clear();
   joined_.clear();
+  crossed_ = false;
   blockers_.clear();
   if (rings.empty()) return true;
   if (buildRing(rings[0], true) < 0) return true;  // no area: nothing to fill
@@ -407,8 +410,13 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
   // left) and holes (turning right), possibly regrouped.
   splitWalls();
   cancelWalls();
-  dropRepeats();
-  resolvePinches();
+  dropSpikes();
+  cancelWalls();
+  dropSpikes();
+  if (!resolvePinches()) {
+    crossed_ = true;
+    return false;
+  }
   collectRings(starts_);
   holeOrder_.clear();
   for (int start : starts_) {

@@ -37,9 +37,11 @@ class EarClipper {
   void reserve(std::size_t maxPoints, std::size_t maxRings);
 
   // Rings: the outline first, then the holes. Appends triangles, each turning
-  // counter-clockwise in a y-up frame (positive area). False when it gave up;
-  // `out` may then hold a partial result.
+  // counter-clockwise in a y-up frame (positive area). False when it gave up
+  // or found contours crossing at a shared point (crossed() tells); `out`
+  // may then hold a partial result.
   bool run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out);
+  bool crossed() const { return crossed_; }
 
  private:
   struct Node {
@@ -82,9 +84,9 @@ class EarClipper {
   void collectRings(std::vector<int>& starts);
   void cancelWalls();
   bool cancelWallPairs();
-  void dropRepeats();
-  void resolvePinches();
-  void resolveSpot(std::size_t first, std::size_t last);
+  void dropSpikes();
+  bool resolvePinches();
+  bool resolveSpot(std::size_t first, std::size_t last);
   void markBlockers();
   void compactBlockers();
   bool isEar(int a, int b, int c) const;
@@ -103,6 +105,7 @@ class EarClipper {
   std::vector<Insert> inserts_;
   std::vector<int> starts_;
   std::vector<Spoke> spokes_;
+  bool crossed_ = false;
   std::vector<int> joined_;  // nodes of outlines and of holes bridged to them
 };
 

@@ -150,15 +150,27 @@ bool EarClipper::cancelWallPairs() {
   return cut;
 }
 
-// Drops nodes repeating the spot of the node before them.
-void EarClipper::dropRepeats() {
+// Drops repeated points and the tips of spikes (a node whose neighbours both
+// lie the same way from it on one line); each removal may leave a new spike.
+// Straight-through nodes stay: they may be where another contour touches.
+void EarClipper::dropSpikes() {
+  pending_.clear();
   for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
+    if (!nodes_[n].removed) pending_.push_back(n);
+  }
+  while (!pending_.empty()) {
+    const int n = pending_.back();
+    pending_.pop_back();
     if (nodes_[n].removed) continue;
-    int next = nodes_[n].next;
-    while (next != n && nodes_[next].next != n && same(at(next), at(n))) {
-      unlink(next);
-      next = nodes_[n].next;
-    }
+    const int a = nodes_[n].prev, c = nodes_[n].next;
+    if (a == n || a == c) continue;  // a ring too small to matter; it has no area
+    const Vec2d &pa = at(a), &pn = at(n), &pc = at(c);
+    const bool repeat = same(pa, pn);
+    const bool spike = cross(pa, pn, pc) == 0 && (pa.x - pn.x) * (pc.x - pn.x) + (pa.y - pn.y) * (pc.y - pn.y) > 0;
+    if (!repeat && !spike) continue;
+    unlink(n);
+    pending_.push_back(a);
+    pending_.push_back(c);
   }
 }
 
@@ -167,8 +179,9 @@ void EarClipper::dropRepeats() {
 // re-paired so that the corners at that spot do not overlap: around the spot
 // every corner runs from a leaving edge counter-clockwise to an arriving one,
 // and each arriving edge is joined to the leaving edge just before it. This
-// may split or join rings.
-void EarClipper::resolvePinches() {
+// may split or join rings. False when the passes cannot be paired that way:
+// the contours cross at that spot.
+bool EarClipper::resolvePinches() {
   sortScratch_.clear();
   for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
     if (!nodes_[n].removed) sortScratch_.push_back(n);
@@ -179,12 +192,13 @@ void EarClipper::resolvePinches() {
   while (i < sortScratch_.size()) {
     std::size_t j = i + 1;
     while (j < sortScratch_.size() && same(at(sortScratch_[j]), at(sortScratch_[i]))) ++j;
-    if (j - i >= 2) resolveSpot(i, j);
+    if (j - i >= 2 && !resolveSpot(i, j)) return false;
     i = j;
   }
+  return true;
 }
 
-void EarClipper::resolveSpot(std::size_t first, std::size_t last) {
+bool EarClipper::resolveSpot(std::size_t first, std::size_t last) {
   const Vec2d x = at(sortScratch_[first]);
   spokes_.clear();
   for (std::size_t k = first; k < last; ++k) {
@@ -205,7 +219,7 @@ void EarClipper::resolveSpot(std::size_t first, std::size_t last) {
   std::size_t start = 0;
   while (start < count && !spokes_[start].leaving) ++start;
   for (std::size_t k = 0; k < count; k += 2) {
-    if (!spokes_[(start + k) % count].leaving || spokes_[(start + k + 1) % count].leaving) return;  // not separable
+    if (!spokes_[(start + k) % count].leaving || spokes_[(start + k + 1) % count].leaving) return false;
   }
   for (std::size_t k = 0; k < count; k += 2) {
     const Spoke& leave = spokes_[(start + k) % count];
@@ -213,6 +227,7 @@ void EarClipper::resolveSpot(std::size_t first, std::size_t last) {
     nodes_[arrive.node].next = leave.other;
     nodes_[leave.other].prev = arrive.node;
   }
+  return true;
 }
 
 }  // namespace triangulation

@@ -172,6 +172,12 @@ TEST(PolygonTriangulator, CoversExactlyTheOutlineLessTheHoles) {
       {"outline touching itself at a corner",
        {{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}},
        200},
+      {"petals meeting at one point",
+       {{{0, 0}, {10, -3}, {10, 3}, {0, 0}, {3, 10}, {-3, 10}, {0, 0}, {-10, 3}, {-10, -3}, {0, 0}, {-3, -10}, {3, -10}}},
+       120},
+      {"slit into the outline", {{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {5, 10}, {0, 10}}}, 100},
+      {"diagonally touching holes", {rect(0, 0, 20, 20), rect(5, 5, 5, 5), rect(10, 10, 5, 5)}, 350},
+      {"hole against the outline's side", {rect(0, 0, 20, 20), rect(0, 5, 10, 5)}, 350},
       {"holes in a row on one line", {rect(0, 0, 40, 10), rect(2, 4, 2, 2), rect(10, 4, 2, 2), rect(20, 4, 2, 2)}, 388},
       {"hole corner on ray through outline vertex",
        {{{0, 0}, {10, 0}, {20, 5}, {10, 10}, {0, 10}}, {{2, 4}, {6, 5}, {2, 6}}},
@@ -252,6 +258,9 @@ TEST(PolygonTriangulator, RefusesBadInput) {
   };
   const std::vector<Case> cases{
       {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, Status::Crossing},
+      {"petals crossing at one point",
+       {{{0, 0}, {10, -3}, {10, 3}, {0, 0}, {-3, 10}, {3, 10}, {0, 0}, {-10, 3}, {-10, -3}, {0, 0}, {3, -10}, {-3, -10}}},
+       Status::Crossing},
       {"hole crossing the outline", {rect(0, 0, 10, 10), rect(5, 5, 10, 2)}, Status::Crossing},
       {"crossing holes", {rect(0, 0, 20, 20), rect(2, 2, 6, 6), rect(5, 5, 6, 6)}, Status::Crossing},
       {"hole outside", {rect(0, 0, 10, 10), rect(20, 20, 2, 2)}, Status::HoleOutside},
