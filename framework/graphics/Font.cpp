@@ -1,20 +1,48 @@
 #include "framework/graphics/Font.h"
 
 #include "framework/core/Log.h"
+#include "framework/graphics/FontAtlasGL.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ScopedAlphaBlend.h"
+#include "framework/graphics/Shader.h"
+#include "platform/textatlas/TextAtlas.h"
 
-// Text is not wired up yet: a Font behaves as one that was never loaded.
-
-Font::~Font() {}
-
-bool Font::load(const std::vector<unsigned char>&, float s) {
-  size = s * 0.5f;
-  Log::e() << "Could not create stash.";
-  return false;
+void fontstashErrorCallback(void* user, int error, int value) {
+  Log::e() << "Got fontstash error " << error << " " << value;
+  static_cast<Font*>(user)->fontstashError(error, value);
 }
 
-Rectf Font::getRect(const std::string&, float, float) const {
-  Log::e() << "Calling getRect on null Font";
-  return Rectf(0, 0, 0, 0);
+Font::~Font() { delete stash; }
+
+bool Font::load(const std::vector<unsigned char>& bytes, float s) {
+  delete stash;
+  stash = nullptr;
+  fontId = -1;
+  size = s * 0.5f;
+  stash = glfonsCreate(512, 512, TextAtlas::ZERO_TOP_LEFT);
+  if (stash == nullptr) {
+    Log::e() << "Could not create stash.";
+    return false;
+  }
+  stash->setErrorCallback(fontstashErrorCallback, this);
+  fontId = stash->addFontMem("sans", std::vector<unsigned char>(bytes));
+  if (fontId == -1) {
+    Log::e() << "Could not add font normal.";
+    return false;
+  }
+  stash->setFont(fontId);
+  stash->setSize(float(int(size)));
+  return true;
+}
+
+Rectf Font::getRect(const std::string& text, float x, float y) const {
+  if (stash == nullptr) {
+    Log::e() << "Calling getRect on null Font";
+    return Rectf(0, 0, 0, 0);
+  }
+  float b[4] = {0, 0, 0, 0};
+  stash->textBounds(x, y, text, b);
+  return Rectf(b[0], b[1], b[2] - b[0], b[3] - b[1]);
 }
 
 float Font::getWidth(const std::string& text) const { return getRect(text, 0, 0).width; }
@@ -26,8 +54,29 @@ glm::vec2 Font::getDims(const std::string& text) const {
   return {r.width, r.height};
 }
 
-void Font::draw(Graphics&, const std::string&, float, float) {
-  Log::e() << "Calling getRect on null Font";
+void Font::draw(Graphics& g, const std::string& text, float x, float y) {
+  if (stash == nullptr) {
+    Log::e() << "Calling getRect on null Font";
+    return;
+  }
+  // No font shader before the graphics are initialised: nothing to draw with.
+  if (!g.fontShader) return;
+  FontAtlasGL* gl = static_cast<FontAtlasGL*>(stash->user());
+  if (gl->positionLocation == 0) {
+    gl->positionLocation = g.fontShader->positionAttr;
+    gl->texCoordLocation = g.fontShader->texCoordAttr;
+  }
+  g.pushMatrix();
+  g.translate(x, y, 0);
+  if (scale != 1) g.scale(scale);
+  g.fontShader->begin();
+  g.fontShader->uniform("mvp", g.getMVP());
+  g.fontShader->uniform("color", g.getColor());
+  {
+    ScopedAlphaBlend blend(g, true);
+    stash->drawText(0, 0, text);
+  }
+  g.popMatrix();
 }
 
 void Font::drawCentred(Graphics& g, const std::string& text, glm::vec2 p) {
@@ -46,4 +95,13 @@ void Font::drawVerticallyCentred(Graphics& g, const std::string& text, glm::vec2
   draw(g, text, align == ALIGN_LEFT ? p.x : p.x - r.width, y);
 }
 
-void Font::fontstashError(int, int) {}
+void Font::fontstashError(int error, int) {
+  if (error != TextAtlas::ATLAS_FULL || stash == nullptr) return;
+  int w = 0, h = 0;
+  stash->getAtlasSize(&w, &h);
+  if (w < h) {
+    stash->expandAtlas(w * 2, h);
+  } else {
+    stash->expandAtlas(w, h * 2);
+  }
+}

@@ -52,3 +52,6 @@ class Font {
   float size = 0;
   float scale = 1;
 };
+
+// The atlas's error hook: logs the error and hands it to the Font in `user`.
+void fontstashErrorCallback(void* user, int error, int value);

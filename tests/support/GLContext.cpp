@@ -5,7 +5,6 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include <stb_image_write.h>
@@ -146,13 +145,8 @@ bool GLSurface::litBounds(Rgba background, int tolerance, int& x0, int& y0, int&
   return any;
 }
 
-bool GLSurface::writePng(const std::string& name) const {
-  const char* dir = std::getenv("TARVO_ARTIFACTS_DIR");
-#ifdef TARVO_ARTIFACTS_DIR
-  if (dir == nullptr) dir = TARVO_ARTIFACTS_DIR;
-#endif
-  if (dir == nullptr || pixels_.empty()) return false;
-  const std::string path = std::string(dir) + "/" + name + ".png";
+bool GLSurface::writePng(const std::string& path) const {
+  if (pixels_.empty()) return false;
   return stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) != 0;
 }
 

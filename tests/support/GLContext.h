@@ -44,8 +44,8 @@ class GLSurface {
   // Bounding box of the pixels whose alpha or colour differs from `background`
   // by more than `tolerance` on any channel; false when there are none.
   bool litBounds(Rgba background, int tolerance, int& x0, int& y0, int& x1, int& y1) const;
-  // Writes the last read pixels to TARVO_ARTIFACTS_DIR/<name>.png.
-  bool writePng(const std::string& name) const;
+  // Writes the last read pixels as a PNG file.
+  bool writePng(const std::string& path) const;
 
   int width() const { return width_; }
   int height() const { return height_; }

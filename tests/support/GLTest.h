@@ -8,7 +8,9 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "support/GLContext.h"
 #include "support/StreamCapture.h"
@@ -42,12 +44,22 @@ class GLTest : public ::testing::Test {
     g.clear(glm::vec4(0, 0, 0, 1));
   }
 
-  // Reads the surface back and writes it as an artifact when a name is given.
+  // Reads the surface back and, when a name is given, writes it as
+  // <artifacts folder>/<name>.png for a person to look at.
   GLSurface& pixels(const std::string& artifact = "") {
     glFinish();
     surface->read();
-    if (!artifact.empty()) surface->writePng(artifact);
+    if (!artifact.empty()) surface->writePng(artifactsDir() + "/" + artifact + ".png");
     return *surface;
+  }
+
+  static std::string artifactsDir() {
+    if (const char* dir = std::getenv("TARVO_ARTIFACTS_DIR")) return dir;
+#ifdef TARVO_ARTIFACTS_DIR
+    return TARVO_ARTIFACTS_DIR;
+#else
+    return ".";
+#endif
   }
 
   Graphics g;

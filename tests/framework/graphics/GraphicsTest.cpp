@@ -277,3 +277,21 @@ TEST_F(GraphicsPixels, SecondInitialisationLogsAndRecreates) {
   EXPECT_NE(log.text().find("[debug] OpenGL Version: OpenGL ES 3"), std::string::npos);
   EXPECT_NE(g.immediateVertexArray, firstArray);
 }
+
+TEST_F(GraphicsPixels, MultisampledSurfaceResolvesSmoothEdges) {
+  resize(100, 50, 4);
+  g.setColor(1);
+  // A triangle whose long edge crosses pixels diagonally.
+  g.drawVerts({{0, 0}, {100, 0}, {0, 50}}, Vbo::TRIANGLES);
+  auto& s = pixels("graphics-multisampled");
+  EXPECT_TRUE(near(s.at(10, 10), {255, 255, 255, 255}));
+  EXPECT_TRUE(near(s.at(90, 40), kBlack));
+  int partial = 0;
+  for (int x = 0; x < 100; ++x) {
+    for (int y = 0; y < 50; ++y) {
+      const int v = s.at(x, y).r;
+      partial += v > 20 && v < 235;
+    }
+  }
+  EXPECT_GT(partial, 20);  // edge pixels partly covered
+}

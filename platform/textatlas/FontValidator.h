@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace textatlas {
+
+// Checks TrueType or OpenType (CFF) bytes before the rasteriser reads them:
+// the table directory and every table lie inside the buffer, and every
+// structure the rasteriser follows (character map, glyph locations, metrics,
+// glyph outlines and composite references, the CFF indexes and dictionaries)
+// stays inside its table. The rasteriser trusts offsets it finds in a font, so
+// anything it could follow outside the bytes is refused here. False with a
+// short reason when the bytes are not a font it can read safely.
+bool validateFont(const unsigned char* data, size_t size, std::string& why);
+
+}  // namespace textatlas

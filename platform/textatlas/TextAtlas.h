@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <stb_rect_pack.h>
+
+#include "platform/textatlas/FontFile.h"
+
+// The GL side of an atlas: five callbacks that create, resize, update and
+// draw the atlas texture and free the back end. The atlas itself makes no GL
+// call. `user` is handed back to every callback.
+struct TextAtlasCallbacks {
+  void* user = nullptr;
+  // Returns 1 when the texture (and whatever the back end draws with) exists.
+  int (*create)(void* user, int width, int height) = nullptr;
+  int (*resize)(void* user, int width, int height) = nullptr;
+  // rect is x0, y0, x1, y1 in texels; data is the whole atlas, row after row.
+  void (*update)(void* user, int* rect, const unsigned char* data) = nullptr;
+  // Triangles: `count` vertices of two floats of position and two of texture
+  // coordinate (0..1), in separate arrays.
+  void (*draw)(void* user, const float* positions, const float* texCoords, int count) = nullptr;
+  void (*destroy)(void* user) = nullptr;
+};
+
+// A glyph atlas with a glyph cache and single-line layout over TrueType fonts:
+// fonts added from memory under a name, a current font and whole-number
+// pixel size, text bounds and text drawing at a point (left end of the
+// baseline, y down), and growth of the atlas when it fills up. Text is UTF-8;
+// malformed bytes draw as the replacement character. Main thread only.
+class TextAtlas {
+ public:
+  enum Flags { ZERO_TOP_LEFT = 1 };
+  enum Error { ATLAS_FULL = 1 };
+  using ErrorCallback = void (*)(void* user, int error, int value);
+
+  // Null when the size is not 1..8192 or the create callback fails; the
+  // destroy callback has then been called.
+  static TextAtlas* create(int width, int height, int flags, const TextAtlasCallbacks& callbacks);
+  // Calls the destroy callback.
+  ~TextAtlas();
+  TextAtlas(const TextAtlas&) = delete;
+  TextAtlas& operator=(const TextAtlas&) = delete;
+
+  void setErrorCallback(ErrorCallback callback, void* user);
+  // The handle of the font, or -1 when the bytes are not a readable font.
+  int addFontMem(const std::string& name, std::vector<unsigned char> bytes);
+  void setFont(int font);
+  void setSize(float size);
+  int font() const { return currentFont; }
+  float size() const { return currentSize; }
+
+  // Returns the advance; bounds receives min x, min y, max x, max y of the
+  // glyph boxes and the start point.
+  float textBounds(float x, float y, const std::string& text, float* bounds);
+  // Draws through the callbacks; returns the pen position after the text.
+  float drawText(float x, float y, const std::string& text);
+
+  // Grows to at least the given size, keeping every glyph where it is.
+  bool expandAtlas(int width, int height);
+  void getAtlasSize(int* width, int* height) const;
+  // The `user` pointer of the callbacks.
+  void* user() const { return callbacks.user; }
+
+ private:
+  struct Glyph {
+    int index = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // texels in the atlas; empty when x1 == x0
+    int offsetX = 0, offsetY = 0;        // of the texels' top-left from the pen
+    float advance = 0;
+  };
+  struct Font {
+    std::string name;
+    std::unique_ptr<textatlas::FontFile> file;
+  };
+
+  TextAtlas() = default;
+  bool zeroTopLeft = true;
+  const Glyph* glyph(uint32_t codepoint);
+  bool pack(int w, int h, int& x, int& y);
+  void resetPacker(int keepWidth, int keepHeight);
+  void markDirty(int x0, int y0, int x1, int y1);
+  void flush();
+  void addQuad(const Glyph& g, float x, float y);
+
+  TextAtlasCallbacks callbacks;
+  ErrorCallback errorCallback = nullptr;
+  void* errorUser = nullptr;
+  int width = 0, height = 0;
+  std::vector<unsigned char> texels;
+  int dirty[4] = {0, 0, 0, 0};
+  stbrp_context packer{};
+  std::vector<stbrp_node> nodes;
+  std::vector<Font> fonts;
+  int currentFont = -1;
+  float currentSize = 12;
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  std::vector<float> positions, texCoords;  // texture coordinates in texels until drawn
+};

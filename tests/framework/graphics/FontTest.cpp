@@ -1,0 +1,287 @@
+#include "framework/graphics/Font.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "framework/graphics/FontAtlasGL.h"
+#include "framework/graphics/Shader.h"
+#include "platform/textatlas/TextAtlas.h"
+#include "support/GLTest.h"
+#include "support/StreamCapture.h"
+
+using testsupport::channelDistance;
+using testsupport::GLSurface;
+using testsupport::GLTest;
+using testsupport::LogCapture;
+using testsupport::Rgba;
+
+namespace {
+
+std::vector<unsigned char> editorFont() {
+  std::ifstream in("/usr/share/fonts/opentype/dosis/Dosis-Medium.otf", std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+const Rgba kBlack{0, 0, 0, 255};
+// A pixel counts as lit when text coverage moved it this far from black.
+constexpr int kLit = 24;
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+}  // namespace
+
+class FontTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    resize(400, 200);
+    g.setColor(1);
+  }
+
+  Box lit(const std::string& artifact = "") {
+    Box b{};
+    EXPECT_TRUE(pixels(artifact).litBounds(kBlack, kLit, b.x0, b.y0, b.x1, b.y1));
+    return b;
+  }
+};
+
+TEST_F(FontTest, LoadHalvesTheSizeAndTruncatesTheStateSize) {
+  struct Case {
+    float given, size, stateSize;
+  } cases[] = {{42, 21, 21}, {25, 12.5f, 12}};
+  for (const Case& c : cases) {
+    Font font;
+    ASSERT_TRUE(font.load(editorFont(), c.given));
+    EXPECT_EQ(font.size, c.size);
+    EXPECT_EQ(font.stash->size(), c.stateSize);
+    EXPECT_EQ(font.fontId, 0);
+  }
+}
+
+TEST_F(FontTest, LitPixelsLieInsideTheMeasuredBounds) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 80));
+  const std::string text = "Tarvo FX: jumpy Qg!";
+  const Rectf r = font.getRect(text, 20, 100);
+  EXPECT_LT(r.y, 100 - 20);  // capitals above the baseline
+  EXPECT_GT(r.y + r.height, 100);  // descenders below it
+  font.draw(g, text, 20, 100);
+  const Box b = lit("font-bounds");
+  EXPECT_GE(b.x0, r.x);
+  EXPECT_GE(b.y0, r.y);
+  EXPECT_LE(b.x1, r.x + r.width);
+  EXPECT_LE(b.y1, r.y + r.height);
+  // ... and fill them: the box is the ink's, within a pixel of antialiasing.
+  EXPECT_LE(b.x0 - r.x, 2);
+  EXPECT_LE(b.y0 - r.y, 2);
+  EXPECT_LE(r.x + r.width - b.x1, 3);
+  EXPECT_LE(r.y + r.height - b.y1, 3);
+}
+
+TEST_F(FontTest, EmptyTextHasNoWidth) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 40));
+  EXPECT_EQ(font.getWidth(""), 0);
+  EXPECT_EQ(font.getDims("").y, 0);
+  EXPECT_GT(font.getWidth("WWW"), font.getWidth("W") * 2);
+}
+
+TEST_F(FontTest, CentredAndVerticallyCentredPlacement) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 60));
+  font.drawCentred(g, "Hello", glm::vec2(200, 100));
+  Box b = lit("font-centred");
+  EXPECT_NEAR((b.x0 + b.x1 + 1) / 2.0, 200, 1.5);
+  EXPECT_NEAR((b.y0 + b.y1 + 1) / 2.0, 100, 1.5);
+
+  g.clear(glm::vec4(0, 0, 0, 1));
+  font.drawVerticallyCentred(g, "Left", glm::vec2(50, 60), ALIGN_LEFT);
+  b = lit();
+  EXPECT_GE(b.x0, 50);
+  EXPECT_LE(b.x0, 50 + 6);  // the first glyph's side bearing
+  EXPECT_NEAR((b.y0 + b.y1 + 1) / 2.0, 60, 1.5);
+
+  g.clear(glm::vec4(0, 0, 0, 1));
+  font.drawVerticallyCentred(g, "Right", glm::vec2(300, 150), ALIGN_RIGHT);
+  b = lit("font-right");
+  EXPECT_LE(b.x1 + 1, 300 + 1);
+  EXPECT_GE(b.x1 + 1, 300 - 2);
+  EXPECT_NEAR((b.y0 + b.y1 + 1) / 2.0, 150, 1.5);
+}
+
+TEST_F(FontTest, DrawLeavesBlendingAsItWasAndTheFontShaderInUse) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 40));
+  for (bool blending : {false, true}) {
+    g.setBlending(blending);
+    font.draw(g, "abc", 10, 50);
+    EXPECT_EQ(g.blendingEnabled, blending);
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blending);
+    EXPECT_EQ(g.currShader, g.fontShader.get());
+  }
+  EXPECT_TRUE(g.modelMatrixStack.stack.empty());
+}
+
+TEST_F(FontTest, TextTakesTheGraphicsColour) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 120));
+  g.setColor(1, 0.5f, 0, 1);
+  font.draw(g, "I", 100, 150);  // a solid stem
+  const Box b = lit();
+  const Rgba centre = pixels().at((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+  EXPECT_NEAR(centre.r, 255, 2);
+  EXPECT_NEAR(centre.g, 128, 2);
+  EXPECT_NEAR(centre.b, 0, 2);
+}
+
+TEST_F(FontTest, NeverLoadedFontLogsAndDrawsNothing) {
+  Font font;
+  LogCapture log;
+  font.draw(g, "abc", 10, 50);
+  font.drawCentred(g, "abc", glm::vec2(100, 100));
+  EXPECT_EQ(font.getRect("abc", 0, 0).width, 0);
+  const std::string line = "[error] Calling getRect on null Font\n";
+  // draw: one; drawCentred: its measure and its draw; getRect: one.
+  EXPECT_EQ(log.text(), line + line + line + line);
+  int x0, y0, x1, y1;
+  EXPECT_FALSE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
+}
+
+TEST_F(FontTest, CorruptOrCutBytesFailToLoadAndDrawNothing) {
+  auto bytes = editorFont();
+  bytes.resize(bytes.size() / 2);
+  Font font;
+  LogCapture log;
+  EXPECT_FALSE(font.load(bytes, 40));
+  EXPECT_EQ(log.text(), "[error] Could not add font normal.\n");
+  EXPECT_EQ(font.fontId, -1);
+  font.draw(g, "abc", 10, 50);
+  EXPECT_EQ(font.getWidth("abc"), 0);
+  int x0, y0, x1, y1;
+  EXPECT_FALSE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
+}
+
+TEST_F(FontTest, TextCutInsideACharacterStillDraws) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 60));
+  const std::string name = "Caf\xC3\xA9";
+  const std::string cut = name.substr(0, name.size() - 1);  // ends with a lone lead byte
+  font.draw(g, cut, 20, 100);
+  font.draw(g, "\xFF\x80 ok", 20, 160);
+  const Box b = lit("font-cut-utf8");
+  EXPECT_LT(b.x0, 40);
+  EXPECT_GT(font.getWidth(cut), font.getWidth("Caf"));
+}
+
+TEST_F(FontTest, AtlasFullDoublesTheShorterSide) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 40));
+  int w, h;
+  font.stash->getAtlasSize(&w, &h);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 512);
+  LogCapture log;
+  fontstashErrorCallback(&font, 1, 0);
+  font.stash->getAtlasSize(&w, &h);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 1024);
+  font.fontstashError(1, 0);
+  font.stash->getAtlasSize(&w, &h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 1024);
+  font.fontstashError(3, 0);  // other errors change nothing
+  font.stash->getAtlasSize(&w, &h);
+  EXPECT_EQ(w * h, 1024 * 1024);
+  EXPECT_EQ(log.text(), "[error] Got fontstash error 1 0\n");
+}
+
+TEST_F(FontTest, GlyphsDrawnBeforeGrowthStillRenderAfterIt) {
+  resize(1000, 300);
+  g.setColor(1);
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 360));  // 180-pixel glyphs: a few fill the atlas
+  font.draw(g, "Aq", 20, 220);
+  pixels("font-before-growth");
+  const GLSurface& before = *surface;
+  std::vector<Rgba> reference;
+  for (int y = 0; y < 300; y += 3) {
+    for (int x = 0; x < 300; x += 3) reference.push_back(before.at(x, y));
+  }
+
+  {
+    LogCapture log;
+    g.clear(glm::vec4(0, 0, 0, 1));
+    font.draw(g, "BCDEFGHJKLMNOPRSTUVWXYZbdfhk", 0, 220);
+    EXPECT_NE(log.text().find("Got fontstash error 1 0"), std::string::npos);
+  }
+  int w, h;
+  font.stash->getAtlasSize(&w, &h);
+  EXPECT_GT(w * h, 512 * 512);
+
+  g.clear(glm::vec4(0, 0, 0, 1));
+  font.draw(g, "Aq", 20, 220);
+  const GLSurface& after = pixels("font-after-growth");
+  size_t i = 0, differing = 0;
+  for (int y = 0; y < 300; y += 3) {
+    for (int x = 0; x < 300; x += 3) differing += channelDistance(after.at(x, y), reference[i++]) > 2;
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(FontTest, ReloadingReplacesTheAtlasObjects) {
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 40));
+  font.draw(g, "abc", 10, 50);
+  const FontAtlasGL first = *static_cast<FontAtlasGL*>(font.stash->user());
+  ASSERT_TRUE(font.load(editorFont(), 30));
+  EXPECT_EQ(font.size, 15);
+  const FontAtlasGL& second = *static_cast<FontAtlasGL*>(font.stash->user());
+  EXPECT_NE(second.texture, 0u);
+  EXPECT_EQ(second.atlasWidth, 512);
+  // The first atlas's objects are gone, unless GL handed a freed name to the
+  // new atlas.
+  EXPECT_TRUE(second.texture == first.texture || !glIsTexture(first.texture));
+  EXPECT_TRUE(second.atlasVertexArray == first.atlasVertexArray ||
+              !glIsVertexArray(first.atlasVertexArray));
+  for (unsigned int buffer : {first.positionBuffer, first.texCoordBuffer}) {
+    EXPECT_TRUE(buffer == second.positionBuffer || buffer == second.texCoordBuffer ||
+                !glIsBuffer(buffer));
+  }
+  font.draw(g, "abc", 10, 50);
+  int x0, y0, x1, y1;
+  EXPECT_TRUE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
+}
+
+TEST_F(FontTest, DefaultFontIsMadeOnceAndDraws) {
+  Font* font = g.getFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(g.getFont(), font);
+  EXPECT_EQ(font->size, 21);
+  EXPECT_EQ(font->fontId, 0);
+  g.drawTextCentred("DEFAULT", glm::vec2(200, 50));
+  g.drawTextVerticallyCentred("left aligned", glm::vec2(20, 150));
+  const Box b = lit("font-default");
+  EXPECT_LT(b.x0, 30);
+  EXPECT_LT(b.y0, 60);
+  EXPECT_GT(b.y1, 140);
+}
+
+TEST_F(FontTest, DrawingBeforeInitialisationDrawsNothing) {
+  Graphics fresh;  // never initialised: no shaders
+  fresh.width = 400;
+  fresh.height = 200;
+  fresh.setupView(true, 0, 0);
+  Font font;
+  ASSERT_TRUE(font.load(editorFont(), 40));
+  fresh.setColor(1);
+  font.draw(fresh, "abc", 10, 50);
+  fresh.drawTextCentred("abc", glm::vec2(100, 100));
+  EXPECT_EQ(fresh.currShader, nullptr);
+  int x0, y0, x1, y1;
+  EXPECT_FALSE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
+}
