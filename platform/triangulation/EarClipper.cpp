@@ -378,19 +378,23 @@ bool EarClipper::clip(int start, std::vector<std::array<int, 3>>& out) {
   return true;
 }
 
-// Links every live node not yet seen into a list of rings: one node each.
-void EarClipper::collectRings(std::vector<int>& starts) {
+// One node of every ring of live nodes. False (rather than walking forever)
+// if the links do not form closed rings of live nodes.
+bool EarClipper::collectRings(std::vector<int>& starts) {
   starts.clear();
-  for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) nodes_[n].seen = false;
-  for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
+  const int total = static_cast<int>(nodes_.size());
+  for (int n = 0; n < total; ++n) nodes_[n].seen = false;
+  for (int n = 0; n < total; ++n) {
     if (nodes_[n].removed || nodes_[n].seen) continue;
-    int k = n;
+    int k = n, steps = 0;
     do {
+      if (nodes_[k].removed || nodes_[k].seen || ++steps > total) return false;
       nodes_[k].seen = true;
       k = nodes_[k].next;
     } while (k != n);
     starts.push_back(n);
   }
+  return true;
 }
 
 void EarClipper::join(int node) {
@@ -403,7 +407,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
   crossed_ = false;
   blockers_.clear();
   if (rings.empty()) return true;
-  if (buildRing(rings[0], true) < 0) return true;  // no area: nothing to fill
+  if (buildRing(rings[0], true) < 0) return true;  // under three points: nothing to fill
   for (std::size_t r = 1; r < rings.size(); ++r) buildRing(rings[r], false);
 
   // Walls between the contours go first; what is left are outlines (turning
@@ -417,7 +421,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
     crossed_ = true;
     return false;
   }
-  collectRings(starts_);
+  if (!collectRings(starts_)) return false;
   holeOrder_.clear();
   for (int start : starts_) {
     double area = 0;
@@ -460,7 +464,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
   }
   markBlockers();
   if (budget_ < 0) return false;
-  collectRings(starts_);
+  if (!collectRings(starts_)) return false;
   for (int start : starts_) {
     if (!clip(start, out)) return false;
   }

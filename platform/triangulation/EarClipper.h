@@ -81,7 +81,7 @@ class EarClipper {
   bool locallyInside(int node, const Vec2d& toward) const;
   void splitAt(int p, int m);
   void splitWalls();
-  void collectRings(std::vector<int>& starts);
+  bool collectRings(std::vector<int>& starts);
   void cancelWalls();
   bool cancelWallPairs();
   void dropSpikes();
