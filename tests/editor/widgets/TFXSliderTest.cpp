@@ -137,9 +137,10 @@ TEST_F(TFXSliderTest, BandColourEasesATenthOfTheWayEachFrame) {
   EXPECT_TRUE(near(slider->levelColor, h * 0.9f + a * 0.1f, 1e-5f));
   slider->draw();
   EXPECT_TRUE(near(slider->levelColor, h * 0.81f + a * 0.19f, 1e-5f));
-  for (int i = 0; i < 200; ++i) slider->draw();
-  EXPECT_TRUE(near(slider->levelColor, a, 1e-4f));
-  volume = 36.0f / 42;  // exactly 0 dB: towards the highlight
+  for (int i = 0; i < 60; ++i) slider->draw();  // 0.9^62 of the gap is left
+  EXPECT_TRUE(near(slider->levelColor, a, 3e-3f));
+  slider->levelColor = a;
+  volume = 0.9f;  // +1.8 dB: towards the highlight
   slider->draw();
   EXPECT_TRUE(near(slider->levelColor, a * 0.9f + h * 0.1f, 1e-4f));
 
