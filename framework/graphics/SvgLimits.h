@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+// Caps that keep the work of reading an SVG file bounded whatever the file
+// says. The points of the whole document (use copies included) are counted
+// against one budget while it is built.
+struct SvgLimits {
+  // Groups nested deeper than this are skipped.
+  static constexpr int maxDepth = 64;
+  // Points of one flattened curve or ellipse; a curve or ellipse that would
+  // need more is drawn with this many (coarser) points.
+  static constexpr std::size_t maxCurvePoints = 10016;
+  // Points of the whole document; shapes beyond it lose their geometry. An
+  // icon holds a few thousand.
+  static constexpr std::size_t maxDocumentPoints = 100000;
+
+  std::size_t pointsLeft = maxDocumentPoints;
+  bool reported = false;
+
+  // Takes n points from the budget; false (and one log line per document)
+  // when the budget is spent.
+  bool take(std::size_t n);
+};

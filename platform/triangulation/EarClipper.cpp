@@ -1,0 +1,378 @@
+#include "platform/triangulation/EarClipper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace triangulation {
+
+namespace {
+
+// Twice the signed area of (o, a, b): positive when o -> a -> b turns left
+// (counter-clockwise in a y-up frame).
+double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+double crossDir(const Vec2d& d1, const Vec2d& d2) { return d1.x * d2.y - d1.y * d2.x; }
+
+Vec2d minus(const Vec2d& a, const Vec2d& b) { return {a.x - b.x, a.y - b.y}; }
+
+bool same(const Vec2d& a, const Vec2d& b) { return a.x == b.x && a.y == b.y; }
+
+// Inside or on the border of triangle (a, b, c) of either winding.
+bool inTriangleClosed(const Vec2d& a, const Vec2d& b, const Vec2d& c, const Vec2d& p) {
+  const double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+  const bool neg = d1 < 0 || d2 < 0 || d3 < 0;
+  const bool pos = d1 > 0 || d2 > 0 || d3 > 0;
+  return !(neg && pos);
+}
+
+}  // namespace
+
+EarClipper::EarClipper(const std::vector<Vec2d>& points, std::int64_t& budget)
+    : points_(points), budget_(budget) {}
+
+void EarClipper::reserve(std::size_t maxPoints, std::size_t maxRings) {
+  nodes_.reserve(maxPoints + 2 * maxRings);
+  blockers_.reserve(maxPoints + 2 * maxRings);
+  holeOrder_.reserve(maxRings);
+  sortScratch_.reserve(maxPoints + 2 * maxRings);
+}
+
+bool EarClipper::spend(std::int64_t steps) {
+  budget_ -= steps;
+  return budget_ >= 0;
+}
+
+int EarClipper::newNode(int point) {
+  Node n;
+  n.point = point;
+  nodes_.push_back(n);
+  return static_cast<int>(nodes_.size()) - 1;
+}
+
+void EarClipper::unlink(int node) {
+  Node& n = nodes_[node];
+  nodes_[n.prev].next = n.next;
+  nodes_[n.next].prev = n.prev;
+  n.removed = true;
+}
+
+// Links the ring's points into a circular list turning the requested way,
+// dropping repeats of the same spot. Returns one node of it, or -1 when fewer
+// than three distinct points or no area remain.
+int EarClipper::buildRing(const Ring& ring, bool positive) {
+  if (ring.count < 3) return -1;
+  double area = 0;
+  for (int i = 0; i < ring.count; ++i) {
+    const Vec2d& a = points_[ring.first + i];
+    const Vec2d& b = points_[ring.first + (i + 1) % ring.count];
+    area += a.x * b.y - b.x * a.y;
+  }
+  if (area == 0) return -1;
+  const bool forward = (area > 0) == positive;
+  int first = -1, last = -1, count = 0;
+  for (int k = 0; k < ring.count; ++k) {
+    const int point = ring.first + (forward ? k : ring.count - 1 - k);
+    if (last >= 0 && same(at(last), points_[point])) continue;
+    const int node = newNode(point);
+    if (first < 0) {
+      first = node;
+    } else {
+      nodes_[last].next = node;
+      nodes_[node].prev = last;
+    }
+    last = node;
+    ++count;
+  }
+  if (count > 1 && same(at(last), at(first))) {
+    const int before = nodes_[last].prev;
+    nodes_[last].removed = true;
+    last = before;
+    --count;
+  }
+  nodes_[last].next = first;
+  nodes_[first].prev = last;
+  if (count < 3) {
+    for (int n = first, k = 0; k < count; ++k, n = nodes_[n].next) nodes_[n].removed = true;
+    return -1;
+  }
+  return first;
+}
+
+// Whether the direction from `node` towards `toward` lies inside the
+// polygon's corner at that node (borders included).
+bool EarClipper::locallyInside(int node, const Vec2d& toward) const {
+  const Vec2d& v = at(node);
+  const Vec2d out = minus(at(nodes_[node].next), v);
+  const Vec2d in = minus(at(nodes_[node].prev), v);
+  const Vec2d d = minus(toward, v);
+  if (crossDir(out, in) >= 0) return crossDir(out, d) >= 0 && crossDir(d, in) >= 0;
+  return !(crossDir(in, d) > 0 && crossDir(d, out) > 0);
+}
+
+// Of all live nodes on the spot of `p`, one whose corner opens towards
+// `toward`; a bridge attached there stays inside the polygon.
+int EarClipper::pickTwin(int outer, int p, const Vec2d& toward) {
+  if (locallyInside(p, toward)) return p;
+  const Vec2d spot = at(p);
+  int n = outer;
+  do {
+    if (!spend(1)) return p;
+    if (n != p && same(at(n), spot) && locallyInside(n, toward)) return n;
+    n = nodes_[n].next;
+  } while (n != outer);
+  return p;
+}
+
+// A node of the outer ring that the hole's node `m` (the hole's rightmost
+// point) can see: cast a ray towards +x, take the first edge hit, then the
+// visible vertex of smallest angle to the ray near that hit.
+int EarClipper::findBridge(int outer, int m) {
+  const Vec2d M = at(m);
+  int n = outer;
+  do {
+    if (!spend(1)) return -1;
+    if (same(at(n), M)) return pickTwin(outer, n, at(nodes_[m].next));
+    n = nodes_[n].next;
+  } while (n != outer);
+
+  double bestX = std::numeric_limits<double>::infinity();
+  int hit = -1;
+  bool onEdge = false;
+  n = outer;
+  do {
+    if (!spend(1)) return -1;
+    const Vec2d& a = at(n);
+    const Vec2d& b = at(nodes_[n].next);
+    // The ray leaves the inside through edges running up (inside on their left).
+    if (a.y < b.y && a.y <= M.y && M.y <= b.y) {
+      const double side = cross(a, b, M);
+      if (side >= 0) {
+        double x = side == 0 ? M.x : a.x + (M.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        x = std::max(x, M.x);
+        if (x < bestX) {
+          bestX = x;
+          hit = n;
+          onEdge = side == 0;
+        }
+      }
+    }
+    n = nodes_[n].next;
+  } while (n != outer);
+  if (hit < 0) return -1;
+
+  const int hitNext = nodes_[hit].next;
+  if (onEdge) return pickTwin(outer, hitNext, M);
+  const Vec2d I{bestX, M.y};
+  int p;
+  if (same(I, at(hit))) {
+    p = hit;
+  } else if (same(I, at(hitNext))) {
+    p = hitNext;
+  } else {
+    p = at(hit).x >= at(hitNext).x ? hit : hitNext;
+  }
+  const Vec2d P = at(p);
+  if (!same(I, P)) {
+    // Vertices inside (M, I, P) may hide P; the one nearest the ray in angle
+    // cannot be hidden.
+    double bestTan = std::numeric_limits<double>::infinity(), bestDx = 0;
+    int best = -1;
+    n = outer;
+    do {
+      if (!spend(1)) return -1;
+      const Vec2d& q = at(n);
+      if (q.x > M.x && !same(q, P) && inTriangleClosed(M, I, P, q)) {
+        const double dx = q.x - M.x;
+        const double tan = std::fabs(q.y - M.y) / dx;
+        if (tan < bestTan || (tan == bestTan && dx < bestDx)) {
+          bestTan = tan;
+          bestDx = dx;
+          best = n;
+        }
+      }
+      n = nodes_[n].next;
+    } while (n != outer);
+    if (best >= 0) p = best;
+  }
+  return pickTwin(outer, p, M);
+}
+
+// Joins the hole through m into the ring at p: p -> m -> ...hole... -> m' -> p' -> (p's old next).
+void EarClipper::splitAt(int p, int m) {
+  const int p2 = newNode(nodes_[p].point);
+  const int m2 = newNode(nodes_[m].point);
+  const int pNext = nodes_[p].next;
+  const int mPrev = nodes_[m].prev;
+  nodes_[p].next = m;
+  nodes_[m].prev = p;
+  nodes_[p2].next = pNext;
+  nodes_[pNext].prev = p2;
+  nodes_[m2].next = p2;
+  nodes_[p2].prev = m2;
+  nodes_[mPrev].next = m2;
+  nodes_[m2].prev = mPrev;
+}
+
+bool EarClipper::bridgeHole(int outer, int hole) {
+  const int p = findBridge(outer, hole);
+  if (p < 0) return false;
+  splitAt(p, hole);
+  return true;
+}
+
+// Ears are blocked only by nodes that are reflex, straight or shared with
+// another node; a convex node never turns reflex as ears are cut.
+void EarClipper::markBlockers(int start) {
+  sortScratch_.clear();
+  int n = start;
+  do {
+    sortScratch_.push_back(n);
+    n = nodes_[n].next;
+  } while (n != start);
+  spend(static_cast<std::int64_t>(sortScratch_.size()) * 16);
+  std::sort(sortScratch_.begin(), sortScratch_.end(), [this](int a, int b) {
+    const Vec2d &pa = at(a), &pb = at(b);
+    return pa.x < pb.x || (pa.x == pb.x && pa.y < pb.y);
+  });
+  for (std::size_t i = 1; i < sortScratch_.size(); ++i) {
+    if (same(at(sortScratch_[i]), at(sortScratch_[i - 1]))) {
+      nodes_[sortScratch_[i]].pinch = true;
+      nodes_[sortScratch_[i - 1]].pinch = true;
+    }
+  }
+  blockers_.clear();
+  for (int node : sortScratch_) {
+    const Node& v = nodes_[node];
+    if (v.pinch || cross(at(v.prev), at(node), at(v.next)) <= 0) blockers_.push_back(node);
+  }
+}
+
+void EarClipper::compactBlockers() {
+  std::size_t w = 0;
+  for (int node : blockers_) {
+    const Node& v = nodes_[node];
+    if (v.removed) continue;
+    if (!v.pinch && cross(at(v.prev), at(node), at(v.next)) > 0) continue;
+    blockers_[w++] = node;
+  }
+  blockers_.resize(w);
+}
+
+// Whether a node on the corner spot `v` sends an edge strictly into the
+// triangle's corner between directions e1 and e2 (counter-clockwise).
+bool EarClipper::entersWedge(int p, const Vec2d& v, const Vec2d& e1, const Vec2d& e2) const {
+  const Vec2d d1 = minus(e1, v), d2 = minus(e2, v);
+  for (int q : {nodes_[p].prev, nodes_[p].next}) {
+    const Vec2d d = minus(at(q), v);
+    if (d.x == 0 && d.y == 0) continue;
+    if (crossDir(d1, d) > 0 && crossDir(d, d2) > 0) return true;
+  }
+  return false;
+}
+
+// (a, b, c) turns left; no blocker may lie inside it. In the relaxed test a
+// blocker on the triangle's border is tolerated.
+bool EarClipper::isEar(int a, int b, int c, bool relaxed) const {
+  const Vec2d &A = at(a), &B = at(b), &C = at(c);
+  const double minX = std::min({A.x, B.x, C.x}), maxX = std::max({A.x, B.x, C.x});
+  const double minY = std::min({A.y, B.y, C.y}), maxY = std::max({A.y, B.y, C.y});
+  for (int p : blockers_) {
+    const Node& np = nodes_[p];
+    if (np.removed || p == a || p == b || p == c) continue;
+    const Vec2d& P = at(p);
+    if (P.x < minX || P.x > maxX || P.y < minY || P.y > maxY) continue;
+    if (!np.pinch && cross(at(np.prev), P, at(np.next)) > 0) continue;
+    if (same(P, A)) {
+      if (entersWedge(p, A, B, C)) return false;
+      continue;
+    }
+    if (same(P, B)) {
+      if (entersWedge(p, B, C, A)) return false;
+      continue;
+    }
+    if (same(P, C)) {
+      if (entersWedge(p, C, A, B)) return false;
+      continue;
+    }
+    const double d1 = cross(A, B, P), d2 = cross(B, C, P), d3 = cross(C, A, P);
+    if (d1 > 0 && d2 > 0 && d3 > 0) return false;
+    if (!relaxed && d1 >= 0 && d2 >= 0 && d3 >= 0) return false;
+  }
+  return true;
+}
+
+bool EarClipper::clip(int start, std::vector<std::array<int, 3>>& out) {
+  int count = 0;
+  int n = start;
+  do {
+    ++count;
+    n = nodes_[n].next;
+  } while (n != start);
+
+  int ear = start, stop = start, cuts = 0;
+  bool relaxed = false;
+  while (count > 2) {
+    if (!spend(1 + static_cast<std::int64_t>(blockers_.size()))) return false;
+    const int a = nodes_[ear].prev, c = nodes_[ear].next;
+    const double turn = cross(at(a), at(ear), at(c));
+    if (turn == 0) {
+      // A straight corner, a spike or a repeated point: no area to lose.
+      unlink(ear);
+      --count;
+      ear = stop = c;
+      continue;
+    }
+    if (turn > 0 && isEar(a, ear, c, relaxed)) {
+      out.push_back({nodes_[a].point, nodes_[ear].point, nodes_[c].point});
+      unlink(ear);
+      --count;
+      ear = stop = nodes_[c].next;
+      relaxed = false;
+      if (++cuts % 64 == 0) compactBlockers();
+      continue;
+    }
+    ear = c;
+    if (ear == stop) {
+      if (relaxed) return false;
+      relaxed = true;
+    }
+  }
+  return true;
+}
+
+bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out) {
+  nodes_.clear();
+  blockers_.clear();
+  if (rings.empty()) return true;
+  int outer = buildRing(rings[0], true);
+  if (outer < 0) return true;  // no area: nothing to fill
+
+  holeOrder_.clear();
+  for (std::size_t r = 1; r < rings.size(); ++r) {
+    const int hole = buildRing(rings[r], false);
+    if (hole < 0) continue;
+    // The hole's rightmost point (lowest of equals) starts its bridge.
+    int best = hole, n = nodes_[hole].next;
+    while (n != hole) {
+      const Vec2d &p = at(n), &q = at(best);
+      if (p.x > q.x || (p.x == q.x && p.y < q.y)) best = n;
+      n = nodes_[n].next;
+    }
+    holeOrder_.push_back({at(best).x, best});
+  }
+  // Rightmost holes first: a ray towards +x then meets only the outline and
+  // holes already joined to it.
+  std::sort(holeOrder_.begin(), holeOrder_.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& entry : holeOrder_) {
+    if (!bridgeHole(outer, entry.second)) return false;
+  }
+  markBlockers(outer);
+  if (budget_ < 0) return false;
+  return clip(outer, out);
+}
+
+}  // namespace triangulation
