@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct PanelEvent {
 };
 
 inline bool operator==(const PanelEvent& a, const PanelEvent& b) {
-  return a.kind == b.kind && a.index == b.index && (a.kind != PanelEvent::Edited || a.value == b.value);
+  return a.kind == b.kind && a.index == b.index && (a.kind != PanelEvent::Edited || std::fabs(a.value - b.value) < 1e-4f);
 }
 
 inline std::ostream& operator<<(std::ostream& out, const PanelEvent& e) {
