@@ -259,6 +259,16 @@ TEST_F(FXSliderSectionTest, CoordinatesThatAreNotNumbersLeaveTheAmountAlone) {
   EXPECT_EQ(scene().values[2], 0.0f);
 }
 
+TEST_F(FXSliderSectionTest, ACallerThatDrivesASliderDirectlyGetsTheSameRoad) {
+  FXSlider& ring = *section->sliders[3];
+  ring.touchDown(0, 48, 9);  // a quarter down in grid space
+  frames();                  // the tree knows nothing of touch 9: not lost
+  ring.touchMoved(0, 96, 9);
+  ring.touchUp(0, 96, 9);
+  EXPECT_EQ(journal, (std::vector<PanelEvent>{began(3), edited(3, 0), edited(3, 0.75f),
+                                              edited(3, 0.5f), edited(3, 0), ended(3)}));
+}
+
 TEST_F(FXSliderSectionTest, AGestureWhoseTouchIsLostEndsExactlyOnce) {
   // A touch id that comes back on another slider while the first still holds
   // it (its release was lost).
