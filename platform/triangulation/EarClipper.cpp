@@ -38,6 +38,10 @@ void EarClipper::reserve(std::size_t maxPoints, std::size_t maxRings) {
   blockers_.reserve(maxPoints + 2 * maxRings);
   holeOrder_.reserve(maxRings);
   sortScratch_.reserve(maxPoints + 2 * maxRings);
+  pending_.reserve(2 * (maxPoints + 2 * maxRings));
+  walls_.reserve(maxPoints + 2 * maxRings);
+  starts_.reserve(maxRings + 1);
+  joined_.reserve(maxPoints + 2 * maxRings);
 }
 
 bool EarClipper::spend(std::int64_t steps) {
@@ -61,7 +65,9 @@ void EarClipper::unlink(int node) {
 
 // Links the ring's points into a circular list turning the requested way,
 // dropping repeats of the same spot. Returns one node of it, or -1 when fewer
-// than three distinct points or no area remain.
+// than three distinct points remain, or for a hole without area. (An
+// outline without area may still be lobes crossing at a point: the pinch
+// check must see it.)
 int EarClipper::buildRing(const Ring& ring, bool positive) {
   if (ring.count < 3) return -1;
   double area = 0;
@@ -70,7 +76,7 @@ int EarClipper::buildRing(const Ring& ring, bool positive) {
     const Vec2d& b = points_[ring.first + (i + 1) % ring.count];
     area += a.x * b.y - b.x * a.y;
   }
-  if (area == 0) return -1;
+  if (area == 0 && !positive) return -1;
   const bool forward = (area > 0) == positive;
   int first = -1, last = -1, count = 0;
   for (int k = 0; k < ring.count; ++k) {
@@ -112,39 +118,32 @@ bool EarClipper::locallyInside(int node, const Vec2d& toward) const {
   return !(crossDir(in, d) > 0 && crossDir(d, out) > 0);
 }
 
-// Of all live nodes on the spot of `p`, one whose corner opens towards
+// Of all joined nodes on the spot of `p`, one whose corner opens towards
 // `toward`; a bridge attached there stays inside the polygon.
-int EarClipper::pickTwin(int outer, int p, const Vec2d& toward) {
+int EarClipper::pickTwin(int p, const Vec2d& toward) {
   if (locallyInside(p, toward)) return p;
   const Vec2d spot = at(p);
-  int n = outer;
-  do {
+  for (int n : joined_) {
     if (!spend(1)) return p;
-    if (n != p && same(at(n), spot) && locallyInside(n, toward)) return n;
-    n = nodes_[n].next;
-  } while (n != outer);
+    if (n != p && !nodes_[n].removed && same(at(n), spot) && locallyInside(n, toward)) return n;
+  }
   return p;
 }
 
-// A node of the outer ring that the hole's node `m` (the hole's rightmost
-// point) can see: cast a ray towards +x, take the first edge hit, then the
-// visible vertex of smallest angle to the ray near that hit.
-int EarClipper::findBridge(int outer, int m) {
+// A joined node (of an outline or of a hole already bridged) that the hole's
+// node `m` (the hole's rightmost point) can see: a joined node on the same
+// spot, else cast a ray towards +x, take the first edge hit, then the visible
+// vertex of smallest angle to the ray near that hit.
+int EarClipper::findBridge(int m) {
   const Vec2d M = at(m);
-  int n = outer;
-  do {
-    if (!spend(1)) return -1;
-    if (same(at(n), M)) return pickTwin(outer, n, at(nodes_[m].next));
-    n = nodes_[n].next;
-  } while (n != outer);
-
   double bestX = std::numeric_limits<double>::infinity();
   int hit = -1;
   bool onEdge = false;
-  n = outer;
-  do {
+  for (int n : joined_) {
     if (!spend(1)) return -1;
+    if (nodes_[n].removed) continue;
     const Vec2d& a = at(n);
+    if (same(a, M)) return pickTwin(n, at(nodes_[m].next));
     const Vec2d& b = at(nodes_[n].next);
     // The ray leaves the inside through edges running up (inside on their left).
     if (a.y < b.y && a.y <= M.y && M.y <= b.y) {
@@ -159,12 +158,11 @@ int EarClipper::findBridge(int outer, int m) {
         }
       }
     }
-    n = nodes_[n].next;
-  } while (n != outer);
+  }
   if (hit < 0) return -1;
 
   const int hitNext = nodes_[hit].next;
-  if (onEdge) return pickTwin(outer, hitNext, M);
+  if (onEdge) return pickTwin(hitNext, M);
   const Vec2d I{bestX, M.y};
   int p;
   if (same(I, at(hit))) {
@@ -180,9 +178,9 @@ int EarClipper::findBridge(int outer, int m) {
     // cannot be hidden.
     double bestTan = std::numeric_limits<double>::infinity(), bestDx = 0;
     int best = -1;
-    n = outer;
-    do {
+    for (int n : joined_) {
       if (!spend(1)) return -1;
+      if (nodes_[n].removed) continue;
       const Vec2d& q = at(n);
       if (q.x > M.x && !same(q, P) && inTriangleClosed(M, I, P, q)) {
         const double dx = q.x - M.x;
@@ -193,17 +191,18 @@ int EarClipper::findBridge(int outer, int m) {
           best = n;
         }
       }
-      n = nodes_[n].next;
-    } while (n != outer);
+    }
     if (best >= 0) p = best;
   }
-  return pickTwin(outer, p, M);
+  return pickTwin(p, M);
 }
 
 // Joins the hole through m into the ring at p: p -> m -> ...hole... -> m' -> p' -> (p's old next).
 void EarClipper::splitAt(int p, int m) {
   const int p2 = newNode(nodes_[p].point);
   const int m2 = newNode(nodes_[m].point);
+  join(p2);
+  join(m2);
   const int pNext = nodes_[p].next;
   const int mPrev = nodes_[m].prev;
   nodes_[p].next = m;
@@ -216,22 +215,25 @@ void EarClipper::splitAt(int p, int m) {
   nodes_[m2].prev = mPrev;
 }
 
-bool EarClipper::bridgeHole(int outer, int hole) {
-  const int p = findBridge(outer, hole);
+bool EarClipper::bridgeHole(int hole) {
+  const int p = findBridge(hole);
   if (p < 0) return false;
+  int n = hole;
+  do {
+    join(n);
+    n = nodes_[n].next;
+  } while (n != hole);
   splitAt(p, hole);
   return true;
 }
 
 // Ears are blocked only by nodes that are reflex, straight or shared with
 // another node; a convex node never turns reflex as ears are cut.
-void EarClipper::markBlockers(int start) {
+void EarClipper::markBlockers() {
   sortScratch_.clear();
-  int n = start;
-  do {
-    sortScratch_.push_back(n);
-    n = nodes_[n].next;
-  } while (n != start);
+  for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
+    if (!nodes_[n].removed) sortScratch_.push_back(n);
+  }
   spend(static_cast<std::int64_t>(sortScratch_.size()) * 16);
   std::sort(sortScratch_.begin(), sortScratch_.end(), [this](int a, int b) {
     const Vec2d &pa = at(a), &pb = at(b);
@@ -273,9 +275,9 @@ bool EarClipper::entersWedge(int p, const Vec2d& v, const Vec2d& e1, const Vec2d
   return false;
 }
 
-// (a, b, c) turns left; no blocker may lie inside it. In the relaxed test a
-// blocker on the triangle's border is tolerated.
-bool EarClipper::isEar(int a, int b, int c, bool relaxed) const {
+// (a, b, c) turns left; no blocker may lie inside it, and none on its
+// border or corners may send an edge into it.
+bool EarClipper::isEar(int a, int b, int c) const {
   const Vec2d &A = at(a), &B = at(b), &C = at(c);
   const double minX = std::min({A.x, B.x, C.x}), maxX = std::max({A.x, B.x, C.x});
   const double minY = std::min({A.y, B.y, C.y}), maxY = std::max({A.y, B.y, C.y});
@@ -298,81 +300,175 @@ bool EarClipper::isEar(int a, int b, int c, bool relaxed) const {
       continue;
     }
     const double d1 = cross(A, B, P), d2 = cross(B, C, P), d3 = cross(C, A, P);
+    if (d1 < 0 || d2 < 0 || d3 < 0) continue;
     if (d1 > 0 && d2 > 0 && d3 > 0) return false;
-    if (!relaxed && d1 >= 0 && d2 >= 0 && d3 >= 0) return false;
+    // On a side of the triangle: it blocks when one of its edges heads
+    // into the triangle.
+    const Vec2d& s0 = d1 == 0 ? A : d2 == 0 ? B : C;
+    const Vec2d& s1 = d1 == 0 ? B : d2 == 0 ? C : A;
+    if (cross(s0, s1, at(np.prev)) > 0 || cross(s0, s1, at(np.next)) > 0) return false;
   }
   return true;
+}
+
+// Unlinks every node that no longer turns (a straight corner, a spike or a
+// repeated point: no area is lost), starting from the pending nodes and
+// following each removal to its neighbours. Returns a live node near the
+// last change. Spikes left by bridges must go before any ear next to them
+// is judged: the corner beside a spike looks convex but is not.
+int EarClipper::settle(int& count) {
+  int live = -1;
+  while (!pending_.empty() && count > 2) {
+    const int node = pending_.back();
+    pending_.pop_back();
+    if (nodes_[node].removed) continue;
+    live = node;
+    const int a = nodes_[node].prev, c = nodes_[node].next;
+    if (cross(at(a), at(node), at(c)) != 0) continue;
+    unlink(node);
+    --count;
+    pending_.push_back(a);
+    pending_.push_back(c);
+    live = c;
+  }
+  pending_.clear();
+  if (live >= 0 && nodes_[live].removed) live = -1;
+  return live;
 }
 
 bool EarClipper::clip(int start, std::vector<std::array<int, 3>>& out) {
   int count = 0;
   int n = start;
+  pending_.clear();
   do {
     ++count;
+    pending_.push_back(n);
     n = nodes_[n].next;
   } while (n != start);
+  spend(count);
+  int ear = settle(count);
+  if (count <= 2 || ear < 0) return true;
 
-  int ear = start, stop = start, cuts = 0;
-  bool relaxed = false;
+  int stop = ear, cuts = 0;
   while (count > 2) {
     if (!spend(1 + static_cast<std::int64_t>(blockers_.size()))) return false;
     const int a = nodes_[ear].prev, c = nodes_[ear].next;
     const double turn = cross(at(a), at(ear), at(c));
     if (turn == 0) {
-      // A straight corner, a spike or a repeated point: no area to lose.
-      unlink(ear);
-      --count;
-      ear = stop = c;
+      pending_.push_back(ear);
+      ear = stop = settle(count);
+      if (ear < 0) return true;
       continue;
     }
-    if (turn > 0 && isEar(a, ear, c, relaxed)) {
+    if (turn > 0 && isEar(a, ear, c)) {
       out.push_back({nodes_[a].point, nodes_[ear].point, nodes_[c].point});
       unlink(ear);
       --count;
-      ear = stop = nodes_[c].next;
-      relaxed = false;
+      pending_.push_back(a);
+      pending_.push_back(c);
+      const int live = settle(count);
+      if (count <= 2 || live < 0) return true;
+      ear = stop = nodes_[live].next;
       if (++cuts % 64 == 0) compactBlockers();
       continue;
     }
     ear = c;
-    if (ear == stop) {
-      if (relaxed) return false;
-      relaxed = true;
-    }
+    if (ear == stop) return false;  // a full turn without an ear
   }
   return true;
 }
 
+// One node of every ring of live nodes. False (rather than walking forever)
+// if the links do not form closed rings of live nodes.
+bool EarClipper::collectRings(std::vector<int>& starts) {
+  starts.clear();
+  const int total = static_cast<int>(nodes_.size());
+  for (int n = 0; n < total; ++n) nodes_[n].seen = false;
+  for (int n = 0; n < total; ++n) {
+    if (nodes_[n].removed || nodes_[n].seen) continue;
+    int k = n, steps = 0;
+    do {
+      if (nodes_[k].removed || nodes_[k].seen || ++steps > total) return false;
+      nodes_[k].seen = true;
+      k = nodes_[k].next;
+    } while (k != n);
+    starts.push_back(n);
+  }
+  return true;
+}
+
+void EarClipper::join(int node) {
+  joined_.push_back(node);
+}
+
 bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out) {
   nodes_.clear();
+  joined_.clear();
+  crossed_ = false;
   blockers_.clear();
   if (rings.empty()) return true;
-  int outer = buildRing(rings[0], true);
-  if (outer < 0) return true;  // no area: nothing to fill
+  if (buildRing(rings[0], true) < 0) return true;  // under three points: nothing to fill
+  for (std::size_t r = 1; r < rings.size(); ++r) buildRing(rings[r], false);
 
-  holeOrder_.clear();
-  for (std::size_t r = 1; r < rings.size(); ++r) {
-    const int hole = buildRing(rings[r], false);
-    if (hole < 0) continue;
-    // The hole's rightmost point (lowest of equals) starts its bridge.
-    int best = hole, n = nodes_[hole].next;
-    while (n != hole) {
-      const Vec2d &p = at(n), &q = at(best);
-      if (p.x > q.x || (p.x == q.x && p.y < q.y)) best = n;
-      n = nodes_[n].next;
-    }
-    holeOrder_.push_back({at(best).x, best});
+  // Walls between the contours go first; what is left are outlines (turning
+  // left) and holes (turning right), possibly regrouped.
+  splitWalls();
+  cancelWalls();
+  dropSpikes();
+  cancelWalls();
+  dropSpikes();
+  if (!resolvePinches()) {
+    crossed_ = true;
+    return false;
   }
-  // Rightmost holes first: a ray towards +x then meets only the outline and
-  // holes already joined to it.
+  if (!collectRings(starts_)) return false;
+  holeOrder_.clear();
+  for (int start : starts_) {
+    double area = 0;
+    int n = start;
+    do {
+      const Vec2d &a = at(n), &b = at(nodes_[n].next);
+      area += a.x * b.y - b.x * a.y;
+      n = nodes_[n].next;
+    } while (n != start);
+    if (area > 0) {
+      n = start;
+      do {
+        join(n);
+        n = nodes_[n].next;
+      } while (n != start);
+    } else if (area < 0) {
+      // The hole's rightmost point (lowest of equals) starts its bridge.
+      int best = start;
+      n = nodes_[start].next;
+      while (n != start) {
+        const Vec2d &p = at(n), &q = at(best);
+        if (p.x > q.x || (p.x == q.x && p.y < q.y)) best = n;
+        n = nodes_[n].next;
+      }
+      holeOrder_.push_back({at(best).x, best});
+    } else {
+      n = start;
+      do {
+        nodes_[n].removed = true;
+        n = nodes_[n].next;
+      } while (n != start);
+    }
+  }
+  // Rightmost holes first: a ray towards +x then meets only outlines and
+  // holes already joined to them.
   std::sort(holeOrder_.begin(), holeOrder_.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& entry : holeOrder_) {
-    if (!bridgeHole(outer, entry.second)) return false;
+    if (!bridgeHole(entry.second)) return false;
   }
-  markBlockers(outer);
+  markBlockers();
   if (budget_ < 0) return false;
-  return clip(outer, out);
+  if (!collectRings(starts_)) return false;
+  for (int start : starts_) {
+    if (!clip(start, out)) return false;
+  }
+  return true;
 }
 
 }  // namespace triangulation

@@ -11,11 +11,14 @@ struct Vec2d {
   double y = 0;
 };
 
-// Ear clipping of one polygon with holes, the holes joined to the outline by
-// bridges first. Works on rings of a shared point array and emits triangles
-// whose corners are indices into that array. The input is assumed checked by
-// the caller (finite points, no crossing edges, holes inside the outline);
-// touching rings, repeated points and collinear runs are handled.
+// Ear clipping of one polygon with holes. Works on rings of a shared point
+// array and emits triangles whose corners are indices into that array. The
+// input is assumed checked by the caller (finite points, no crossing edges,
+// holes inside the outline). Before clipping, contours that touch are made
+// to meet at shared nodes, stretches where they run along each other
+// (walls) are cut out, and the passes through each shared spot are re-paired
+// so that no two corners there overlap; the holes left are then joined to
+// the outlines by bridges. Repeated points and collinear runs are handled.
 class EarClipper {
  public:
   // A ring is the range [first, first + count) of the point array; either
@@ -34,9 +37,11 @@ class EarClipper {
   void reserve(std::size_t maxPoints, std::size_t maxRings);
 
   // Rings: the outline first, then the holes. Appends triangles, each turning
-  // counter-clockwise in a y-up frame (positive area). False when it gave up;
-  // `out` may then hold a partial result.
+  // counter-clockwise in a y-up frame (positive area). False when it gave up
+  // or found contours crossing at a shared point (crossed() tells); `out`
+  // may then hold a partial result.
   bool run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out);
+  bool crossed() const { return crossed_; }
 
  private:
   struct Node {
@@ -45,6 +50,23 @@ class EarClipper {
     int next = -1;
     bool removed = false;
     bool pinch = false;  // another live node sits on the same spot
+    bool seen = false;
+  };
+  struct Wall {
+    double lx, ly, hx, hy;  // bounds, or the lower and higher end
+    int node;               // start of the edge
+    bool forward;           // runs from the lower end to the higher
+  };
+  struct Spoke {
+    Vec2d dir;     // from the spot towards the other end
+    int node;      // the node at the spot
+    int other;     // the node at the other end
+    bool leaving;  // the edge leaves the spot
+  };
+  struct Insert {
+    int edge;
+    double t;
+    int point;
   };
 
   const Vec2d& at(int node) const { return points_[nodes_[node].point]; }
@@ -52,15 +74,24 @@ class EarClipper {
   int buildRing(const Ring& ring, bool positive);
   int newNode(int point);
   void unlink(int node);
-  bool bridgeHole(int outer, int hole);
-  int findBridge(int outer, int m);
-  int pickTwin(int outer, int p, const Vec2d& toward);
+  void join(int node);
+  bool bridgeHole(int hole);
+  int findBridge(int m);
+  int pickTwin(int p, const Vec2d& toward);
   bool locallyInside(int node, const Vec2d& toward) const;
   void splitAt(int p, int m);
-  void markBlockers(int start);
+  void splitWalls();
+  bool collectRings(std::vector<int>& starts);
+  void cancelWalls();
+  bool cancelWallPairs();
+  void dropSpikes();
+  bool resolvePinches();
+  bool resolveSpot(std::size_t first, std::size_t last);
+  void markBlockers();
   void compactBlockers();
-  bool isEar(int a, int b, int c, bool relaxed) const;
+  bool isEar(int a, int b, int c) const;
   bool entersWedge(int p, const Vec2d& v, const Vec2d& e1, const Vec2d& e2) const;
+  int settle(int& count);
   bool clip(int start, std::vector<std::array<int, 3>>& out);
 
   const std::vector<Vec2d>& points_;
@@ -69,6 +100,13 @@ class EarClipper {
   std::vector<int> blockers_;
   std::vector<std::pair<double, int>> holeOrder_;
   std::vector<int> sortScratch_;
+  std::vector<int> pending_;
+  std::vector<Wall> walls_;
+  std::vector<Insert> inserts_;
+  std::vector<int> starts_;
+  std::vector<Spoke> spokes_;
+  bool crossed_ = false;
+  std::vector<int> joined_;  // nodes of outlines and of holes bridged to them
 };
 
 }  // namespace triangulation

@@ -163,6 +163,7 @@ PolygonTriangulator::Status PolygonTriangulator::triangulate() {
 
   if (!clipper_.run(rings_, triangles_)) {
     triangles_.clear();
+    if (clipper_.crossed()) return Status::Crossing;
     return budget_ < 0 ? Status::TooComplex : Status::Failed;
   }
 

@@ -172,6 +172,12 @@ TEST(PolygonTriangulator, CoversExactlyTheOutlineLessTheHoles) {
       {"outline touching itself at a corner",
        {{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}},
        200},
+      {"petals meeting at one point",
+       {{{0, 0}, {10, -3}, {10, 3}, {0, 0}, {3, 10}, {-3, 10}, {0, 0}, {-10, 3}, {-10, -3}, {0, 0}, {-3, -10}, {3, -10}}},
+       120},
+      {"slit into the outline", {{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {5, 10}, {0, 10}}}, 100},
+      {"diagonally touching holes", {rect(0, 0, 20, 20), rect(5, 5, 5, 5), rect(10, 10, 5, 5)}, 350},
+      {"hole against the outline's side", {rect(0, 0, 20, 20), rect(0, 5, 10, 5)}, 350},
       {"holes in a row on one line", {rect(0, 0, 40, 10), rect(2, 4, 2, 2), rect(10, 4, 2, 2), rect(20, 4, 2, 2)}, 388},
       {"hole corner on ray through outline vertex",
        {{{0, 0}, {10, 0}, {20, 5}, {10, 10}, {0, 10}}, {{2, 4}, {6, 5}, {2, 6}}},
@@ -231,6 +237,17 @@ TEST(PolygonTriangulator, FillsACircleOfFullCapacity) {
   EXPECT_EQ(r.triangles.size(), 10014u);
 }
 
+TEST(PolygonTriangulator, BridgesAThousandHoles) {
+  Shape shape{rect(0, 0, 1000, 1000)};
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 25; ++j) shape.push_back({{5.0 + 24 * i, 5.0 + 39 * j}, {15.0 + 24 * i, 5.0 + 39 * j}, {10.0 + 24 * i, 15.0 + 39 * j}});
+  }
+  const Result r = run(shape);
+  ASSERT_EQ(r.status, Status::Ok);
+  EXPECT_NEAR(coveredArea(r), 1e6 - 1000 * 50, 1e-3);
+  expectCovers(shape, r, 200);
+}
+
 TEST(PolygonTriangulator, RefusesBadInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -241,6 +258,9 @@ TEST(PolygonTriangulator, RefusesBadInput) {
   };
   const std::vector<Case> cases{
       {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, Status::Crossing},
+      {"petals crossing at one point",
+       {{{0, 0}, {10, -3}, {10, 3}, {0, 0}, {-3, 10}, {3, 10}, {0, 0}, {-10, 3}, {-10, -3}, {0, 0}, {3, -10}, {-3, -10}}},
+       Status::Crossing},
       {"hole crossing the outline", {rect(0, 0, 10, 10), rect(5, 5, 10, 2)}, Status::Crossing},
       {"crossing holes", {rect(0, 0, 20, 20), rect(2, 2, 6, 6), rect(5, 5, 6, 6)}, Status::Crossing},
       {"hole outside", {rect(0, 0, 10, 10), rect(20, 20, 2, 2)}, Status::HoleOutside},
@@ -287,42 +307,61 @@ TEST(PolygonTriangulator, DenseSelfCrossingInputFinishes) {
   EXPECT_TRUE(r.status == Status::Crossing || r.status == Status::TooComplex);
 }
 
-TEST(PolygonTriangulator, RandomStarShapesWithHolesOnAGrid) {
-  // Star-shaped outlines on integer coordinates (so collinear and touching
-  // points are common) with holes in the cells of a grid near the centre.
+TEST(PolygonTriangulator, RandomOutlinesWithHolesOnAGrid) {
+  // Outlines on integer coordinates (so collinear and touching points are
+  // common) with square and triangular holes in the cells of a grid near the
+  // centre. With 8-unit holes in 10-unit cells and random offsets the holes
+  // touch now and then; with 10-unit holes at no offset they share sides and
+  // corners; with the outline on the grid's border the outer holes lie
+  // against it.
+  struct Variant {
+    const char* name;
+    double size;
+    int maxOffset;
+    bool gridOutline;
+  };
+  const Variant variants[] = {
+      {"scattered", 8, 2, false},
+      {"tiled", 10, 0, false},
+      {"tiled against the outline", 10, 0, true},
+  };
   std::mt19937 rng(11);
   auto shoelace = [](const Contour& c) {
     double a = 0;
     for (std::size_t i = 0; i < c.size(); ++i) a += c[i].x * c[(i + 1) % c.size()].y - c[(i + 1) % c.size()].x * c[i].y;
     return std::fabs(a) / 2;
   };
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const int n = std::uniform_int_distribution<int>(3, 120)(rng);
-    std::uniform_real_distribution<double> radius(45, 100);
-    Shape shape(1);
-    for (int i = 0; i < n; ++i) {
-      const double a = 2 * M_PI * i / n, r = radius(rng);
-      shape[0].push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
-    }
-    if (n < 8) shape[0] = rect(-50, -50, 100, 100);
-    std::uniform_int_distribution<int> cellKind(0, 3), offset(0, 2);
-    for (int gx = -3; gx < 3; ++gx) {
-      for (int gy = -3; gy < 3; ++gy) {
-        const double x = gx * 10 + offset(rng), y = gy * 10 + offset(rng);
-        switch (cellKind(rng)) {
-          case 0: break;
-          case 1: shape.push_back(rect(x, y, 8, 8)); break;
-          case 2: shape.push_back({{x, y}, {x + 8, y + 4}, {x, y + 8}}); break;
-          default: shape.push_back(reversed({{x, y}, {x + 8, y}, {x + 4, y + 8}})); break;
+  for (const auto& v : variants) {
+    for (int round = 0; round < 30; ++round) {
+      SCOPED_TRACE(std::string(v.name) + " " + std::to_string(round));
+      const int n = std::uniform_int_distribution<int>(3, 120)(rng);
+      std::uniform_real_distribution<double> radius(45, 100);
+      Shape shape(1);
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = radius(rng);
+        shape[0].push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+      }
+      if (n < 8) shape[0] = rect(-50, -50, 100, 100);
+      if (v.gridOutline) shape[0] = rect(-30, -30, 60, 60);
+      std::uniform_int_distribution<int> cellKind(0, 3), offset(0, v.maxOffset);
+      const double s = v.size;
+      for (int gx = -3; gx < 3; ++gx) {
+        for (int gy = -3; gy < 3; ++gy) {
+          const double x = gx * 10 + offset(rng), y = gy * 10 + offset(rng);
+          switch (cellKind(rng)) {
+            case 0: break;
+            case 1: shape.push_back(rect(x, y, s, s)); break;
+            case 2: shape.push_back({{x, y}, {x + s, y + s / 2}, {x, y + s}}); break;
+            default: shape.push_back(reversed({{x, y}, {x + s, y}, {x + s / 2, y + s}})); break;
+          }
         }
       }
+      const Result r = run(shape);
+      ASSERT_EQ(r.status, Status::Ok);
+      double expected = shoelace(shape[0]);
+      for (std::size_t h = 1; h < shape.size(); ++h) expected -= shoelace(shape[h]);
+      EXPECT_NEAR(coveredArea(r), expected, 1e-6);
+      expectCovers(shape, r, 150);
     }
-    const Result r = run(shape);
-    ASSERT_EQ(r.status, Status::Ok);
-    double expected = shoelace(shape[0]);
-    for (std::size_t h = 1; h < shape.size(); ++h) expected -= shoelace(shape[h]);
-    EXPECT_NEAR(coveredArea(r), expected, 1e-6);
-    expectCovers(shape, r, 200);
   }
 }

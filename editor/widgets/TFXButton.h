@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/vec4.hpp>
+
+#include "framework/ui/Layer.h"
+
+class Global;
+class Vbo;
+
+// The editor's rounded, raised push button, which can also work as an on/off
+// toggle. Idle, its face stands up and left of a grey outline of its pressed
+// place by Global::shadowOffset; pressed or switched on, the face sits flat
+// in Global::accentColor. A toggle switches on as the finger goes down and
+// off when a later press is released; a release counts wherever the finger
+// lifts. Main thread only.
+class TFXButton : public Layer {
+ public:
+  // 150 x 80, interactive, empty layer name.
+  TFXButton(Global& global, Graphics& g, std::string text);
+  ~TFXButton() override;
+
+  void draw() override;
+  // Builds the face mesh in the parent's coordinates.
+  void doLayout() override;
+  // A disabled button refuses the touch.
+  bool touchDown(float x, float y, int id) override;
+  // Only the touch that pressed the button releases it.
+  void touchUp(float x, float y, int id) override;
+
+  Global& global;
+  std::string text;
+  glm::vec4 textColor;  // caption colour while enabled
+  std::shared_ptr<Vbo> vbo;  // empty: rebuilt at the next draw
+  bool on = false;
+  bool isToggle = false;
+  bool enabled = true;
+  // Set after changing `enabled` or `on` to have the face rebuilt.
+  bool dirty = false;
+  std::function<void(bool)> onToggle;  // toggles: the new state
+  std::function<void()> onPress;       // plain buttons: touch-down
+  std::function<void()> onRelease;     // every release of an accepted touch
+  bool pressed = false;
+  bool turnedOn = false;  // the current touch switched the toggle on
+
+ private:
+  int touchId = -1;  // the touch holding the button while pressed
+};
