@@ -4,6 +4,7 @@
 
 #include "editor/panels/PanelTest.h"
 #include "editor/panels/Underlay.h"
+#include "editor/widgets/TFXButton.h"
 #include "support/StreamCapture.h"
 
 namespace {
@@ -142,6 +143,21 @@ TEST_F(ModalTest, TapsOnThePanelAreNeitherPassedOnNorClosing) {
   EXPECT_TRUE(down(60, 40, 1));
   EXPECT_EQ(panel->downs, 1);
   EXPECT_TRUE(modal->visible);
+}
+
+TEST_F(ModalTest, APanelButtonClosesItLikeATapOutside) {
+  auto* ok = new TFXButton(global, g, "OK");
+  ok->set(0, 50, 100, 40);
+  ok->onRelease = [this] { modal->close(); };
+  modal->addChild(ok);
+  modal->show();
+  EXPECT_TRUE(rectIs(*modal, 40, 20, 100, 90));
+  EXPECT_TRUE(down(90, 90));  // on the button
+  EXPECT_TRUE(modal->visible);
+  up(90, 90);
+  EXPECT_FALSE(modal->visible);
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(modal->underlay->interactive);
 }
 
 TEST_F(ModalTest, AnUnderlayWithoutCallbackSaysSoOnStandardOutputAndSwallowsTheTouch) {
