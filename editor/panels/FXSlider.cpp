@@ -71,7 +71,7 @@ bool FXSlider::touchDown(float x, float y, int id) {
 
 void FXSlider::touchMoved(float x, float y, int id) {
   (void)x;
-  if (!owns(id)) return;
+  if (!handles(id)) return;
   if (!isShown()) {
     if (gestureTouchId != -1) release(gestureTouchId);
     return;
@@ -82,7 +82,7 @@ void FXSlider::touchMoved(float x, float y, int id) {
 void FXSlider::touchUp(float x, float y, int id) {
   (void)x;
   (void)y;
-  if (!owns(id)) return;
+  if (!handles(id)) return;
   if (!isShown()) {
     if (gestureTouchId != -1) release(gestureTouchId);
     return;
@@ -104,15 +104,21 @@ void FXSlider::release(int id) {
 
 void FXSlider::update() {
   ReorderableItem::update();
-  if (gestureTouchId != -1 && (!owns(gestureTouchId) || !isShown())) release(gestureTouchId);
+  if (gestureTouchId != -1 && lost(gestureTouchId)) release(gestureTouchId);
   const float a = amount();
   const bool active = (bipolar ? std::fabs(a - 0.5f) > 0.04f : a > 0) || gestureTouchId != -1;
   press = std::clamp(press + (active ? 0.5f : -0.5f), 0.0f, 1.0f);
 }
 
-bool FXSlider::owns(int id) const {
+bool FXSlider::handles(int id) const {
   auto owner = g.focusedLayers.find(id);
-  return owner != g.focusedLayers.end() && owner->second == this;
+  if (owner == g.focusedLayers.end()) return id == gestureTouchId;
+  return owner->second == this;
+}
+
+bool FXSlider::lost(int id) const {
+  auto owner = g.focusedLayers.find(id);
+  return (owner != g.focusedLayers.end() && owner->second != this) || !isShown();
 }
 
 bool FXSlider::isShown() const {

@@ -16,7 +16,7 @@ class Global;
 // AudioSettings::beginGesture / endGesture with the effect number; both
 // callbacks and parameterEdited must be set before a touch arrives.
 //
-// The slider acts only on touches it owns (those that went down on it). A
+// The slider acts only on touches that went down on it. A
 // gesture whose touch is lost - the slider or an ancestor is hidden, the
 // touch's id now belongs to another layer, or the slider is deleted - is
 // released at once and its gesture ended exactly once; the rest of that touch
@@ -58,7 +58,11 @@ class FXSlider : public ReorderableItem {
   // The release rules for touch `id`: spring back or snap, and end the
   // gesture when `id` began it.
   void release(int id);
-  bool owns(int id) const;
+  // A touch this slider owns in the layer tree, or the one that began its
+  // gesture: releases of touches that went down elsewhere change nothing.
+  bool handles(int id) const;
+  // The gesture's touch now belongs to another layer, or the slider is hidden.
+  bool lost(int id) const;
   // This layer and all its ancestors are visible.
   bool isShown() const;
 };

@@ -161,16 +161,20 @@ bool TFXFader::touchDown(float px, float py, int id) {
   settings.beginGesture(16);
   settings.beginGesture(17);
   lastPos = glm::vec2(-1, -1);
-  touchMoved(px, py, id);
+  moveTo(px, py);
   return true;
 }
 
 void TFXFader::touchMoved(float px, float py, int id) {
-  if (!touching || !owns(id)) return;
+  if (!touching || !handles(id)) return;
   if (!isShown()) {
     endGesture();
     return;
   }
+  moveTo(px, py);
+}
+
+void TFXFader::moveTo(float px, float py) {
   if (!std::isfinite(px) || !std::isfinite(py)) return;
   const glm::vec2 p = positionAt(px, py);
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // a pad not laid out yet
@@ -193,7 +197,7 @@ void TFXFader::touchUp(float px, float py, int id) {
 }
 
 void TFXFader::update() {
-  if (touching && (!owns(gestureTouchId) || !isShown())) endGesture();
+  if (touching && lost(gestureTouchId)) endGesture();
 }
 
 void TFXFader::endGesture() {
@@ -203,9 +207,15 @@ void TFXFader::endGesture() {
   settings.endGesture(17);
 }
 
-bool TFXFader::owns(int id) const {
+bool TFXFader::handles(int id) const {
   auto owner = g.focusedLayers.find(id);
-  return owner != g.focusedLayers.end() && owner->second == this;
+  if (owner == g.focusedLayers.end()) return id == gestureTouchId;
+  return owner->second == this;
+}
+
+bool TFXFader::lost(int id) const {
+  auto owner = g.focusedLayers.find(id);
+  return (owner != g.focusedLayers.end() && owner->second != this) || !isShown();
 }
 
 bool TFXFader::isShown() const {

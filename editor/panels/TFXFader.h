@@ -68,6 +68,11 @@ class TFXFader : public Layer {
  private:
   void buildMeshes();
   void endGesture();
-  bool owns(int id) const;
+  void moveTo(float px, float py);
+  // A touch this pad owns in the layer tree, or the one that began its
+  // gesture.
+  bool handles(int id) const;
+  // The gesture's touch now belongs to another layer, or the pad is hidden.
+  bool lost(int id) const;
   bool isShown() const;
 };
