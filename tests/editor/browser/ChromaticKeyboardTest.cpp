@@ -248,6 +248,16 @@ TEST_F(ChromaticKeyboardDrawing, KeysGapsAndHeldNotes) {
   EXPECT_NEAR(top.r, 255 * (1 - 0.2 * 0.75), 4);
   EXPECT_LE(channelDistance(px.at(45, 13), kWhite), 3);
 
+  // Two fingers on one key: it stays highlighted until the last one lifts.
+  root._touchDown(45, 110, 2);
+  root._touchDown(50, 100, 3);
+  root._touchUp(45, 110, 2);
+  root._draw();
+  EXPECT_LE(channelDistance(pixels().at(45, 110), kPressed), 3);
+  root._touchUp(50, 100, 3);
+  root._draw();
+  EXPECT_LE(channelDistance(pixels().at(45, 110), kWhite), 3);
+
   // The keyboard multiplies its colours by the current colour.
   g.clear(glm::vec4(0, 0, 0, 1));
   g.setColor(0.5f);
