@@ -1,0 +1,44 @@
+#include "editor/panels/XFaderModal.h"
+
+#include "editor/Global.h"
+#include "editor/panels/TFXFader.h"
+#include "engine/AudioSettings.h"
+#include "framework/graphics/Graphics.h"
+
+XFaderModal::XFaderModal(Global& look, Graphics& graphics, AudioSettings& state)
+    : Modal(look, graphics), fader(new TFXFader(look, graphics, state)), settings(&state) {
+  addChild(fader);
+  drawBackground = false;
+}
+
+XFaderModal::~XFaderModal() = default;
+
+void XFaderModal::doLayout() {
+  // The root's rectangle; the whole surface while the modal is not in a tree.
+  const Layer* root = getRoot();
+  const Rectf screen = root != this ? Rectf(root->x, root->y, root->width, root->height)
+                                    : Rectf(0, 0, static_cast<float>(g.width),
+                                            static_cast<float>(g.height));
+  const float w = screen.width / 2;
+  const float h = screen.height - 4 * static_cast<float>(global.padding);
+  x = screen.x + screen.width / 2 - w / 2;
+  y = screen.y + screen.height / 2 - h / 2;
+  width = w;
+  height = h;
+  fader->set(0, 0, width, height);
+
+  const bool wide = screen.width > screen.height;
+  fader->rows = wide ? 2 : 4;
+  fader->columns = wide ? 4 : 2;
+  settings->xyGrid.store(wide ? 0x20004 : 0x40002);
+  fader->invalidateMeshes();
+  sizeToContent();
+}
+
+void XFaderModal::show() {
+  layoutSelfAndChildren();
+  // A glide left over from the last time would move the position the editor
+  // has just placed on a scene's cell, and with it the sound.
+  fader->velocity = glm::vec2(0, 0);
+  Modal::show();
+}

@@ -1,0 +1,509 @@
+#include "editor/browser/PresetModal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/browser/PresetListItemView.h"
+#include "editor/widgets/Segmented.h"
+#include "editor/widgets/TFXButton.h"
+#include "editor/widgets/TFXLabel.h"
+#include "editor/widgets/WidgetTest.h"
+#include "framework/core/Plugin.h"
+#include "framework/core/PresetManager.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/ui/App.h"
+#include "framework/ui/RootLayer.h"
+#include "framework/ui/ScrollingList.h"
+#include "support/ScriptedAlertPresenter.h"
+#include "support/StreamCapture.h"
+#include "support/TempDataFolder.h"
+#include "support/TempDocumentsFolder.h"
+
+namespace fs = std::filesystem;
+using testsupport::LogCapture;
+using testsupport::ScriptedAlertPresenter;
+
+namespace {
+
+// A plug-in whose state is a text: serialize writes `state`, loading a
+// preset records the file's text.
+class TextPlugin : public Plugin {
+ public:
+  std::string getName() override { return "tarvofx"; }
+  void serialize(std::vector<std::uint8_t>& out) override { out.assign(state.begin(), state.end()); }
+  void deserialize(std::vector<std::uint8_t>& bytes) override { loaded.emplace_back(bytes.begin(), bytes.end()); }
+
+  std::string state = "current";
+  std::vector<std::string> loaded;
+};
+
+using Names = std::vector<std::string>;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// A browser in an app 800 by 600 whose dialogs are answered by the test, over
+// a data folder with three factory presets and a documents folder with
+// three user presets.
+class PresetModalTest : public testsupport::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    if (HasFatalFailure()) return;
+    resize(800, 600);
+    // The fonts are loaded; from here on the data folder is the test's.
+    data.emplace();
+    for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+      data->add(std::string("factory-presets/") + name + ".tarvofxpreset", std::string("factory ") + name);
+    }
+    plugin = std::make_shared<TextPlugin>();
+    {
+      LogCapture quiet;
+      store = plugin->getPresetManager();
+      for (const char* name : {"mine 1", "mine 2", "zebra"}) addUserPreset(name);
+    }
+    app.viewController = &dialogs;
+    global.app = &app;
+    global.presetNameChanged = [this](std::string name) { reported.push_back(name); };
+    app.root->set(0, 0, 800, 600);
+    browser = new PresetModal(global, g, store);
+    app.root->addChild(browser);
+  }
+
+  void addUserPreset(const std::string& name, const std::string& text = "") {
+    std::ofstream(userFile(name)) << (text.empty() ? "user " + name : text);
+  }
+  std::string userFile(const std::string& name) const {
+    store->ensureUserPresetDir();
+    return store->getUserPresetDir() + "/" + name + ".tarvofxpreset";
+  }
+
+  Names listed() const {
+    Names names;
+    for (const auto& item : browser->list->items) names.push_back(item->text);
+    return names;
+  }
+  // LOAD, SAVE, NEW, DELETE enabled.
+  std::vector<bool> enabled() const {
+    return {browser->loadButton->enabled, browser->saveButton->enabled, browser->newButton->enabled,
+            browser->deleteButton->enabled};
+  }
+
+  // Touches in the root's space; `at` gives a point of a child of the
+  // browser, in the browser's space.
+  void tapAt(float x, float y, int id = 0) {
+    app.root->_touchDown(x, y, id);
+    app.root->_touchUp(x, y, id);
+  }
+  void tap(const Layer* child) {
+    tapAt(browser->x + child->x + child->width / 2, browser->y + child->y + child->height / 2);
+  }
+  void tapRow(int row) {
+    const ScrollingList& list = *browser->list;
+    tapAt(browser->x + list.x + 40,
+          browser->y + list.y + list.content->y + (static_cast<float>(row) + 0.5f) * list.itemHeight);
+  }
+  void tapOption(int option) {
+    const Segmented& s = *browser->selector;
+    tapAt(browser->x + s.x + s.width * (option + 0.5f) / 2, browser->y + s.y + s.height / 2);
+  }
+
+  testsupport::TempDocumentsFolder documents;
+  std::optional<testsupport::TempDataFolder> data;
+  std::shared_ptr<TextPlugin> plugin;
+  std::shared_ptr<PresetManager> store;
+  App app{g};
+  ScriptedAlertPresenter dialogs;
+  Names reported;
+  PresetModal* browser = nullptr;
+};
+
+TEST_F(PresetModalTest, BuiltWithItsChildrenAndTheFactoryList) {
+  EXPECT_FALSE(browser->visible);
+  const std::vector<Layer*> order{browser->titleLabel,  browser->selector,   browser->list,
+                                  browser->loadButton,  browser->saveButton, browser->newButton,
+                                  browser->deleteButton};
+  ASSERT_EQ(browser->getNumChildren(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(browser->getChild(i), order[i]) << i;
+  EXPECT_EQ(browser->titleLabel->name, "PRESETS");
+  EXPECT_EQ(browser->selector->options, (Names{"FACTORY", "USER"}));
+  EXPECT_EQ(browser->loadButton->text, "LOAD");
+  EXPECT_EQ(browser->saveButton->text, "SAVE");
+  EXPECT_EQ(browser->newButton->text, "NEW");
+  EXPECT_EQ(browser->deleteButton->text, "DELETE");
+  EXPECT_EQ(browser->deleteButton->textColor, glm::vec4(1, 0, 0, 1));
+  EXPECT_EQ(browser->loadButton->textColor, glm::vec4(1, 1, 1, 1));
+  EXPECT_EQ(browser->selector->selected, 0);
+  EXPECT_EQ(listed(), (Names{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+  auto row = browser->list->getNewListItem(std::make_shared<ScrollingListItem>("x"));
+  EXPECT_NE(dynamic_cast<PresetListItemView*>(row), nullptr);
+  delete row;
+}
+
+// Selecting a factory row enables LOAD only; a user row LOAD, SAVE and
+// DELETE. The selector switches lists and clears the selection.
+TEST_F(PresetModalTest, SelectionEnablesTheButtonsOfItsMode) {
+  browser->show();
+  EXPECT_TRUE(browser->visible);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+  tapRow(1);
+  EXPECT_EQ(browser->list->selectedIndex, 1);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true, false}));
+  EXPECT_TRUE(browser->loadButton->dirty);
+
+  tapOption(1);
+  EXPECT_EQ(browser->selector->selected, 1);
+  EXPECT_EQ(listed(), (Names{"mine 1", "mine 2", "zebra"}));
+  EXPECT_EQ(browser->list->selectedIndex, -1);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+  tapRow(2);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+
+  tapOption(0);
+  EXPECT_EQ(listed(), (Names{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+}
+
+// A tap on the list that turns into a scroll takes the selection away, and
+// with it LOAD, SAVE and DELETE.
+TEST_F(PresetModalTest, ATapThatBecomesAScrollDisablesTheButtons) {
+  browser->show();
+  tapOption(1);
+  tapRow(0);
+  ASSERT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  const ScrollingList& list = *browser->list;
+  const float x = browser->x + list.x + 40, y = browser->y + list.y + list.itemHeight * 1.5f;
+  app.root->_touchDown(x, y, 3);
+  app.root->_touchMoved(x, y - 30, 3);
+  app.root->_touchUp(x, y - 30, 3);
+  EXPECT_EQ(list.selectedIndex, -1);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+}
+
+TEST_F(PresetModalTest, LoadsTheSelectedPresetAndReportsItsName) {
+  int done = 0;
+  browser->modalDone = [&done] { ++done; };
+  browser->show();
+  tap(browser->loadButton);  // disabled without a selection
+  EXPECT_TRUE(plugin->loaded.empty());
+  tapRow(2);
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_EQ(plugin->loaded, (Names{"factory Charlie"}));
+  EXPECT_EQ(reported, (Names{"Charlie"}));
+  EXPECT_FALSE(browser->visible);
+  EXPECT_EQ(done, 1);
+
+  browser->show();
+  tapOption(1);
+  tapRow(1);
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_EQ(plugin->loaded, (Names{"factory Charlie", "user mine 2"}));
+  EXPECT_EQ(reported, (Names{"Charlie", "mine 2"}));
+  EXPECT_FALSE(browser->visible);
+}
+
+// The user folder changed after the list was read: LOAD still loads the
+// preset whose name the user chose; if it is gone, nothing is loaded and
+// the list is read again.
+TEST_F(PresetModalTest, LoadActsOnThePresetTheUserSaw) {
+  browser->show();
+  tapOption(1);
+  tapRow(1);  // "mine 2"
+  addUserPreset("aardvark");
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_EQ(plugin->loaded, (Names{"user mine 2"}));
+  EXPECT_EQ(reported, (Names{"mine 2"}));
+
+  browser->show();
+  tapOption(1);
+  tapRow(3);  // "zebra"
+  fs::remove(userFile("zebra"));
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_EQ(plugin->loaded.size(), 1u);
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(browser->visible);
+  EXPECT_EQ(listed(), (Names{"aardvark", "mine 1", "mine 2"}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+}
+
+// SAVE with nothing selected switches to the user list and asks for a name;
+// Cancel and an empty name save nothing and leave the browser open; a name
+// saves the current state, reports it and closes.
+TEST_F(PresetModalTest, SaveUnderANewName) {
+  browser->show();
+  tapRow(0);
+  tap(browser->saveButton);  // disabled in factory mode
+  EXPECT_TRUE(dialogs.shown.empty());
+  browser->saveButton->enabled = true;  // reachable through SAVE's rule for factory mode
+  tap(browser->saveButton);
+  EXPECT_EQ(browser->selector->selected, 1);
+  EXPECT_EQ(listed(), (Names{"mine 1", "mine 2", "zebra"}));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "TarvoFX");
+  EXPECT_EQ(dialogs.shown[0].message, "Give your preset a name");
+  EXPECT_EQ(dialogs.shown[0].fieldText, "");
+  EXPECT_TRUE(dialogs.shown[0].hasTextField);
+
+  dialogs.tap("Cancel");
+  tap(browser->newButton);
+  dialogs.tapTyping("Ok", "");
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(browser->visible);
+  EXPECT_EQ(listed(), (Names{"mine 1", "mine 2", "zebra"}));
+  EXPECT_TRUE(reported.empty());
+
+  plugin->state = "new sound";
+  tap(browser->newButton);
+  {
+    LogCapture quiet;
+    dialogs.tapTyping("Ok", "Night Drive");
+  }
+  EXPECT_EQ(readText(userFile("Night Drive")), "new sound");
+  EXPECT_EQ(reported, (Names{"Night Drive"}));
+  EXPECT_FALSE(browser->visible);
+  EXPECT_EQ(listed(), (Names{"Night Drive", "mine 1", "mine 2", "zebra"}));
+}
+
+// A name the store refuses is reported and asked for again with the typed
+// text kept; nothing is written and nothing reported until a name is taken.
+TEST_F(PresetModalTest, RefusedNamesAreReportedAndAskedAgain) {
+  browser->show();
+  for (const std::string& bad : Names{"../escape", "a/b", "..", "tab\there"}) {
+    tap(browser->newButton);
+    {
+      LogCapture quiet;
+      dialogs.tapTyping("Ok", bad);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << bad;
+    EXPECT_EQ(dialogs.shown[0].title, "TarvoFX");
+    EXPECT_EQ(dialogs.shown[0].message,
+              "The preset could not be saved under that name. Give your preset another name");
+    EXPECT_EQ(dialogs.shown[0].fieldText, bad);
+    EXPECT_TRUE(browser->visible);
+    EXPECT_TRUE(reported.empty());
+    dialogs.tap("Cancel");
+  }
+  EXPECT_EQ(store->getUserPresetNames(), (Names{"mine 1", "mine 2", "zebra"}));
+  EXPECT_FALSE(fs::exists(fs::path(documents.path()) / "escape.tarvofxpreset"));
+
+  tap(browser->newButton);
+  {
+    LogCapture quiet;
+    dialogs.tapTyping("Ok", "a/b");
+    dialogs.tapTyping("Ok", "a-b");
+  }
+  EXPECT_EQ(reported, (Names{"a-b"}));
+  EXPECT_TRUE(fs::exists(userFile("a-b")));
+  EXPECT_FALSE(browser->visible);
+}
+
+// SAVE with a user row selected overwrites that preset at once: no
+// question, no name report.
+TEST_F(PresetModalTest, SaveOverwritesTheSelectedUserPreset) {
+  browser->show();
+  tapOption(1);
+  tapRow(0);
+  plugin->state = "changed";
+  {
+    LogCapture quiet;
+    tap(browser->saveButton);
+  }
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(readText(userFile("mine 1")), "changed");
+  EXPECT_EQ(readText(userFile("mine 2")), "user mine 2");
+  EXPECT_TRUE(reported.empty());
+  EXPECT_FALSE(browser->visible);
+}
+
+// DELETE asks first; Cancel keeps the preset, Ok deletes it, refreshes the
+// user list and leaves the browser open with nothing selected.
+TEST_F(PresetModalTest, DeleteAfterConfirmation) {
+  browser->show();
+  tapOption(1);
+  tapRow(1);
+  tap(browser->deleteButton);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "TarvoFX");
+  EXPECT_EQ(dialogs.shown[0].message, "Are you sure you want to delete this preset?");
+  EXPECT_FALSE(dialogs.shown[0].hasTextField);
+  dialogs.tap("Cancel");
+  EXPECT_TRUE(fs::exists(userFile("mine 2")));
+  EXPECT_EQ(browser->list->selectedIndex, 1);
+
+  tap(browser->deleteButton);
+  {
+    LogCapture quiet;
+    dialogs.tap("Ok");
+  }
+  EXPECT_FALSE(fs::exists(userFile("mine 2")));
+  EXPECT_EQ(listed(), (Names{"mine 1", "zebra"}));
+  EXPECT_TRUE(browser->visible);
+  EXPECT_EQ(browser->list->selectedIndex, -1);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+}
+
+// The folder changes while the question is up: the preset the user chose
+// goes, wherever it now lies, and no other; a preset already gone costs
+// nothing else.
+TEST_F(PresetModalTest, DeleteActsOnThePresetTheUserSaw) {
+  browser->show();
+  tapOption(1);
+  tapRow(1);  // "mine 2"
+  tap(browser->deleteButton);
+  addUserPreset("aardvark");  // "mine 1" now lies at index 1
+  {
+    LogCapture quiet;
+    dialogs.tap("Ok");
+  }
+  EXPECT_EQ(store->getUserPresetNames(), (Names{"aardvark", "mine 1", "zebra"}));
+
+  tapRow(2);  // "zebra"
+  tap(browser->deleteButton);
+  fs::remove(userFile("zebra"));
+  {
+    LogCapture quiet;
+    dialogs.tap("Ok");
+  }
+  EXPECT_EQ(store->getUserPresetNames(), (Names{"aardvark", "mine 1"}));
+  EXPECT_EQ(listed(), (Names{"aardvark", "mine 1"}));
+}
+
+// DELETE does nothing in factory mode or without a selection, even when the
+// button is forced on.
+TEST_F(PresetModalTest, DeleteNeedsAUserRow) {
+  browser->show();
+  tapRow(0);
+  browser->deleteButton->enabled = true;
+  tap(browser->deleteButton);
+  tapOption(1);
+  browser->deleteButton->enabled = true;
+  tap(browser->deleteButton);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// An answer that arrives after the browser is gone does nothing.
+TEST_F(PresetModalTest, LateAnswersAfterTheBrowserIsGone) {
+  browser->show();
+  tap(browser->newButton);
+  tapOption(1);
+  tapRow(0);
+  tap(browser->deleteButton);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  delete browser;
+  browser = nullptr;
+  dialogs.tapTyping("Ok", "Ghost");
+  dialogs.tap("Ok");
+  EXPECT_EQ(store->getUserPresetNames(), (Names{"mine 1", "mine 2", "zebra"}));
+  EXPECT_TRUE(reported.empty());
+}
+
+// Height: the window's less 4 x padding. Width: a share of the window's
+// width less 4 x padding that falls from 1 (twice as high as wide) to 0.25
+// (three times wider than high). The list rows are three "I"s high.
+TEST_F(PresetModalTest, LayoutFollowsTheWindowShape) {
+  struct Case {
+    int w, h;
+    float share;
+  };
+  for (const Case c : {Case{1200, 400, 0.25f}, Case{400, 800, 1}, Case{2000, 400, 0.25f},
+                       Case{300, 900, 1}, Case{800, 800, 0.85f}}) {
+    resize(c.w, c.h);
+    app.root->set(0, 0, float(c.w), float(c.h));
+    browser->show();
+    const float w = c.share * (c.w - 84), h = c.h - 84.0f;
+    EXPECT_NEAR(browser->width, w, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(browser->height, h, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(browser->x, c.w / 2.0f - w / 2, 1);
+    EXPECT_NEAR(browser->y, c.h / 2.0f - h / 2, 1);
+    browser->close();
+  }
+  resize(800, 600);
+  app.root->set(0, 0, 800, 600);
+  browser->show();
+  const float width = browser->width;
+  EXPECT_FLOAT_EQ(browser->list->itemHeight, 3 * global.font.getHeight("I"));
+  const TFXLabel& title = *browser->titleLabel;
+  EXPECT_NEAR(title.width, global.bigFont.getWidth("PRESETS"), 1);
+  EXPECT_NEAR(title.x + title.width / 2, width / 2, 1);
+  EXPECT_EQ(title.y, 0);
+  const Segmented& selector = *browser->selector;
+  EXPECT_NEAR(selector.width, width / 2, 1);
+  EXPECT_NEAR(selector.height, 42, 1);
+  EXPECT_NEAR(selector.y, title.height + 21, 1);
+  const ScrollingList& list = *browser->list;
+  EXPECT_NEAR(list.y, selector.y + 42 + 16, 1);
+  EXPECT_NEAR(list.width, width, 1);
+  const TFXButton& load = *browser->loadButton;
+  const TFXButton& del = *browser->deleteButton;
+  EXPECT_NEAR(load.y, list.y + list.height + 16, 1);
+  EXPECT_NEAR(load.height, 42, 1);
+  EXPECT_NEAR(load.y + load.height, browser->height, 1);
+  EXPECT_NEAR(load.x, 0, 1);
+  EXPECT_NEAR(del.x + del.width, width, 1);
+  EXPECT_NEAR(browser->saveButton->x - (load.x + load.width), 16, 1);
+  EXPECT_NEAR(load.width, (width - 3 * 16) / 4, 1);
+  EXPECT_EQ(browser->selector->vbos.size(), 2u);
+}
+
+// Every show reads the list again and clears the selection.
+TEST_F(PresetModalTest, ShowReadsTheListAgain) {
+  browser->show();
+  tapOption(1);
+  tapRow(0);
+  browser->close();
+  addUserPreset("new one");
+  browser->show();
+  EXPECT_EQ(browser->selector->selected, 1);
+  EXPECT_EQ(listed(), (Names{"mine 1", "mine 2", "new one", "zebra"}));
+  EXPECT_EQ(browser->list->selectedIndex, -1);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false}));
+}
+
+// For a person to look at, and a check of the selected row and captions.
+TEST_F(PresetModalTest, Drawing) {
+  browser->show();
+  tapOption(1);
+  tapRow(1);
+  for (int i = 0; i < 12; ++i) app.root->_update();
+  g.clear(glm::vec4(0, 0, 0, 1));
+  app.root->_draw();
+  auto& px = pixels("preset-modal");
+  const ScrollingList& list = *browser->list;
+  // The selected row's background is lighter than the others'.
+  const int rx = int(browser->x + list.x + list.width - 10);
+  const int selectedY = int(browser->y + list.y + 1.5f * list.itemHeight);
+  const int otherY = int(browser->y + list.y + 0.5f * list.itemHeight);
+  EXPECT_GT(px.at(rx, selectedY).r, px.at(rx, otherY).r + 30);
+  // The row's caption is drawn in white from 20 points in.
+  int x0, y0, x1, y1;
+  const int left = int(browser->x + list.x);
+  ASSERT_TRUE(testsupport::pixelBounds(px, left, otherY - 10, left + 200, otherY + 10,
+                                       [](testsupport::Rgba c) { return c.r > 200 && c.g > 200; }, x0, y0, x1,
+                                       y1));
+  EXPECT_NEAR(x0, left + 20 * g.pixelScale, 4);
+}
