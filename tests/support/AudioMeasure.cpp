@@ -23,6 +23,19 @@ double goertzel(const std::vector<double>& w, double hz, double sampleRate) {
   return std::sqrt(power > 0 ? power : 0);
 }
 
+double windowWeight(Window window, size_t i, size_t n) {
+  const double x = 2.0 * std::numbers::pi * static_cast<double>(i);
+  switch (window) {
+    case Window::Hann:
+      return 0.5 - 0.5 * std::cos(x / static_cast<double>(n));
+    case Window::SymmetricHann:
+      return 0.5 - 0.5 * std::cos(x / static_cast<double>(n - 1));
+    case Window::Rectangular:
+      break;
+  }
+  return 1.0;
+}
+
 }  // namespace
 
 // ---- signals ---------------------------------------------------------------
@@ -117,19 +130,6 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // ---- spectra ---------------------------------------------------------------
-
-double windowWeight(Window window, size_t i, size_t n) {
-  const double x = 2.0 * std::numbers::pi * static_cast<double>(i);
-  switch (window) {
-    case Window::Hann:
-      return 0.5 - 0.5 * std::cos(x / static_cast<double>(n));
-    case Window::SymmetricHann:
-      return 0.5 - 0.5 * std::cos(x / static_cast<double>(n - 1));
-    case Window::Rectangular:
-      break;
-  }
-  return 1.0;
-}
 
 std::vector<double> windowed(const float* x, size_t n, size_t stride, Window window) {
   std::vector<double> out(n);

@@ -96,8 +96,6 @@ enum class Window {
   SymmetricHann,  // 0.5 - 0.5 cos(2 pi i / (n - 1)): 0 at both ends
 };
 
-double windowWeight(Window window, size_t i, size_t n);
-
 // The n samples taken every `stride` floats from x (stride 2 reads one channel
 // of interleaved stereo), times the window.
 std::vector<double> windowed(const float* x, size_t n, size_t stride, Window window);
