@@ -2,9 +2,9 @@
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/FXChain.h"
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
 
-using namespace fxb;
+using namespace audiomeasure;
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
 
-using namespace fxb;
+using namespace audiomeasure;
 
 namespace {
 Mono impulseResponse(BiquadFilter& f, size_t n) {

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxb;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
 

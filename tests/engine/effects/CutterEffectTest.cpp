@@ -5,22 +5,22 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-constexpr int kCutter = 8;
 
 // Rising crossings of half level in the 64-frame RMS of x, from frame `from`
 // for `length` frames; each returned as its frame position.
 std::vector<size_t> openings(const std::vector<float>& x, size_t from, size_t length) {
   std::vector<size_t> at;
-  bool open = fxaRms(x, from - 64, 64) > 0.5;
+  bool open = rms(x, from - 64, 64) > 0.5;
   for (size_t f = from; f < from + length; f += 8) {
-    const bool now = fxaRms(x, f - 64, 64) > 0.5;
+    const bool now = rms(x, f - 64, 64) > 0.5;
     if (now && !open) at.push_back(f);
     open = now;
   }
@@ -40,11 +40,11 @@ TEST(CutterEffect, CutsPerBarFollowTheAmountLockedToTheBar) {
   for (const Case c : {Case{1.0f, 32}, Case{0.1f, 6}, Case{0.5f, 12}}) {
     AudioSettings s;
     auto fx = std::make_unique<CutterEffect>(s, kCutter);
-    fxaSetAmount(s, kCutter, c.amount);
+    setAmount(s, kCutter, c.amount);
     const size_t bar = 88200;
-    const auto in = fxaStereo(3 * bar, [](size_t) { return 1.0f; }, [](size_t) { return 1.0f; });
-    FxaClock clock;
-    const auto left = fxaChannel(fxaRender(*fx, s, in, 256, &clock), 0);
+    const auto in = constant(1.0f, 3 * bar);
+    SixteenthClock clock;
+    const auto left = channel(render(*fx, s, clock, in, 256), 0);
     const auto opened = openings(left, bar + 200, bar);
     ASSERT_EQ(opened.size(), size_t(c.cuts)) << "amount " << c.amount;
     // Searching from just after the bar line, opening k belongs to cut k + 1,
@@ -62,8 +62,8 @@ TEST(CutterEffect, GainRecoversAtAmountZero) {
   AudioSettings s;
   auto fx = std::make_unique<CutterEffect>(s, kCutter);
   EXPECT_EQ(fx->getName(), "CUTTER");
-  const auto in = fxaStereo(3000, [](size_t) { return 1.0f; }, [](size_t) { return -1.0f; });
-  const auto out = fxaRender(*fx, s, in, 256);
+  const auto in = stereo(Mono(3000, 1.0f), Mono(3000, -1.0f));
+  const auto out = render(*fx, in, 256);
   for (size_t f = 0; f < 990; ++f) ASSERT_NEAR(out[2 * f], (f + 1) * 0.001, 1e-4) << f;
   for (size_t f = 1010; f < 3000; ++f) ASSERT_EQ(out[2 * f], 1.0f) << f;
 }
@@ -78,13 +78,13 @@ TEST(CutterEffect, KeepsCuttingAfterMinutesWithoutTicks) {
 #endif
   AudioSettings s;
   auto fx = std::make_unique<CutterEffect>(s, kCutter);
-  fxaSetAmount(s, kCutter, 1.0f);
+  setAmount(s, kCutter, 1.0f);
   fx->tick(0, 0, false);
   FloatBuffer block(2 * 4410);
   for (size_t i = 0; i < minutes * 60 * 10; ++i) fx->process(block);
   const size_t bar = 88200;
-  const auto in = fxaStereo(2 * bar, [](size_t) { return 1.0f; }, [](size_t) { return 1.0f; });
-  const auto left = fxaChannel(fxaRender(*fx, s, in, 256), 0);
+  const auto in = constant(1.0f, 2 * bar);
+  const auto left = channel(render(*fx, in, 256), 0);
   EXPECT_EQ(openings(left, 200, bar).size(), 32u);
 }
 
@@ -94,7 +94,7 @@ TEST(CutterEffect, ProcessAllocatesNothing) {
   FloatBuffer block(2 * 4096);
   testsupport::AllocationCounter counter;
   for (float a : {0.0f, 0.4f, 1.0f}) {
-    fxaSetAmount(s, kCutter, a);
+    setAmount(s, kCutter, a);
     fx->tick(3, 17, true);
     fx->process(block);
   }
@@ -106,9 +106,9 @@ TEST(CutterEffect, UnusableTempoGivesFiniteSound) {
     AudioSettings s;
     s.tempo = tempo;
     auto fx = std::make_unique<CutterEffect>(s, kCutter);
-    fxaSetAmount(s, kCutter, 0.6f);
+    setAmount(s, kCutter, 0.6f);
     fx->tick(2, 100, true);
-    const auto out = fxaRender(*fx, s, fxaNoise(5000, 1), 256);
-    EXPECT_TRUE(fxaAllFinite(out)) << tempo;
+    const auto out = render(*fx, mtNoise(5000, 0.5f, 1), 256);
+    EXPECT_TRUE(allFinite(out)) << tempo;
   }
 }

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxb;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-double saturated(double v) {
-  if (v <= -0.52) return 0.4715159833431244;
-  if (v >= 0.98) return -0.9819365739822388;
-  return 1.1 * v * ((0.44577 * v - 0.26276) * v - 1.0815);
-}
 
 struct DriveCase {
   float amount;

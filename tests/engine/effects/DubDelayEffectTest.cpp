@@ -5,15 +5,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxb;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
 
 // The feedback band-pass with the coefficients of a 700 Hz, Q 0.86
-// constant-skirt band-pass at 48 kHz, and the inverting saturator, both in
-// double precision.
+// constant-skirt band-pass at 48 kHz, in double precision.
 Mono bandPassed(const Mono& x) {
   const double b0 = 0.043439869, b2 = -0.043439869, a1 = -1.8910108, a2 = 0.89897704;
   Mono y(x.size());
@@ -24,12 +25,6 @@ Mono bandPassed(const Mono& x) {
     y[i] = static_cast<float>(v);
   }
   return y;
-}
-
-double saturated(double v) {
-  if (v <= -0.52) return 0.4715159833431244;
-  if (v >= 0.98) return -0.9819365739822388;
-  return 1.1 * v * ((0.44577 * v - 0.26276) * v - 1.0815);
 }
 
 struct DubCase {

@@ -6,9 +6,11 @@
 #include <complex>
 #include <numbers>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxb;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
 

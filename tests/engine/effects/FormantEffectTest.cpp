@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "FxbTestUtil.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxb;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
 
@@ -29,8 +31,8 @@ TEST_P(FormantEffectVowel, NoiseShowsTheTwoFormantPeaks) {
   const size_t n = 4096;
   const std::vector<double> h = powerTransfer(channel(in, 0), channel(out, 0), n);
 
-  const double f1 = peakFrequency(h, n, 48000.0, c.f1 * 0.8, c.f1 * 1.2);
-  const double f2 = peakFrequency(h, n, 48000.0, c.f2 * 0.8, c.f2 * 1.2);
+  const double f1 = spectrumPeakFrequency(h, n, 48000.0, c.f1 * 0.8, c.f1 * 1.2);
+  const double f2 = spectrumPeakFrequency(h, n, 48000.0, c.f2 * 0.8, c.f2 * 1.2);
   EXPECT_NEAR(f1, c.f1, c.f1 * 0.02);
   EXPECT_NEAR(f2, c.f2, c.f2 * 0.02);
   const double binHz = 48000.0 / n;
@@ -43,7 +45,7 @@ TEST_P(FormantEffectVowel, NoiseShowsTheTwoFormantPeaks) {
   EXPECT_LT(10.0 * std::log10(h[static_cast<size_t>(9000.0 / binHz)]), -10.0);
   // The right channel is filtered alike.
   const std::vector<double> hr = powerTransfer(channel(in, 1), channel(out, 1), n);
-  EXPECT_NEAR(peakFrequency(hr, n, 48000.0, c.f1 * 0.8, c.f1 * 1.2), c.f1, c.f1 * 0.02);
+  EXPECT_NEAR(spectrumPeakFrequency(hr, n, 48000.0, c.f1 * 0.8, c.f1 * 1.2), c.f1, c.f1 * 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(PathPositions, FormantEffectVowel,

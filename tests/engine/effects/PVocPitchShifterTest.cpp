@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
-
-#include "FxaTestUtil.h"
-
-using namespace fxa;
 
 namespace {
 
@@ -41,10 +39,10 @@ class TestSignal {
   static constexpr double amp[3] = {0.3, 0.2, 0.1};
   double re[3] = {1, std::cos(1.0), std::cos(2.0)};
   double im[3] = {0, std::sin(1.0), std::sin(2.0)};
-  double cr[3] = {std::cos(2 * kPi * hz[0] / 44100), std::cos(2 * kPi * hz[1] / 44100),
-                  std::cos(2 * kPi * hz[2] / 44100)};
-  double ci[3] = {std::sin(2 * kPi * hz[0] / 44100), std::sin(2 * kPi * hz[1] / 44100),
-                  std::sin(2 * kPi * hz[2] / 44100)};
+  double cr[3] = {std::cos(2 * std::numbers::pi * hz[0] / 44100), std::cos(2 * std::numbers::pi * hz[1] / 44100),
+                  std::cos(2 * std::numbers::pi * hz[2] / 44100)};
+  double ci[3] = {std::sin(2 * std::numbers::pi * hz[0] / 44100), std::sin(2 * std::numbers::pi * hz[1] / 44100),
+                  std::sin(2 * std::numbers::pi * hz[2] / 44100)};
 };
 
 // Feeds the shifter (ratio 1) with the test signal up to sample `to` and

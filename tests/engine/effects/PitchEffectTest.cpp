@@ -5,14 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-constexpr int kPitch = 1;
 
 // Semitones for an amount: linear from +-0.04 around the centre to +-12 at
 // the ends, 0 inside.
@@ -37,12 +37,13 @@ TEST(PitchEffect, SinePeakMovesByTheAmountsRatio) {
   for (float amount : {1.0f, 0.0f, 0.77f, 0.25f}) {
     AudioSettings s;
     auto fx = std::make_unique<PitchEffect>(s, kPitch);
-    fxaSetAmount(s, kPitch, amount);
+    setAmount(s, kPitch, amount);
     const size_t frames = 44100;
-    const auto sine = [](size_t i) { return 0.5f * static_cast<float>(std::sin(2 * kPi * 441 * i / 44100.0)); };
-    const auto out = fxaChannel(fxaRender(*fx, s, fxaStereo(frames, sine, sine), 256), 0);
+    const auto out = channel(render(*fx, sine(441.0, 44100.0, frames, 0.5), 256), 0);
     const double want = 441 * std::pow(2.0, semitonesFor(amount) / 12);
-    const double got = fxaPeakFrequency(out, frames - 16384, 16384, 44100, 100, 1500);
+    // Periodic Hann window, scanned in 1 Hz steps.
+    const auto segment = windowed(out.data() + (frames - 16384), 16384, 1, Window::Hann);
+    const double got = peakFrequency(segment, 44100, 100, 1500, 1.0);
     EXPECT_NEAR(got, want, 2.0) << "amount " << amount;
   }
   EXPECT_NEAR(semitonesFor(0.77), 6.0, 1e-9);
@@ -54,9 +55,9 @@ TEST(PitchEffect, NeutralAmountsLeaveTheSoundBitExact) {
     for (int block : {1, 256, 4096}) {
       AudioSettings s;
       auto fx = std::make_unique<PitchEffect>(s, kPitch);
-      fxaSetAmount(s, kPitch, amount);
-      const auto in = fxaNoise(20000, 4);
-      EXPECT_EQ(fxaRender(*fx, s, in, block), in) << amount << " " << block;
+      setAmount(s, kPitch, amount);
+      const auto in = mtNoise(20000, 0.5f, 4);
+      EXPECT_EQ(render(*fx, in, block), in) << amount << " " << block;
     }
   }
 }
@@ -69,9 +70,9 @@ TEST(PitchEffect, FadesInHoldsNineBlocksAndFadesOut) {
   auto fx = std::make_unique<PitchEffect>(s, kPitch);
   const int block = 500;
   const size_t onFrames = 12000, frames = onFrames + 9 * block + 12000;
-  const auto in = fxaStereo(frames, [](size_t) { return 0.5f; }, [](size_t) { return -0.5f; });
-  const auto out = fxaRender(*fx, s, in, block, nullptr, [&](size_t start) {
-    fxaSetAmount(s, kPitch, start < onFrames ? 1.0f : 0.5f);
+  const auto in = stereo(Mono(frames, 0.5f), Mono(frames, -0.5f));
+  const auto out = render(*fx, in, block, [&](size_t start) {
+    setAmount(s, kPitch, start < onFrames ? 1.0f : 0.5f);
   });
   const auto mixAt = [&](size_t i) { return 1.0 - out[2 * i] / 0.5; };
   for (size_t i = 0; i < 9990; ++i) ASSERT_NEAR(mixAt(i), (i + 1) * 1e-4, 1e-3) << i;
@@ -86,7 +87,7 @@ TEST(PitchEffect, FadesInHoldsNineBlocksAndFadesOut) {
 TEST(PitchEffect, TinyBlocksPassUnchanged) {
   AudioSettings s;
   auto fx = std::make_unique<PitchEffect>(s, kPitch);
-  fxaSetAmount(s, kPitch, 1.0f);
+  setAmount(s, kPitch, 1.0f);
   FloatBuffer one(1), none;
   one[0] = 0.75f;
   fx->process(one);
@@ -97,7 +98,7 @@ TEST(PitchEffect, TinyBlocksPassUnchanged) {
 TEST(PitchEffect, ProcessAllocatesNothingAtAnyBlockSize) {
   AudioSettings s;
   auto fx = std::make_unique<PitchEffect>(s, kPitch);
-  fxaSetAmount(s, kPitch, 0.9f);
+  setAmount(s, kPitch, 0.9f);
   FloatBuffer big(2 * 10000), small(2), mid(2 * 4096);
   testsupport::AllocationCounter counter;
   fx->process(big);

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-constexpr int kReverse = 9;
 
 // Envelope of a reversed segment of `length` frames at position t: a swell
 // up to length - 1000, then a fade over the last 1000 frames.
@@ -36,13 +36,15 @@ TEST(RevDelayEffect, ReplaysTheStepsBeforeTheSegmentBackwards) {
   for (const Case c : {Case{0.1f, 1}, Case{0.3f, 3}, Case{1.0f, 16}}) {
     AudioSettings s;
     auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
-    fxaSetAmount(s, kReverse, c.amount);
+    setAmount(s, kReverse, c.amount);
     const int length = static_cast<int>(44100 * 0.5 * 0.25 * c.steps - 10);
     const int rampFrames = length + 2000;
     const auto ramp = [](size_t i) { return 1e-5f * (i + 1); };
-    const auto first = fxaStereo(rampFrames, ramp, [&](size_t i) { return -ramp(i); });
+    Mono up(rampFrames), down(rampFrames);
+    for (int i = 0; i < rampFrames; ++i) up[i] = ramp(i), down[i] = -ramp(i);
+    const auto first = stereo(up, down);
     fx->tick(5, 0, true);  // construction ticked step 0; a new step is needed
-    fxaRender(*fx, s, first, 512);
+    render(*fx, first, 512);
 
     // Step 0 (a multiple of every length) with offset 100: the segment
     // starts at frame 100 of the next block, whose input is silent.
@@ -61,7 +63,7 @@ TEST(RevDelayEffect, ReplaysTheStepsBeforeTheSegmentBackwards) {
       const double e = envelope(t, length);
       if (e > 0.1) wet.push_back(got / (0.5 * e)), reversed.push_back(back);
     }
-    EXPECT_GT(fxaCorrelation(wet, reversed), 0.999);
+    EXPECT_GT(correlation(wet, reversed), 0.999);
   }
 }
 
@@ -69,12 +71,12 @@ TEST(RevDelayEffect, IgnoresARepeatedStepAndStepsOffTheGrid) {
   AudioSettings s;
   auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
   EXPECT_EQ(fx->getName(), "REVERSE");
-  fxaSetAmount(s, kReverse, 0.5f);  // 4-step segments
+  setAmount(s, kReverse, 0.5f);  // 4-step segments
   FloatBuffer quiet(2 * 30000);
   const auto firstSound = [&](int step, int offset, int secondOffset) {
     fx->process(quiet);  // earlier segments end
-    const auto noise = fxaNoise(10000, 3);
-    fxaRender(*fx, s, noise, 512);
+    const auto noise = mtNoise(10000, 0.5f, 3);
+    render(*fx, noise, 512);
     fx->tick(step, offset, true);
     fx->tick(step, secondOffset, true);
     FloatBuffer block(2 * 4000);
@@ -93,20 +95,8 @@ TEST(RevDelayEffect, IgnoresARepeatedStepAndStepsOffTheGrid) {
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the segments stay inside the ring.
 TEST(RevDelayEffect, StaysInsideItsRingAtEveryTempoAndRate) {
-  const auto in = fxaNoise(150000, 8);
-  for (int block : {1, 333, 4096}) {
-    AudioSettings s;
-    auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
-    for (const FxaCorner& c : fxaCorners()) {
-      s.tempo = c.tempo;
-      s.sampleRate = c.sampleRate;
-      FxaClock clock;
-      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
-        fxaSetAmount(s, kReverse, (start / 20000) % 2 ? 1.0f : 0.1f);
-      });
-      ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
-    }
-  }
+  expectFiniteAtEveryTempoAndRate<RevDelayEffect>(kReverse, mtNoise(150000, 0.5f, 8),
+                                                  [](size_t start) { return (start / 20000) % 2 ? 1.0f : 0.1f; });
 }
 
 // Hours without a segment start leave the segment position at its limit
@@ -114,18 +104,18 @@ TEST(RevDelayEffect, StaysInsideItsRingAtEveryTempoAndRate) {
 TEST(RevDelayEffect, LongIdleDoesNotBurstIntoSound) {
   AudioSettings s;
   auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
-  fxaSetAmount(s, kReverse, 1.0f);
-  const auto noise = fxaNoise(4000, 2);
-  fxaRender(*fx, s, noise, 256);
+  setAmount(s, kReverse, 1.0f);
+  const auto noise = mtNoise(4000, 0.5f, 2);
+  render(*fx, noise, 256);
   fx->segmentPosition = INT_MAX - 10;  // as after many hours
-  const auto in = fxaNoise(4000, 3);
-  EXPECT_EQ(fxaRender(*fx, s, in, 256), in);
+  const auto in = mtNoise(4000, 0.5f, 3);
+  EXPECT_EQ(render(*fx, in, 256), in);
 }
 
 TEST(RevDelayEffect, ProcessAllocatesNothing) {
   AudioSettings s;
   auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
-  fxaSetAmount(s, kReverse, 0.2f);
+  setAmount(s, kReverse, 0.2f);
   FloatBuffer block(2 * 4096);
   testsupport::AllocationCounter counter;
   for (int i = 0; i < 30; ++i) {

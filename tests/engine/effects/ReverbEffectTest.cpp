@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-constexpr int kReverb = 4;
 
 // One step of the per-frame level glide: 5 % toward the target.
 double glide(double level, double target, int frames) {
@@ -29,7 +29,7 @@ double decaySlope(const std::vector<float>& x, double from, double to, double ra
   for (size_t s = static_cast<size_t>(from * rate); s + window <= static_cast<size_t>(to * rate);
        s += window) {
     t.push_back((s + window / 2.0) / rate);
-    db.push_back(20 * std::log10(fxaRms(x, s, window)));
+    db.push_back(toDb(rms(x, s, window)));
   }
   double mt = 0, md = 0;
   for (size_t i = 0; i < t.size(); ++i) mt += t[i], md += db[i];
@@ -46,11 +46,11 @@ TEST(ReverbEffect, AtRestPassesTheSoundUnchanged) {
   auto fx = std::make_unique<ReverbEffect>(s, kReverb);
   EXPECT_EQ(fx->getName(), "REVERB");
   EXPECT_FALSE(fx->isBipolar());
-  const auto in = fxaNoise(20000, 1);
-  EXPECT_EQ(fxaRender(*fx, s, in, 256), in);
+  const auto in = mtNoise(20000, 0.5f, 1);
+  EXPECT_EQ(render(*fx, in, 256), in);
   FloatBuffer one(1), none;
   one[0] = 0.25f;
-  fxaSetAmount(s, kReverb, 1);
+  setAmount(s, kReverb, 1);
   fx->process(one);
   fx->process(none);
   EXPECT_EQ(one[0], 0.25f);
@@ -62,12 +62,12 @@ TEST(ReverbEffect, AtRestPassesTheSoundUnchanged) {
 TEST(ReverbEffect, ImpulseArrivesAtTheShortestCombDelays) {
   AudioSettings s;
   auto fx = std::make_unique<ReverbEffect>(s, kReverb);
-  fxaSetAmount(s, kReverb, 1);
+  setAmount(s, kReverb, 1);
   FloatBuffer block(2 * 2048);
   block[0] = block[1] = 1.0f;
   fx->process(block);
   const auto out = std::vector<float>(block.begin(), block.end());
-  const auto left = fxaChannel(out, 0), right = fxaChannel(out, 1);
+  const auto left = channel(out, 0), right = channel(out, 1);
 
   // Construction glides the dry level from 0 toward 1 over 32 frames.
   const double dry0 = glide(0.0, 1.0, 32);
@@ -85,10 +85,10 @@ TEST(ReverbEffect, DryLevelFollowsTheMixScheduleAndMutesAfterTheFade) {
   AudioSettings s;
   auto fx = std::make_unique<ReverbEffect>(s, kReverb);
   const int block = 256, onBlocks = 6, offBlocks = 40;
-  const auto in = fxaStereo((onBlocks + offBlocks) * block, [](size_t) { return 0.5f; },
-                            [](size_t) { return -0.5f; });
-  auto out = fxaRender(*fx, s, in, block, nullptr, [&](size_t start) {
-    fxaSetAmount(s, kReverb, start < size_t(onBlocks * block) ? 1.0f : 0.0f);
+  const size_t frames = (onBlocks + offBlocks) * block;
+  const auto in = stereo(Mono(frames, 0.5f), Mono(frames, -0.5f));
+  auto out = render(*fx, in, block, [&](size_t start) {
+    setAmount(s, kReverb, start < size_t(onBlocks * block) ? 1.0f : 0.0f);
   });
 
   double mix = 0, dry = glide(0.0, 1.0, 32);
@@ -118,15 +118,14 @@ TEST(ReverbEffect, DryLevelFollowsTheMixScheduleAndMutesAfterTheFade) {
 TEST(ReverbEffect, FadedOutModelIsCleared) {
   AudioSettings s;
   auto fx = std::make_unique<ReverbEffect>(s, kReverb);
-  fxaSetAmount(s, kReverb, 1);
-  fxaRender(*fx, s, fxaNoise(44100, 2), 256);
-  fxaSetAmount(s, kReverb, 0);
-  const auto silence = std::vector<float>(2 * 256 * 40, 0.0f);
-  const auto tail = fxaRender(*fx, s, silence, 256);
-  EXPECT_GT(fxaRms(tail, 0, 512), 1e-3);  // the tail was still ringing when muted
-  fxaSetAmount(s, kReverb, 1);
-  const auto after = fxaRender(*fx, s, std::vector<float>(2 * 44100, 0.0f), 256);
-  EXPECT_EQ(fxaRms(after, 0, after.size()), 0.0);
+  setAmount(s, kReverb, 1);
+  render(*fx, mtNoise(44100, 0.5f, 2), 256);
+  setAmount(s, kReverb, 0);
+  const auto tail = render(*fx, silence(256 * 40), 256);
+  EXPECT_GT(rms(tail, 0, 512), 1e-3);  // the tail was still ringing when muted
+  setAmount(s, kReverb, 1);
+  const auto after = render(*fx, silence(44100), 256);
+  EXPECT_EQ(rms(after, 0, after.size()), 0.0);
 }
 
 // The longest comb's lowest modes set the late decay: at room size r the loop
@@ -136,12 +135,11 @@ TEST(ReverbEffect, TailDecaysAtTheRoomSizeRate) {
   for (float amount : {1.0f, 0.5f}) {
     AudioSettings s;
     auto fx = std::make_unique<ReverbEffect>(s, kReverb);
-    fxaSetAmount(s, kReverb, amount);
-    fxaRender(*fx, s, std::vector<float>(2 * 256 * 60, 0.0f), 256);
+    setAmount(s, kReverb, amount);
+    render(*fx, silence(256 * 60), 256);
     const double seconds = amount == 1.0f ? 5.0 : 1.2;
-    auto in = std::vector<float>(2 * static_cast<size_t>(44100 * seconds), 0.0f);
-    in[0] = in[1] = 1.0f;
-    const auto left = fxaChannel(fxaRender(*fx, s, in, 256), 0);
+    const auto in = impulse(static_cast<size_t>(44100 * seconds));
+    const auto left = channel(render(*fx, in, 256), 0);
     const double g = 0.28 * (0.99 * amount) + 0.7;
     const double slowest = 20 * std::log10(g) * 44100 / 1617;
     const double fastest = 20 * std::log10(g) * 44100 / 1116;
@@ -154,14 +152,14 @@ TEST(ReverbEffect, TailDecaysAtTheRoomSizeRate) {
 TEST(ReverbEffect, NonFiniteInputDoesNotPoisonTheTail) {
   AudioSettings s;
   auto fx = std::make_unique<ReverbEffect>(s, kReverb);
-  fxaSetAmount(s, kReverb, 1);
-  auto in = fxaNoise(44100, 3);
+  setAmount(s, kReverb, 1);
+  auto in = mtNoise(44100, 0.5f, 3);
   in[2000] = NAN;
   in[2001] = INFINITY;
-  const auto out = fxaRender(*fx, s, in, 256);
+  const auto out = render(*fx, in, 256);
   const std::vector<float> later(out.begin() + 2 * 8000, out.end());
-  EXPECT_TRUE(fxaAllFinite(later));
-  EXPECT_GT(fxaRms(later, 0, later.size()), 0.05);
+  EXPECT_TRUE(allFinite(later));
+  EXPECT_GT(rms(later, 0, later.size()), 0.05);
 }
 
 TEST(ReverbEffect, ProcessAllocatesNothing) {
@@ -170,7 +168,7 @@ TEST(ReverbEffect, ProcessAllocatesNothing) {
   FloatBuffer block(2 * 4096);
   testsupport::AllocationCounter counter;
   for (float a : {1.0f, 0.0f}) {
-    fxaSetAmount(s, kReverb, a);
+    setAmount(s, kReverb, a);
     for (int i = 0; i < 40; ++i) fx->process(block);
   }
   EXPECT_EQ(counter.count(), 0u);

@@ -6,16 +6,12 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
-
-namespace {
-
-constexpr int kStutter = 5;
-
-}  // namespace
+using namespace audiomeasure;
+using namespace effecttest;
 
 // Switched on by a tick at the block start: the first pass plays the input
 // as it is recorded; from then on recorded frames 1 to the loop length
@@ -38,11 +34,11 @@ TEST(StutterEffect, LoopRepeatsWithThePeriodOfTheAmount) {
     s.tempo = c.tempo;
     s.sampleRate = c.rate;
     auto fx = std::make_unique<StutterEffect>(s, kStutter);
-    fxaSetAmount(s, kStutter, c.amount);
+    setAmount(s, kStutter, c.amount);
     const size_t frames = 3 * static_cast<size_t>(c.loop) + 1000;
-    const auto in = fxaNoise(frames, 5);
-    FxaClock clock;  // beat 0: tick at the first frame
-    const auto out = fxaRender(*fx, s, in, 512, &clock);
+    const auto in = mtNoise(frames, 0.5f, 5);
+    SixteenthClock clock;  // beat 0: tick at the first frame
+    const auto out = render(*fx, s, clock, in, 512);
     size_t checked = 0;
     for (size_t f = 100; f < frames; ++f) {
       const size_t inPass = f % c.loop;
@@ -60,12 +56,12 @@ TEST(StutterEffect, StoppingTheTransportEndsTheLoop) {
   AudioSettings s;
   auto fx = std::make_unique<StutterEffect>(s, kStutter);
   EXPECT_EQ(fx->getName(), "STUTTER");
-  fxaSetAmount(s, kStutter, 1.0f);
+  setAmount(s, kStutter, 1.0f);
   FloatBuffer block(2 * 2000);
   fx->tick(0, 0, true);
   fx->process(block);
   fx->tick(1, 0, false);
-  const auto in = fxaNoise(2000, 6);
+  const auto in = mtNoise(2000, 0.5f, 6);
   std::copy(in.begin(), in.end(), block.begin());
   fx->process(block);
   // The loop (of silence) fades out by 0.01 per frame.
@@ -81,12 +77,12 @@ TEST(StutterEffect, StoppingTheTransportEndsTheLoop) {
 TEST(StutterEffect, AmountZeroEndsTheLoop) {
   AudioSettings s;
   auto fx = std::make_unique<StutterEffect>(s, kStutter);
-  fxaSetAmount(s, kStutter, 1.0f);
+  setAmount(s, kStutter, 1.0f);
   FloatBuffer block(2 * 2000);
   fx->tick(0, 0, true);
   fx->process(block);
-  fxaSetAmount(s, kStutter, 0.0f);
-  const auto in = fxaNoise(2000, 7);
+  setAmount(s, kStutter, 0.0f);
+  const auto in = mtNoise(2000, 0.5f, 7);
   std::copy(in.begin(), in.end(), block.begin());
   fx->process(block);
   EXPECT_EQ(std::vector<float>(block.begin() + 200, block.end()),
@@ -96,20 +92,9 @@ TEST(StutterEffect, AmountZeroEndsTheLoop) {
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the loop and its tail stay inside the recording.
 TEST(StutterEffect, StaysInsideItsRecordingAtEveryTempoAndRate) {
-  const auto in = fxaNoise(200000, 8);
-  for (int block : {1, 333, 4096}) {
-    AudioSettings s;
-    auto fx = std::make_unique<StutterEffect>(s, kStutter);
-    for (const FxaCorner& c : fxaCorners()) {
-      s.tempo = c.tempo;
-      s.sampleRate = c.sampleRate;
-      FxaClock clock;
-      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
-        fxaSetAmount(s, kStutter, start < 190000 ? 0.01f + 0.99f * (start % 3 == 0) : 0.0f);
-      });
-      ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
-    }
-  }
+  expectFiniteAtEveryTempoAndRate<StutterEffect>(kStutter, mtNoise(200000, 0.5f, 8), [](size_t start) {
+    return start < 190000 ? 0.01f + 0.99f * (start % 3 == 0) : 0.0f;
+  });
 }
 
 // Hours of running advance the write position far past the recording; it
@@ -128,19 +113,19 @@ TEST(StutterEffect, WritePositionNeverWrapsAround) {
 TEST(StutterEffect, NonFiniteInputIsNotRecorded) {
   AudioSettings s;
   auto fx = std::make_unique<StutterEffect>(s, kStutter);
-  fxaSetAmount(s, kStutter, 1.0f);
-  auto in = fxaNoise(6000, 9);
+  setAmount(s, kStutter, 1.0f);
+  auto in = mtNoise(6000, 0.5f, 9);
   in[2 * 10] = NAN;
   in[2 * 11 + 1] = INFINITY;
-  FxaClock clock;
-  const auto out = fxaRender(*fx, s, in, 256, &clock);
-  EXPECT_TRUE(fxaAllFinite(std::vector<float>(out.begin() + 2 * 1400, out.end())));
+  SixteenthClock clock;
+  const auto out = render(*fx, s, clock, in, 256);
+  EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 2 * 1400, out.end())));
 }
 
 TEST(StutterEffect, ProcessAllocatesNothing) {
   AudioSettings s;
   auto fx = std::make_unique<StutterEffect>(s, kStutter);
-  fxaSetAmount(s, kStutter, 0.7f);
+  setAmount(s, kStutter, 0.7f);
   FloatBuffer block(2 * 4096);
   testsupport::AllocationCounter counter;
   for (int i = 0; i < 30; ++i) {

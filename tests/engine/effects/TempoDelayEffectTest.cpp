@@ -5,14 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "FxaTestUtil.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioMeasure.h"
+#include "tests/engine/EffectTestUtil.h"
 
-using namespace fxa;
+using namespace audiomeasure;
+using namespace effecttest;
 
 namespace {
-
-constexpr int kTempoDelay = 11;
 
 // First frame at or after `from` whose sample on `channel` is not 0.
 long firstSound(const std::vector<float>& out, int channel, size_t from) {
@@ -45,12 +45,10 @@ TEST(TempoDelayEffect, ImpulseEchoesAtTheSelectedTaps) {
     s.tempo = c.tempo;
     s.sampleRate = c.rate;
     auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
-    fxaSetAmount(s, kTempoDelay, c.amount);
+    setAmount(s, kTempoDelay, c.amount);
     fx->tick(0, 0, true);
-    fxaRender(*fx, s, std::vector<float>(2 * 20000, 0.0f), 512);  // mix and tap gains settle
-    std::vector<float> in(2 * static_cast<size_t>(c.left + 100), 0.0f);
-    in[0] = in[1] = 1.0f;
-    const auto out = fxaRender(*fx, s, in, 512);
+    render(*fx, silence(20000), 512);  // mix and tap gains settle
+    const auto out = render(*fx, impulse(static_cast<size_t>(c.left + 100)), 512);
     EXPECT_EQ(firstSound(out, 0, 1), c.left) << c.amount << " @ " << c.tempo;
     EXPECT_EQ(firstSound(out, 1, 1), c.right) << c.amount << " @ " << c.tempo;
     EXPECT_NEAR(out[2 * c.left], -0.32 * 0.4, 1e-4);
@@ -64,60 +62,49 @@ TEST(TempoDelayEffect, FadedOutLinesAreClearedOnce) {
   AudioSettings s;
   auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
   EXPECT_EQ(fx->getName(), "TEMPO DELAY");
-  fxaSetAmount(s, kTempoDelay, 0.6f);
+  setAmount(s, kTempoDelay, 0.6f);
   fx->tick(0, 0, true);
-  fxaRender(*fx, s, fxaNoise(30000, 4), 256);
-  fxaSetAmount(s, kTempoDelay, 0.0f);
-  fxaRender(*fx, s, std::vector<float>(2 * 1024, 0.0f), 256);
+  render(*fx, mtNoise(30000, 0.5f, 4), 256);
+  setAmount(s, kTempoDelay, 0.0f);
+  render(*fx, silence(1024), 256);
   EXPECT_FALSE(fx->fadedOut);
   // A mark in the idle line survives further idle blocks.
   fx->left.buffer[7] = 0.5f;
-  fxaRender(*fx, s, std::vector<float>(2 * 1024, 0.0f), 256);
+  render(*fx, silence(1024), 256);
   EXPECT_EQ(fx->left.buffer[7], 0.5f);
   fx->left.buffer[7] = 0.0f;
 
-  fxaSetAmount(s, kTempoDelay, 0.6f);
-  const auto out = fxaRender(*fx, s, std::vector<float>(2 * 60000, 0.0f), 256);
-  EXPECT_EQ(fxaRms(out, 0, out.size()), 0.0);
+  setAmount(s, kTempoDelay, 0.6f);
+  const auto out = render(*fx, silence(60000), 256);
+  EXPECT_EQ(rms(out, 0, out.size()), 0.0);
 }
 
 TEST(TempoDelayEffect, AtRestPassesTheSoundUnchanged) {
   AudioSettings s;
   auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
-  const auto in = fxaNoise(10000, 5);
-  FxaClock clock;
-  EXPECT_EQ(fxaRender(*fx, s, in, 256, &clock), in);
+  const auto in = mtNoise(10000, 0.5f, 5);
+  SixteenthClock clock;
+  EXPECT_EQ(render(*fx, s, clock, in, 256), in);
 }
 
 // Every corner of tempo, rate and block size: under AddressSanitizer this
 // proves the taps stay inside the lines.
 TEST(TempoDelayEffect, StaysInsideItsLinesAtEveryTempoAndRate) {
-  const auto in = fxaNoise(100000, 8);
-  for (int block : {1, 333, 4096}) {
-    AudioSettings s;
-    auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
-    for (const FxaCorner& c : fxaCorners()) {
-      s.tempo = c.tempo;
-      s.sampleRate = c.sampleRate;
-      FxaClock clock;
-      const auto out = fxaRender(*fx, s, in, block, &clock, [&](size_t start) {
-        fxaSetAmount(s, kTempoDelay, static_cast<float>((start / 7000) % 6) / 5.0f);
-      });
-      ASSERT_TRUE(fxaAllFinite(out)) << c.tempo << " " << c.sampleRate << " " << block;
-    }
-  }
+  expectFiniteAtEveryTempoAndRate<TempoDelayEffect>(kTempoDelay, mtNoise(100000, 0.5f, 8), [](size_t start) {
+    return static_cast<float>((start / 7000) % 6) / 5.0f;
+  });
 }
 
 TEST(TempoDelayEffect, NonFiniteInputDoesNotPoisonTheLines) {
   AudioSettings s;
   auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
-  fxaSetAmount(s, kTempoDelay, 0.2f);
+  setAmount(s, kTempoDelay, 0.2f);
   fx->tick(0, 0, true);
-  auto in = fxaNoise(60000, 6);
+  auto in = mtNoise(60000, 0.5f, 6);
   in[2 * 500] = NAN;
   in[2 * 501 + 1] = -INFINITY;
-  const auto out = fxaRender(*fx, s, in, 256);
-  EXPECT_TRUE(fxaAllFinite(std::vector<float>(out.begin() + 2 * 502, out.end())));
+  const auto out = render(*fx, in, 256);
+  EXPECT_TRUE(allFinite(std::vector<float>(out.begin() + 2 * 502, out.end())));
 }
 
 TEST(TempoDelayEffect, ProcessAllocatesNothing) {
@@ -126,7 +113,7 @@ TEST(TempoDelayEffect, ProcessAllocatesNothing) {
   FloatBuffer block(2 * 4096);
   testsupport::AllocationCounter counter;
   for (float a : {0.8f, 0.0f, 0.0f, 0.0f}) {
-    fxaSetAmount(s, kTempoDelay, a);
+    setAmount(s, kTempoDelay, a);
     fx->tick(2, 9, true);
     for (int i = 0; i < 5; ++i) fx->process(block);
   }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/engine/synth/ToneMeasure.h"
+#include "support/AudioMeasure.h"
+
+using namespace audiomeasure;
 
 namespace {
 
@@ -41,14 +43,7 @@ std::vector<float> renderSteps(DemoMelody& melody, int steps) {
   return out;
 }
 
-double stepRms(const std::vector<float>& x, int step) {
-  double sum = 0;
-  for (int n = 0; n < kStep; ++n) {
-    const double v = x[static_cast<size_t>(step) * kStep + n];
-    sum += v * v;
-  }
-  return std::sqrt(sum / kStep);
-}
+double stepRms(const std::vector<float>& x, int step) { return rms(x, static_cast<size_t>(step) * kStep, kStep); }
 
 }  // namespace
 
@@ -66,9 +61,9 @@ TEST(DemoMelody, PlaysEveryTableEntryForItsLengthThenRepeats) {
   for (int k = 0; k < steps; ++k) {
     if (notes[k] != 0) {
       // A new tone at mtof(note + 20), tuned for 44100 samples per second.
-      const double expected = tonemeasure::noteHz(notes[k] + 20);
+      const double expected = noteHz(notes[k] + 20);
       const double measured =
-          tonemeasure::peakFrequency(x.data() + static_cast<size_t>(k) * kStep, 4096, 1, kRate, 200, 700);
+          peakFrequency(x.data() + static_cast<size_t>(k) * kStep, 4096, 1, Window::SymmetricHann, kRate, 200, 700);
       EXPECT_NEAR(measured, expected, expected * 0.002) << "step " << k << " note " << notes[k];
       // restarted at full level, like the first tone
       EXPECT_NEAR(stepRms(x, k) / stepRms(x, 0), 1.0, 0.05) << "step " << k;
@@ -83,13 +78,13 @@ TEST(DemoMelody, PlaysEveryTableEntryForItsLengthThenRepeats) {
 TEST(DemoMelody, ToneHasOddHarmonicsAtHalvingLevels) {
   DemoMelody melody;
   const auto x = renderSteps(melody, 1);
-  const double f = tonemeasure::noteHz(68);
-  const double fundamental = tonemeasure::magnitudeAt(x.data(), 4096, 1, kRate, f);
+  const double f = noteHz(68);
+  const double fundamental = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f, kRate);
   const double levels[] = {0.5, 0.25, 0.125};
   for (int h = 0; h < 3; ++h) {
-    const double m = tonemeasure::magnitudeAt(x.data(), 4096, 1, kRate, f * (3 + 2 * h));
+    const double m = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * (3 + 2 * h), kRate);
     EXPECT_NEAR(m / fundamental, levels[h], 0.02) << "harmonic " << 3 + 2 * h;
   }
-  const double even = tonemeasure::magnitudeAt(x.data(), 4096, 1, kRate, f * 2);
+  const double even = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * 2, kRate);
   EXPECT_LT(even / fundamental, 0.01);
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/AllocationCounter.h"
-#include "tests/engine/synth/ToneMeasure.h"
+#include "support/AudioMeasure.h"
+
+using namespace audiomeasure;
 
 namespace {
 
@@ -28,25 +30,13 @@ std::vector<float> renderStereo(DemoSong& song, int frames) {
   return block;
 }
 
-std::vector<float> leftOf(const std::vector<float>& stereo) {
-  std::vector<float> left(stereo.size() / 2);
-  for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i];
-  return left;
-}
-
 // Left channel of the first 66 steps of a fresh song, rendered once.
 const std::vector<float>& song66() {
   static const std::vector<float> left = [] {
     DemoSong song;
-    return leftOf(renderStereo(song, stepStart(66)));
+    return channel(renderStereo(song, stepStart(66)), 0);
   }();
   return left;
-}
-
-double rms(const std::vector<double>& v) {
-  double sum = 0;
-  for (double x : v) sum += x * x;
-  return std::sqrt(sum / static_cast<double>(v.size()));
 }
 
 // RMS of the second difference over [from, from + n): removes the kick and
@@ -159,7 +149,7 @@ TEST(DemoSong, HatLevelsFollowTheirPattern) {
   const double pattern[8] = {0.5, 0.25, 1, 0.25, 0.1, 0.25, 1, 0.25};
   DemoSong song;
   song.snarePattern.assign(8, 0.0f);
-  const auto x = leftOf(renderStereo(song, stepStart(32)));
+  const auto x = channel(renderStereo(song, stepStart(32)), 0);
   double level[8] = {};
   for (int k = 0; k < 32; ++k) level[k % 8] += noiseRms(x, stepStart(k) + 2, 100);
   for (int i = 1; i < 8; ++i) {
@@ -170,10 +160,10 @@ TEST(DemoSong, HatLevelsFollowTheirPattern) {
 TEST(DemoSong, FirstMelodyNoteIs48AtAbout415Hz) {
   const auto& x = song66();
   // Tuned for 44100: mtof(68) = 415.3 Hz, played for two steps.
-  const double hz = tonemeasure::peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, kRate, 150, 1200);
+  const double hz = peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, Window::SymmetricHann, kRate, 150, 1200);
   EXPECT_NEAR(hz, 415.30, 0.4);
   // At a 48000 device rate the same samples sound 48000 / 44100 higher.
-  const double at48 = tonemeasure::peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, 48000, 150, 1200);
+  const double at48 = peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, Window::SymmetricHann, 48000, 150, 1200);
   EXPECT_NEAR(at48, 415.30 * 48000 / 44100, 0.5);
 }
 
@@ -187,8 +177,9 @@ TEST(DemoSong, MelodyPlaysTheTableAndRepeatsAfter64Steps) {
   ASSERT_EQ(starts.back().step, 64);  // the table starts again
   ASSERT_EQ(starts.back().note, 48);
   for (const auto& s : starts) {
-    const double expected = tonemeasure::noteHz(s.note + 20);
-    const double measured = tonemeasure::peakFrequency(x.data() + stepStart(s.step) + 300, 4096, 1, kRate, 250, 650);
+    const double expected = noteHz(s.note + 20);
+    const double measured =
+        peakFrequency(x.data() + stepStart(s.step) + 300, 4096, 1, Window::SymmetricHann, kRate, 250, 650);
     EXPECT_NEAR(measured, expected, expected * 0.004) << "step " << s.step << " note " << s.note;
   }
 }

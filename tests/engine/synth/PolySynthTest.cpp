@@ -10,7 +10,9 @@
 
 #include "engine/synth/SinVoice.h"
 #include "support/AllocationCounter.h"
-#include "tests/engine/synth/ToneMeasure.h"
+#include "support/AudioMeasure.h"
+
+using namespace audiomeasure;
 
 namespace {
 
@@ -55,7 +57,7 @@ std::vector<float> renderStereo(Synth& synth, int frames) {
 double measuredLeftHz(Synth& synth) {
   renderStereo(synth, 300);  // let the attack finish
   const auto block = renderStereo(synth, 8192);
-  return tonemeasure::peakFrequency(block.data(), 8192, 2, 44100.0, 50, 3000);
+  return peakFrequency(block.data(), 8192, 2, Window::SymmetricHann, 44100.0, 50, 3000);
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ TEST(PolySynth, NoteOnAndNoteOffFromMidi) {
   ASSERT_EQ(activeVoices(synth), 1);
   const int v = voiceHolding(synth, 60);
   ASSERT_GE(v, 0);
-  EXPECT_NEAR(synth.voices[v].frequency, tonemeasure::noteHz(60), 0.01);
+  EXPECT_NEAR(synth.voices[v].frequency, noteHz(60), 0.01);
   EXPECT_FLOAT_EQ(synth.voices[v].velocityGain, 1.0f);
 
   synth.midiReceived(noteOn(60, 0), 0);  // velocity 0 is a note off
@@ -187,12 +189,12 @@ TEST(PolySynth, PitchBendMovesSoundingVoicesAndCentreRestores) {
   synth.midiReceived(bend(16383), 0);
   renderStereo(synth, 300);
   auto block = renderStereo(synth, 8192);
-  EXPECT_NEAR(tonemeasure::peakFrequency(block.data(), 8192, 2, 44100, 300, 600), 440.0, 0.4);
-  EXPECT_NEAR(tonemeasure::peakFrequency(block.data(), 8192, 2, 44100, 1000, 1500), 2 * tonemeasure::noteHz(76), 0.6);
+  EXPECT_NEAR(peakFrequency(block.data(), 8192, 2, Window::SymmetricHann, 44100, 300, 600), 440.0, 0.4);
+  EXPECT_NEAR(peakFrequency(block.data(), 8192, 2, Window::SymmetricHann, 44100, 1000, 1500), 2 * noteHz(76), 0.6);
 
   synth.midiReceived(bend(8192), 0);
   block = renderStereo(synth, 8192);
-  EXPECT_NEAR(tonemeasure::peakFrequency(block.data(), 8192, 2, 44100, 150, 300), 220.0, 0.3);
+  EXPECT_NEAR(peakFrequency(block.data(), 8192, 2, Window::SymmetricHann, 44100, 150, 300), 220.0, 0.3);
 
   // An idle voice is not bent: a note started after a bend plays in tune.
   Synth later;
@@ -222,7 +224,7 @@ TEST(PolySynth, OutOfRangeValuesStayFiniteAndInRange) {
   synth.midiReceived(wheel, 0);
   const auto block = renderStereo(synth, 4096);
   for (float v : block) ASSERT_TRUE(std::isfinite(v));
-  EXPECT_NEAR(tonemeasure::peakFrequency(block.data(), 4096, 2, 44100, 50, 3000), 220.0, 1.0);
+  EXPECT_NEAR(peakFrequency(block.data(), 4096, 2, Window::SymmetricHann, 44100, 50, 3000), 220.0, 1.0);
 }
 
 TEST(PolySynth, NoteOffForAnUnheldNoteChangesNothing) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/AllocationCounter.h"
-#include "tests/engine/synth/ToneMeasure.h"
+#include "support/AudioMeasure.h"
+
+using namespace audiomeasure;
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST(SinVoice, NoteOnSetsFrequencyGainAndStartsAtZero) {
   EXPECT_TRUE(voice.isActive());
   EXPECT_FALSE(voice.isReleasing());
   EXPECT_EQ(voice.getNote(), 60);
-  EXPECT_NEAR(voice.frequency, tonemeasure::noteHz(60), 0.01);  // 261.63 Hz
+  EXPECT_NEAR(voice.frequency, noteHz(60), 0.01);  // 261.63 Hz
   EXPECT_FLOAT_EQ(voice.velocityGain, 1.0f);
 
   float first = 123.0f;
@@ -106,8 +108,8 @@ TEST(SinVoice, MeasuredPitchFollowsTheTuningRateAtAnyDeviceRate) {
     SinVoice voice;
     voice.noteOn(c.note, 127);
     const auto out = renderMono(voice, 8192);
-    const double expected = tonemeasure::noteHz(c.note) * c.deviceRate / kTuningRate;
-    const double measured = tonemeasure::peakFrequency(out.data() + 200, 7992, 1, c.deviceRate, 50, 2000);
+    const double expected = noteHz(c.note) * c.deviceRate / kTuningRate;
+    const double measured = peakFrequency(out.data() + 200, 7992, 1, Window::SymmetricHann, c.deviceRate, 50, 2000);
     EXPECT_NEAR(measured, expected, expected * 5e-4) << "note " << c.note << " at " << c.deviceRate;
   }
 }
@@ -117,10 +119,11 @@ TEST(SinVoice, PitchBendIsInOctaves) {
   voice.noteOn(69, 127);
   voice.pitchBend(1.0f);
   auto out = renderMono(voice, 8192);
-  EXPECT_NEAR(tonemeasure::peakFrequency(out.data() + 200, 7992, 1, kTuningRate, 50, 2000), 880.0, 0.5);
+  EXPECT_NEAR(peakFrequency(out.data() + 200, 7992, 1, Window::SymmetricHann, kTuningRate, 50, 2000), 880.0, 0.5);
   voice.pitchBend(-0.5f);
   out = renderMono(voice, 8192);
-  EXPECT_NEAR(tonemeasure::peakFrequency(out.data(), 8192, 1, kTuningRate, 50, 2000), 440.0 / std::sqrt(2.0), 0.3);
+  EXPECT_NEAR(peakFrequency(out.data(), 8192, 1, Window::SymmetricHann, kTuningRate, 50, 2000), 440.0 / std::sqrt(2.0),
+              0.3);
   voice.noteOn(69, 127);  // a new note starts unbent
   EXPECT_FLOAT_EQ(voice.bendFactor, 1.0f);
 }
