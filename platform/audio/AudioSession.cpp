@@ -12,8 +12,6 @@ AudioSession& AudioSession::shared() {
 
 std::string AudioSession::setCategory(Category category, unsigned options) {
   if ((options & ~(optionMixWithOthers | optionDefaultToSpeaker)) != 0) return "unsupported category options";
-  if (category == Category::Playback && (options & optionDefaultToSpeaker) != 0)
-    return "default-to-speaker needs play-and-record";
   category_ = category;
   options_ = options;
   return {};
