@@ -216,3 +216,18 @@ TEST_F(AudioSystemIOSTest, PortsAreListedAndLogged) {
   EXPECT_NE(log.text().find("Port: Microphone"), std::string::npos);
   EXPECT_NE(log.text().find("CHANNEL Microphone 1 , num 1 label: 0"), std::string::npos);
 }
+
+// Several input channels arrive interleaved, counted in frames.
+TEST_F(AudioSystemIOSTest, StereoInputArrivesInterleaved) {
+  setup(2, 2);
+  audio->bindToApp(&io);
+  audio->start();
+  std::vector<float> in(512), out(512);
+  for (int i = 0; i < 256; ++i) {
+    in[2 * i] = 1;
+    in[2 * i + 1] = -1;
+  }
+  ASSERT_TRUE(device->pump(in.data(), out.data(), 256));
+  EXPECT_EQ(io.events.front(), (RecordingIO::Block{'i', 256, 2}));
+  EXPECT_EQ(io.lastIn, in);
+}

@@ -59,6 +59,7 @@ int runOnSdl() {
     if (app->frames < 3) status = 3;
     else if (!app->green) status = 4;
     else if (app->g.width != 160 * int(system->nativeScale()) || app->g.height != 120 * int(system->nativeScale())) status = 5;
+    app.reset();  // the app holds the delegate's graphics: it goes first
   }
   return status;
 }

@@ -41,6 +41,7 @@ class iOSAppDelegateTest : public iosapptest::HostTest {
   void TearDown() override {
     {
       testsupport::LogCapture quiet;
+      made.reset();  // the app holds the delegate's graphics: it goes first
       application.reset();
       delegate.reset();
     }

@@ -70,27 +70,29 @@ TEST(DuplexBridge, LongerPlaybackBlocksRunSeveralCycles) {
 // of the captured ramp, in order, with silence only where capture fell behind.
 TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
   constexpr int kFrames = 256;
-  constexpr int kCycles = 400;
-  std::vector<float> firstOfCycle(kCycles, -1.0f);
+  constexpr int kWanted = 50;           // cycles that must carry input
+  constexpr int kMaxCycles = 1000000;   // bound on a starved machine
+  std::atomic<int> withInput{0};
   std::atomic<bool> ordered{true};
   std::atomic<bool> flushed{true};
-  int cycle = 0;
   float last = 0;
   DuplexBridge bridge(1, 2, kFrames, [&](const float* in, float* out, int frames) {
     if (!DenormalGuard::active()) flushed = false;
+    bool any = false;
     for (int i = 0; i < frames; ++i) {
       if (in[i] == 0) continue;
       if (in[i] <= last) ordered = false;
       last = in[i];
+      any = true;
     }
-    firstOfCycle[cycle++] = in[0];
+    if (any) ++withInput;
     for (int i = 0; i < 2 * frames; ++i) out[i] = 0;
   });
   std::atomic<bool> done{false};
   std::thread capture([&] {
     float next = 1;
     while (!done) {
-      const std::vector<float> block = ramp(next, kFrames);  // made before the counted call
+      const std::vector<float> block = ramp(next, kFrames);  // made before the bridge is called
       bridge.capture(block.data(), kFrames);
       next += kFrames;
       std::this_thread::yield();
@@ -100,7 +102,7 @@ TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
   std::thread playback([&] {
     std::vector<float> out(2 * kFrames);
     testsupport::AllocationCounter counter;
-    for (int c = 0; c < kCycles; ++c) {
+    for (int c = 0; c < kMaxCycles && withInput < kWanted; ++c) {
       bridge.playback(out.data(), kFrames);
       std::this_thread::yield();
     }
@@ -109,11 +111,8 @@ TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
   playback.join();
   done = true;
   capture.join();
-  EXPECT_EQ(cycle, kCycles);
+  EXPECT_GE(withInput, kWanted);
   EXPECT_TRUE(ordered);
   EXPECT_TRUE(flushed);
   EXPECT_EQ(allocations, 0u);
-  int withInput = 0;
-  for (float f : firstOfCycle) withInput += f > 0;
-  EXPECT_GT(withInput, 0);
 }
