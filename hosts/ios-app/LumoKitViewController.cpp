@@ -34,12 +34,12 @@ LumoKitViewController::~LumoKitViewController() { SystemLog::write("dealloc Lumo
 
 std::shared_ptr<RenderContext> LumoKitViewController::sharedContext() {
   // One per window system (there is one in a process); kept for the process's life.
-  static WindowSystem* owner = nullptr;
+  static unsigned long owner = 0;
   static std::shared_ptr<RenderContext> context;
   WindowSystem* system = WindowSystem::current();
   if (system == nullptr) return nullptr;
-  if (owner != system || !context) {
-    owner = system;
+  if (owner != system->serial() || !context) {
+    owner = system->serial();
     context = system->createContext(3);
   }
   return context;

@@ -12,7 +12,13 @@ class RenderContext;
 // people, a scripted stand-in for tests. Main thread.
 class WindowSystem {
  public:
-  virtual ~WindowSystem() = default;
+  WindowSystem();
+  virtual ~WindowSystem();
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  // Different for every window system the process makes (addresses repeat).
+  unsigned long serial() const { return serial_; }
 
   // Size of the window in points.
   virtual Size windowSize() = 0;
@@ -40,4 +46,7 @@ class WindowSystem {
   // test); null when there is none, e.g. inside a plug-in host.
   static WindowSystem* current();
   static void setCurrent(WindowSystem* system);
+
+ private:
+  unsigned long serial_;
 };
