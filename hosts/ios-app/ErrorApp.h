@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "framework/ui/App.h"
+
+// Takes the editor's place when the editor could not be created: shows the
+// error text in white on black, centred, and does nothing else.
+class ErrorApp : public App {
+ public:
+  ErrorApp(Graphics& g, std::string message);
+  ~ErrorApp() override = default;
+
+  void draw() override;
+
+  std::string message;
+};

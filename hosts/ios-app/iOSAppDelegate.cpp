@@ -1,0 +1,103 @@
+#include "hosts/ios-app/iOSAppDelegate.h"
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "framework/core/Files.h"
+#include "framework/core/Log.h"
+#include "framework/ui/App.h"
+#include "framework/ui/EventDispatcher.h"
+#include "hosts/ios-app/ErrorApp.h"
+#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/ios-app/LumoKitViewController.h"
+#include "platform/app/AudioImportClient.h"
+#include "platform/app/Window.h"
+#include "platform/foundation/SystemLog.h"
+
+namespace fs = std::filesystem;
+
+iOSAppDelegate::iOSAppDelegate(Factories f) : factories(std::move(f)) {}
+
+iOSAppDelegate::~iOSAppDelegate() {
+  SystemLog::write("dealloc iOSAppDelegate");
+  // The controller and its view go before the app and the graphics they use.
+  if (window) window->setRootViewController(nullptr);
+  lumoViewController.reset();
+  app.reset();
+}
+
+bool iOSAppDelegate::didFinishLaunching(Application&, const LaunchOptions& options) {
+  window = std::make_shared<Window>(Screen::bounds());
+  try {
+    if (factories.hasPlugin()) {
+      std::shared_ptr<Plugin> plugin = factories.instantiatePlugin();
+      app = factories.instantiatePluginEditor(g, plugin);
+    } else {
+      app = factories.instantiateApp(g);
+    }
+    lumoViewController = std::make_shared<LumoKitViewController>(app);
+    window->setRootViewController(lumoViewController);
+    app->viewController = lumoViewController.get();
+    app->window = window.get();
+  } catch (const std::exception& e) {
+    writeStringToFile(errorFileName, e.what());
+    app = std::make_shared<ErrorApp>(g, e.what());
+    lumoViewController = std::make_shared<LumoKitViewController>(app);
+    window->setRootViewController(lumoViewController);
+    app->viewController = lumoViewController.get();
+  }
+  window->makeKeyAndVisible();
+  if (options.url) lumoViewController->getEventDispatcher()->openUrl(options.url->absoluteString());
+  return true;
+}
+
+bool iOSAppDelegate::openURL(Application&, const Url& url) {
+  SystemLog::format("openURL: %s", url.absoluteString().c_str());
+  std::shared_ptr<EventDispatcher> dispatcher =
+      lumoViewController ? lumoViewController->getEventDispatcher() : nullptr;
+  const std::string& text = url.absoluteString();
+  const bool startsWithSlash = !text.empty() && text[0] == '/';
+  const std::string& scheme = url.scheme();
+
+  if (scheme.find("audioshare") != std::string::npos) {
+    return AudioImportClient::shared().checkPendingImport(url, [dispatcher](const std::string& imported) {
+      std::error_code ec;
+      const fs::path destination = fs::path(docsPath("")) / fs::path(imported).filename();
+      fs::rename(imported, destination, ec);
+      if (ec == std::errc::cross_device_link) {
+        // Another file system: a copy, then the import goes.
+        ec.clear();
+        fs::copy_file(imported, destination, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::remove(imported, ec);
+      }
+      if (!ec && dispatcher) dispatcher->openUrl(destination.string());
+      if (!ec) fs::remove(destination, ec);
+      if (ec) Log::e() << "Couldn't copy file: " << ec.message();
+    });
+  }
+  if (scheme.find("audiobus") != std::string::npos) return true;
+  if (scheme.find("file") != std::string::npos || startsWithSlash) {
+    if (!lumoViewController) return false;
+    return lumoViewController->getView()->handleNormalOpen(url);
+  }
+  if (dispatcher) dispatcher->openUrl(text);
+  return false;
+}
+
+void iOSAppDelegate::willTerminate(Application&) {
+  if (auto dispatcher = lumoViewController ? lumoViewController->getEventDispatcher() : nullptr)
+    dispatcher->app->willTerminate();
+}
+
+void iOSAppDelegate::didEnterBackground(Application&) {
+  if (auto dispatcher = lumoViewController ? lumoViewController->getEventDispatcher() : nullptr)
+    dispatcher->app->didEnterBackground();
+}
+
+void iOSAppDelegate::willEnterForeground(Application&) {
+  if (auto dispatcher = lumoViewController ? lumoViewController->getEventDispatcher() : nullptr)
+    dispatcher->app->willEnterForeground();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "framework/graphics/Graphics.h"
+#include "platform/app/ApplicationDelegate.h"
+
+class App;
+class LumoKitViewController;
+class Plugin;
+class Window;
+
+// The standalone program's delegate: builds the window, the plug-in, the
+// editor and its view controller at launch (or an ErrorApp showing why it
+// could not), forwards the life cycle to the app and routes opened URLs.
+// Main thread.
+class iOSAppDelegate : public ApplicationDelegate {
+ public:
+  // The app factories (the program passes those of editor/Factories.h).
+  struct Factories {
+    std::function<bool()> hasPlugin;
+    std::function<std::shared_ptr<Plugin>()> instantiatePlugin;
+    std::function<std::shared_ptr<App>(Graphics&, std::shared_ptr<Plugin>)> instantiatePluginEditor;
+    std::function<std::shared_ptr<App>(Graphics&)> instantiateApp;
+  };
+
+  explicit iOSAppDelegate(Factories factories);
+  // Writes "dealloc iOSAppDelegate" to the system log.
+  ~iOSAppDelegate() override;
+
+  bool didFinishLaunching(Application& application, const LaunchOptions& options) override;
+  bool openURL(Application& application, const Url& url) override;
+  void willTerminate(Application& application) override;
+  void didEnterBackground(Application& application) override;
+  void willEnterForeground(Application& application) override;
+  void willResignActive(Application&) override {}
+  void didBecomeActive(Application&) override {}
+
+  // Where a start-up failure's text is written, relative to the current folder.
+  static constexpr const char* errorFileName = "instantiateAppError.txt";
+
+  std::shared_ptr<App> app;
+  Graphics g;
+  std::shared_ptr<LumoKitViewController> lumoViewController;
+  std::shared_ptr<Window> window;
+
+ private:
+  Factories factories;
+};

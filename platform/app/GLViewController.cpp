@@ -1,0 +1,13 @@
+#include "platform/app/GLViewController.h"
+
+#include "platform/app/AlertHost.h"
+
+void GLViewController::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  willPause(paused);
+}
+
+void GLViewController::presentViewController(std::shared_ptr<AlertController> alert) {
+  AlertHost::shared().present(std::move(alert));
+}

@@ -1,0 +1,204 @@
+#include "platform/app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/AlertHost.h"
+#include "platform/app/GLView.h"
+#include "platform/app/GLViewController.h"
+#include "platform/app/ScriptedWindowSystem.h"
+#include "platform/app/Window.h"
+
+namespace {
+
+using Type = PlatformEvent::Type;
+using Log = std::vector<std::string>;
+
+PlatformEvent event(Type type) {
+  PlatformEvent e;
+  e.type = type;
+  return e;
+}
+
+std::string at(const std::vector<Touch>& touches) {
+  std::string s;
+  for (const Touch& t : touches)
+    s += " " + std::to_string(t.identity) + "@" + std::to_string(int(t.location.x)) + "," +
+         std::to_string(int(t.location.y));
+  return s;
+}
+
+class RecordingView : public GLView {
+ public:
+  explicit RecordingView(Log& log) : log(log) {}
+  void drawRect(Rect r) override { log.push_back("draw " + std::to_string(int(r.width)) + "x" + std::to_string(int(r.height))); }
+  void touchesBegan(const std::vector<Touch>& t) override { log.push_back("began" + at(t)); }
+  void touchesMoved(const std::vector<Touch>& t) override { log.push_back("moved" + at(t)); }
+  void touchesEnded(const std::vector<Touch>& t) override { log.push_back("ended" + at(t)); }
+  void touchesCancelled(const std::vector<Touch>& t) override { log.push_back("cancelled" + at(t)); }
+  void pressesBegan(const std::vector<Press>& p) override { log.push_back("keyDown " + p[0].key->characters); }
+  void pressesEnded(const std::vector<Press>& p) override { log.push_back("keyUp " + p[0].key->characters); }
+  Log& log;
+};
+
+class RecordingController : public GLViewController {
+ public:
+  explicit RecordingController(Log& log) : log(log) {}
+  void update() override { log.push_back("update"); }
+  void willPause(bool p) override { log.push_back(p ? "pause" : "resume"); }
+  void viewDidAppear() override { log.push_back("appear"); }
+  void viewWillTransitionToSize(Size s) override {
+    log.push_back("size " + std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
+  }
+  Log& log;
+};
+
+class RecordingDelegate : public ApplicationDelegate {
+ public:
+  explicit RecordingDelegate(Log& log) : log(log) {}
+  bool didFinishLaunching(Application&, const LaunchOptions& options) override {
+    log.push_back("launch" + (options.url ? " " + options.url->absoluteString() : std::string()));
+    window = std::make_shared<Window>(Screen::bounds());
+    controller = std::make_shared<RecordingController>(log);
+    controller->setPreferredFramesPerSecond(60);
+    view = std::make_shared<RecordingView>(log);
+    view->setMultipleTouchEnabled(true);
+    controller->setView(view);
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    return true;
+  }
+  bool openURL(Application&, const Url& url) override {
+    log.push_back("open " + url.absoluteString());
+    return true;
+  }
+  void willTerminate(Application&) override { log.push_back("terminate"); }
+  void didEnterBackground(Application&) override { log.push_back("background"); }
+  void willEnterForeground(Application&) override { log.push_back("foreground"); }
+  Log& log;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<RecordingController> controller;
+  std::shared_ptr<RecordingView> view;
+};
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    system.size = {160, 90};
+    ASSERT_TRUE(application.launch({}));
+    log.clear();
+  }
+  void TearDown() override { AlertHost::shared().clear(); }
+  // One step at the next frame time.
+  void frame() {
+    system.clock += 1.0 / 60;
+    application.step();
+  }
+
+  Log log;
+  ScriptedWindowSystem system;
+  RecordingDelegate delegate{log};
+  Application application{system, delegate};
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, FirstFrameShowsAndResumesTheControllerThenFramesRunUpdateAndDraw) {
+  EXPECT_EQ(WindowSystem::current(), &system);
+  application.step();
+  application.step();  // same time: no second frame
+  frame();
+  EXPECT_EQ(log, (Log{"appear", "resume", "update", "draw 160x90", "update", "draw 160x90"}));
+  EXPECT_EQ(system.presented, 2);
+}
+
+TEST_F(ApplicationTest, FramesKeepToThePreferredRate) {
+  for (int i = 0; i < 10; ++i) {
+    system.clock += 1.0 / 240;  // four steps per frame period
+    application.step();
+  }
+  // 10/240 s: the frames at 0, 1/60 and 2/60 s.
+  EXPECT_EQ(system.presented, 3);
+}
+
+TEST_F(ApplicationTest, TouchesAndKeysReachTheView) {
+  system.touch(Type::TouchesBegan, 7, 10, 20);
+  system.touch(Type::TouchesMoved, 7, 11, 21);
+  system.touch(Type::TouchesMoved, 9, 1, 1);  // never began: dropped
+  system.touch(Type::TouchesEnded, 7, 12, 22);
+  system.touch(Type::TouchesEnded, 7, 12, 22);  // already ended: dropped
+  system.touch(Type::TouchesBegan, 8, 5, 5);
+  system.touch(Type::TouchesCancelled, 8, 6, 6);
+  system.key(Type::KeyDown, Key{4, "a", "a", 0});
+  system.key(Type::KeyUp, Key{4, "a", "a", 0});
+  application.step();
+  EXPECT_EQ(log, (Log{"began 7@10,20", "moved 7@11,21", "ended 7@12,22", "began 8@5,5", "cancelled 8@6,6",
+                      "keyDown a", "keyUp a", "appear", "resume", "update", "draw 160x90"}));
+}
+
+TEST_F(ApplicationTest, AnAlertTakesTheInputButTouchesBegunBeforeItStillEnd) {
+  system.touch(Type::TouchesBegan, 1, 1, 1);
+  application.step();
+  auto alert = std::make_shared<AlertController>("Q", "");
+  alert->addAction({"Ok", AlertController::Style::Default, [this](const AlertController&) { log.push_back("ok"); }});
+  delegate.controller->presentViewController(alert);
+  log.clear();
+  system.touch(Type::TouchesMoved, 1, 2, 2);
+  system.touch(Type::TouchesBegan, 2, 3, 3);
+  system.touch(Type::TouchesEnded, 1, 4, 4);
+  system.touch(Type::TouchesEnded, 2, 4, 4);
+  system.key(Type::KeyDown, Key{40, "\r", "\r", 0});  // Return
+  system.key(Type::KeyUp, Key{40, "\r", "\r", 0});
+  system.key(Type::KeyDown, Key{4, "a", "a", 0});
+  application.step();
+  EXPECT_EQ(log, (Log{"ended 1@4,4", "ok", "keyUp \r", "keyDown a"}));
+}
+
+TEST_F(ApplicationTest, BackgroundPausesTheFramesAndForegroundResumesThem) {
+  application.step();
+  log.clear();
+  system.push(event(Type::Background));
+  system.push(event(Type::Background));  // repeated: ignored
+  frame();
+  frame();
+  system.push(event(Type::Foreground));
+  frame();
+  EXPECT_EQ(log, (Log{"pause", "background", "foreground", "resume", "update", "draw 160x90"}));
+  EXPECT_TRUE(application.isInBackground() == false);
+}
+
+TEST_F(ApplicationTest, ResizeTellsTheControllerFirstThenTheViewGetsTheBounds) {
+  PlatformEvent e;
+  e.type = Type::Resized;
+  e.size = {300, 200};
+  system.push(e);
+  application.step();
+  EXPECT_EQ(log, (Log{"size 300x200", "appear", "resume", "update", "draw 300x200"}));
+}
+
+TEST_F(ApplicationTest, OpenedFilesGoToTheDelegateAndQuitEndsTheLoop) {
+  PlatformEvent open;
+  open.type = Type::OpenUrl;
+  open.text = "/tmp/dropped.tarvofxpreset";
+  system.push(open);
+  system.push(event(Type::Quit));
+  system.touch(Type::TouchesBegan, 1, 1, 1);  // after quitting: never delivered
+  EXPECT_FALSE(application.step());
+  EXPECT_EQ(log, (Log{"open /tmp/dropped.tarvofxpreset", "terminate"}));
+  EXPECT_EQ(application.run(), 0);  // ends at once
+}
+
+TEST(Application, UrlOpenerCanBeReplaced) {
+  std::string opened;
+  auto saved = Application::urlOpener();
+  Application::urlOpener() = [&opened](const std::string& url) {
+    opened = url;
+    return true;
+  };
+  EXPECT_TRUE(Application::openURL(Url("https://example.org/tarvofx/help/")));
+  Application::urlOpener() = saved;
+  EXPECT_EQ(opened, "https://example.org/tarvofx/help/");
+}
