@@ -6,9 +6,11 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Shader.h"
 
+namespace {
+
 // Instance i of one instanced draw stands offsets[i] to the right. A wiggle
 // above 0 squeezes the slider and rocks it about its own origin.
-const char* const Global::sliderVertex =
+const char* const sliderVertex =
     "uniform mat4 mvp;\n"
     "uniform lowp vec4 color;\n"
     "uniform vec2 offsets[16];\n"
@@ -31,14 +33,14 @@ const char* const Global::sliderVertex =
     "  }\n"
     "  gl_Position = mvp * (p + off);\n"
     "}\n";
-const char* const Global::sliderFragment =
+const char* const sliderFragment =
     "in lowp vec4 colorV;\n"
     "out vec4 fragColor;\n"
     "void main(void) { fragColor = colorV; }\n";
 
 // The band between `centre` and `val` (0 bottom, 1 top of the texture
 // coordinates) in `color`, the rest in `bgColor`.
-const char* const Global::levelVertex =
+const char* const levelVertex =
     "uniform mat4 mvp;\n"
     "uniform vec4 color;\n"
     "uniform float val;\n"
@@ -56,7 +58,7 @@ const char* const Global::levelVertex =
     "  colorV = color;\n"
     "  gl_Position = mvp * Position;\n"
     "}\n";
-const char* const Global::levelFragment =
+const char* const levelFragment =
     "uniform vec4 bgColor;\n"
     "in vec4 colorV;\n"
     "in float tcy;\n"
@@ -69,7 +71,7 @@ const char* const Global::levelFragment =
     "}\n";
 
 // Each vertex colour blended over `bgColor` by its own alpha.
-const char* const Global::vertexColorVertex =
+const char* const vertexColorVertex =
     "uniform mat4 mvp;\n"
     "in vec4 Position;\n"
     "in vec4 Color;\n"
@@ -78,11 +80,13 @@ const char* const Global::vertexColorVertex =
     "  colorV = Color;\n"
     "  gl_Position = mvp * Position;\n"
     "}\n";
-const char* const Global::vertexColorFragment =
+const char* const vertexColorFragment =
     "uniform vec4 bgColor;\n"
     "in vec4 colorV;\n"
     "out vec4 fragColor;\n"
     "void main(void) { fragColor = colorV * colorV.a + bgColor * (1.0 - colorV.a); }\n";
+
+}  // namespace
 
 void Global::init(Graphics& g, App* a) {
   app = a;

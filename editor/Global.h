@@ -54,12 +54,4 @@ class Global {
   std::function<void(unsigned index, float value)> parameterEdited;
   App* app = nullptr;  // not owned
   std::vector<unsigned char> fontData;
-
-  // The shader texts, exposed for tests.
-  static const char* const sliderVertex;
-  static const char* const sliderFragment;
-  static const char* const levelVertex;
-  static const char* const levelFragment;
-  static const char* const vertexColorVertex;
-  static const char* const vertexColorFragment;
 };

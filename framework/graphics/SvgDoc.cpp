@@ -1,6 +1,5 @@
 #include "framework/graphics/SvgDoc.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -38,7 +37,6 @@ void SVGDoc::parseViewBox(std::string text) {
   for (int i = 0; i < 4; ++i) {
     long value = 0;
     if (i < static_cast<int>(pieces.size())) {
-      errno = 0;
       value = std::strtol(pieces[i].c_str(), nullptr, 10);
       if (value > INT_MAX) value = INT_MAX;
       if (value < INT_MIN) value = INT_MIN;

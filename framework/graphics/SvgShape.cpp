@@ -1,6 +1,7 @@
 #include "framework/graphics/SvgShape.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 

@@ -42,6 +42,8 @@ void EarClipper::reserve(std::size_t maxPoints, std::size_t maxRings) {
   walls_.reserve(maxPoints + 2 * maxRings);
   starts_.reserve(maxRings + 1);
   joined_.reserve(maxPoints + 2 * maxRings);
+  cellStart_.reserve(kMaxGrid * kMaxGrid + 1);
+  cellItems_.reserve(maxPoints + 2 * maxRings);
 }
 
 bool EarClipper::spend(std::int64_t steps) {
@@ -252,16 +254,46 @@ void EarClipper::markBlockers() {
   }
 }
 
-void EarClipper::compactBlockers() {
-  std::size_t w = 0;
+// Buckets the blockers in a square grid over their bounding box, so that an
+// ear test looks only at the cells its triangle covers.
+void EarClipper::buildGrid() {
+  const int count = static_cast<int>(blockers_.size());
+  gridN_ = 0;
+  if (count == 0) return;
+  double minX = at(blockers_[0]).x, maxX = minX, minY = at(blockers_[0]).y, maxY = minY;
   for (int node : blockers_) {
-    const Node& v = nodes_[node];
-    if (v.removed) continue;
-    if (!v.pinch && cross(at(v.prev), at(node), at(v.next)) > 0) continue;
-    blockers_[w++] = node;
+    const Vec2d& p = at(node);
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
   }
-  blockers_.resize(w);
+  gridN_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, kMaxGrid);
+  gridX0_ = minX;
+  gridY0_ = minY;
+  cellW_ = maxX > minX ? (maxX - minX) / gridN_ : 1;
+  cellH_ = maxY > minY ? (maxY - minY) / gridN_ : 1;
+  cellStart_.assign(static_cast<std::size_t>(gridN_) * gridN_ + 1, 0);
+  for (int node : blockers_) ++cellStart_[cellOf(at(node)) + 1];
+  for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+  cellItems_.resize(blockers_.size());
+  sortScratch_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  for (int node : blockers_) cellItems_[sortScratch_[cellOf(at(node))]++] = node;
 }
+
+int EarClipper::cellColumn(double x) const {
+  const double t = (x - gridX0_) / cellW_;
+  if (!(t >= 0)) return 0;
+  return t >= gridN_ - 1 ? gridN_ - 1 : static_cast<int>(t);
+}
+
+int EarClipper::cellRow(double y) const {
+  const double t = (y - gridY0_) / cellH_;
+  if (!(t >= 0)) return 0;
+  return t >= gridN_ - 1 ? gridN_ - 1 : static_cast<int>(t);
+}
+
+int EarClipper::cellOf(const Vec2d& p) const { return cellRow(p.y) * gridN_ + cellColumn(p.x); }
 
 // Whether a node on the corner spot `v` sends an edge strictly into the
 // triangle's corner between directions e1 and e2 (counter-clockwise).
@@ -277,36 +309,45 @@ bool EarClipper::entersWedge(int p, const Vec2d& v, const Vec2d& e1, const Vec2d
 
 // (a, b, c) turns left; no blocker may lie inside it, and none on its
 // border or corners may send an edge into it.
-bool EarClipper::isEar(int a, int b, int c) const {
+bool EarClipper::isEar(int a, int b, int c) {
+  if (gridN_ == 0) return true;
   const Vec2d &A = at(a), &B = at(b), &C = at(c);
   const double minX = std::min({A.x, B.x, C.x}), maxX = std::max({A.x, B.x, C.x});
   const double minY = std::min({A.y, B.y, C.y}), maxY = std::max({A.y, B.y, C.y});
-  for (int p : blockers_) {
-    const Node& np = nodes_[p];
-    if (np.removed || p == a || p == b || p == c) continue;
-    const Vec2d& P = at(p);
-    if (P.x < minX || P.x > maxX || P.y < minY || P.y > maxY) continue;
-    if (!np.pinch && cross(at(np.prev), P, at(np.next)) > 0) continue;
-    if (same(P, A)) {
-      if (entersWedge(p, A, B, C)) return false;
-      continue;
+  const int c0 = cellColumn(minX), c1 = cellColumn(maxX), r0 = cellRow(minY), r1 = cellRow(maxY);
+  for (int row = r0; row <= r1; ++row) {
+    for (int col = c0; col <= c1; ++col) {
+      const int cell = row * gridN_ + col;
+      spend(1 + cellStart_[cell + 1] - cellStart_[cell]);
+      for (int item = cellStart_[cell]; item < cellStart_[cell + 1]; ++item) {
+        const int p = cellItems_[item];
+        const Node& np = nodes_[p];
+        if (np.removed || p == a || p == b || p == c) continue;
+        const Vec2d& P = at(p);
+        if (P.x < minX || P.x > maxX || P.y < minY || P.y > maxY) continue;
+        if (!np.pinch && cross(at(np.prev), P, at(np.next)) > 0) continue;
+        if (same(P, A)) {
+          if (entersWedge(p, A, B, C)) return false;
+          continue;
+        }
+        if (same(P, B)) {
+          if (entersWedge(p, B, C, A)) return false;
+          continue;
+        }
+        if (same(P, C)) {
+          if (entersWedge(p, C, A, B)) return false;
+          continue;
+        }
+        const double d1 = cross(A, B, P), d2 = cross(B, C, P), d3 = cross(C, A, P);
+        if (d1 < 0 || d2 < 0 || d3 < 0) continue;
+        if (d1 > 0 && d2 > 0 && d3 > 0) return false;
+        // On a side of the triangle: it blocks when one of its edges heads
+        // into the triangle.
+        const Vec2d& s0 = d1 == 0 ? A : d2 == 0 ? B : C;
+        const Vec2d& s1 = d1 == 0 ? B : d2 == 0 ? C : A;
+        if (cross(s0, s1, at(np.prev)) > 0 || cross(s0, s1, at(np.next)) > 0) return false;
+      }
     }
-    if (same(P, B)) {
-      if (entersWedge(p, B, C, A)) return false;
-      continue;
-    }
-    if (same(P, C)) {
-      if (entersWedge(p, C, A, B)) return false;
-      continue;
-    }
-    const double d1 = cross(A, B, P), d2 = cross(B, C, P), d3 = cross(C, A, P);
-    if (d1 < 0 || d2 < 0 || d3 < 0) continue;
-    if (d1 > 0 && d2 > 0 && d3 > 0) return false;
-    // On a side of the triangle: it blocks when one of its edges heads
-    // into the triangle.
-    const Vec2d& s0 = d1 == 0 ? A : d2 == 0 ? B : C;
-    const Vec2d& s1 = d1 == 0 ? B : d2 == 0 ? C : A;
-    if (cross(s0, s1, at(np.prev)) > 0 || cross(s0, s1, at(np.next)) > 0) return false;
   }
   return true;
 }
@@ -349,9 +390,9 @@ bool EarClipper::clip(int start, std::vector<std::array<int, 3>>& out) {
   int ear = settle(count);
   if (count <= 2 || ear < 0) return true;
 
-  int stop = ear, cuts = 0;
+  int stop = ear;
   while (count > 2) {
-    if (!spend(1 + static_cast<std::int64_t>(blockers_.size()))) return false;
+    if (!spend(1) || budget_ < 0) return false;
     const int a = nodes_[ear].prev, c = nodes_[ear].next;
     const double turn = cross(at(a), at(ear), at(c));
     if (turn == 0) {
@@ -369,7 +410,6 @@ bool EarClipper::clip(int start, std::vector<std::array<int, 3>>& out) {
       const int live = settle(count);
       if (count <= 2 || live < 0) return true;
       ear = stop = nodes_[live].next;
-      if (++cuts % 64 == 0) compactBlockers();
       continue;
     }
     ear = c;
@@ -463,6 +503,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
     if (!bridgeHole(entry.second)) return false;
   }
   markBlockers();
+  buildGrid();
   if (budget_ < 0) return false;
   if (!collectRings(starts_)) return false;
   for (int start : starts_) {

@@ -88,8 +88,11 @@ class EarClipper {
   bool resolvePinches();
   bool resolveSpot(std::size_t first, std::size_t last);
   void markBlockers();
-  void compactBlockers();
-  bool isEar(int a, int b, int c) const;
+  void buildGrid();
+  int cellColumn(double x) const;
+  int cellRow(double y) const;
+  int cellOf(const Vec2d& p) const;
+  bool isEar(int a, int b, int c);
   bool entersWedge(int p, const Vec2d& v, const Vec2d& e1, const Vec2d& e2) const;
   int settle(int& count);
   bool clip(int start, std::vector<std::array<int, 3>>& out);
@@ -98,6 +101,13 @@ class EarClipper {
   std::int64_t& budget_;
   std::vector<Node> nodes_;
   std::vector<int> blockers_;
+  // Grid of blockers: gridN_ by gridN_ cells, the items of cell k at
+  // cellItems_[cellStart_[k] .. cellStart_[k + 1]).
+  static constexpr int kMaxGrid = 128;
+  int gridN_ = 0;
+  double gridX0_ = 0, gridY0_ = 0, cellW_ = 1, cellH_ = 1;
+  std::vector<int> cellStart_;
+  std::vector<int> cellItems_;
   std::vector<std::pair<double, int>> holeOrder_;
   std::vector<int> sortScratch_;
   std::vector<int> pending_;

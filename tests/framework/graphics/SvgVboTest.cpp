@@ -183,6 +183,8 @@ TEST_F(SvgVboTest, EditorIconsRender) {
       EXPECT_TRUE(near(px.at(10 + 2 * 150, 10 + 2 * 135), Rgba{255, 255, 255, 255}));  // the hub
       EXPECT_TRUE(near(px.at(10 + 2 * 266, 10 + 2 * 150), Rgba{1, 209, 253, 255}));    // the ring
       EXPECT_TRUE(near(px.at(10 + 2 * 150, 10 + 2 * 70), Rgba{254, 46, 90, 255}));     // the upper vane
+      EXPECT_TRUE(near(px.at(10 + 2 * 150, 10 + 2 * 4), Rgba{255, 255, 255, 255}));    // the rim's stroke
+      EXPECT_TRUE(near(px.at(10 + 2 * 150, 10 + 2 * 8), panel));                       // inside the rim
     }
   }
 }

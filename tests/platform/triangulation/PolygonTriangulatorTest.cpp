@@ -216,7 +216,17 @@ TEST(PolygonTriangulator, IrregularOutlinesMatchTheirShoelaceArea) {
   for (int i = 0; i <= 100; ++i) zigzag.push_back({double(i), i % 2 ? 10.0 : 0.0});
   zigzag.push_back({100, 50});
   zigzag.push_back({0, 50});
-  for (const auto& shape : {Shape{star}, Shape{zigzag}, Shape{star, rect(-5, -5, 10, 10)}}) {
+  // A band wound in a spiral: half its corners reflex, ears only at its ends.
+  Contour spiral;
+  for (int k = 0; k < 1500; ++k) {
+    const double a = k * 0.01, r = 10 + a * 3;
+    spiral.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+  }
+  for (int k = 1499; k >= 0; --k) {
+    const double a = k * 0.01, r = 11.5 + a * 3;
+    spiral.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+  }
+  for (const auto& shape : {Shape{star}, Shape{zigzag}, Shape{star, rect(-5, -5, 10, 10)}, Shape{spiral}}) {
     const Result r = run(shape);
     ASSERT_EQ(r.status, Status::Ok);
     double expected = shoelace(shape[0]);
