@@ -1,4 +1,5 @@
 #include <exception>
+#include <type_traits>
 
 #include "hosts/auv3/LumoEffectAU.h"
 #include "platform/audiounit/AudioUnitExtension.h"

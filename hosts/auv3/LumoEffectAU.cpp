@@ -220,13 +220,15 @@ void LumoEffectAU::setCurrentPreset(const std::optional<AudioUnitPreset>& preset
       log("setCurrentPreset not set! - invalid AUAudioUnitPreset\n");
       return;
     }
-    _currentPreset = preset;
+    // Becomes current only once its state is there: a preset that cannot be
+    // read is never reported as the one loaded.
     AudioUnitError error;
     const std::optional<Dictionary> state = presetStateFor(*preset, &error);
     if (!state) {
       log("Got error: " + error.message);
       return;
     }
+    _currentPreset = preset;
     setFullState(*state);
     log("currentPreset Custom: " + std::to_string(_currentPreset->number) + ", " +
         _currentPreset->name + "\n");

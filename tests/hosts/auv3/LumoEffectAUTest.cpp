@@ -247,6 +247,7 @@ TEST_F(LumoEffectAUTest, UserPresetsAreSavedListedAndLoaded) {
   other->setCurrentPreset(AudioUnitPreset{-2, ""});
   other->setCurrentPreset(AudioUnitPreset{-3, "Unknown"});
   EXPECT_EQ(liveScene(*other).values[2], 0.33f);
+  EXPECT_EQ(other->currentPreset(), (AudioUnitPreset{-1, "Mine"}));
   EXPECT_NE(log.text().find("setCurrentPreset not set! - invalid AUAudioUnitPreset\n"),
             std::string::npos);
   EXPECT_NE(log.text().find("Got error: "), std::string::npos);
