@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/StateArchive.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
 #include "support/TempFolder.h"
@@ -167,4 +169,22 @@ TEST_F(HostCommandLineTest, BadInputIsReportedNotFollowed) {
             0)
       << err.str();
   for (float s : readOutput("o.wav").samples) ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(HostCommandLineTest, ThePluginReadsTheDataFolderBesideItsOwnLibrary) {
+  // A copy of the plug-in folder elsewhere, with a preset of its own.
+  namespace fs = std::filesystem;
+  const std::string copy = file("Copied Plug-in");
+  fs::copy(kPlugin, copy, fs::copy_options::recursive);
+  TFXPreset beside("Beside");
+  std::vector<std::uint8_t> bytes;
+  beside.serialize(bytes);
+  fs::create_directories(copy + "/data/factory-presets");
+  std::ofstream(copy + "/data/factory-presets/Beside.tarvofxpreset", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  testsupport::ScopedEnvironmentVariable noOverride("TARVOFX_DATA_DIR", std::nullopt);
+  std::ostringstream o, e;
+  ASSERT_EQ(runHost({"--plugin", copy, "--list-presets"}, o, e), 0) << e.str();
+  EXPECT_NE(o.str().find("factory 0 Beside\n"), std::string::npos) << o.str();
 }
