@@ -8,7 +8,9 @@
 OfflineHost::OfflineHost(std::shared_ptr<AudioUnitBase> unit) : unit_(std::move(unit)) {
   if (auto tree = unit_->parameterTree())
     tree->addParameterObserver(
-        [this](std::uint64_t address, float value) { reported_.emplace_back(address, value); });
+        [reported = reported_](std::uint64_t address, float value) {
+          reported->emplace_back(address, value);
+        });
 }
 
 OfflineHost::~OfflineHost() {

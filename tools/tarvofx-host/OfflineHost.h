@@ -52,7 +52,7 @@ class OfflineHost {
   const std::vector<SentMidi>& midiReceived() const { return midiOut_; }
   // Parameter changes the unit reported to the host (its editor's edits).
   const std::vector<std::pair<std::uint64_t, float>>& reportedParameters() const {
-    return reported_;
+    return *reported_;
   }
 
  private:
@@ -62,7 +62,9 @@ class OfflineHost {
   std::vector<ParameterChange> parameters_;
   std::vector<Midi> midi_;
   std::vector<SentMidi> midiOut_;
-  std::vector<std::pair<std::uint64_t, float>> reported_;
+  // Shared with the tree's observer, which may outlive this host.
+  std::shared_ptr<std::vector<std::pair<std::uint64_t, float>>> reported_ =
+      std::make_shared<std::vector<std::pair<std::uint64_t, float>>>();
   double samplePosition_ = 0;
   double sampleRate_ = 48000;
 };
