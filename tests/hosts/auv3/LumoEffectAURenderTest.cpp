@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RenderTestHost.h"
+#include "engine/TarvoFXEngine.h"
+#include "hosts/auv3/LumoEffectAU.h"
+#include "support/AllocationCounter.h"
+#include "support/TempDataFolder.h"
+#include "support/TempDocumentsFolder.h"
+
+using namespace rendertest;
+
+namespace {
+
+// The unit with the real engine, rendered through the block a host gets.
+class LumoEffectAURenderTest : public ::testing::Test {
+ protected:
+  LumoEffectAURenderTest() : unit(LumoEffectAU::extensionDescription()) {
+    unit.outputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+    unit.inputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+    unit.transportStateBlock = [this](std::uint32_t* flags, double*, double*, double*) {
+      *flags = moving ? TransportStateFlags::moving : 0;
+      return true;
+    };
+    unit.musicalContextBlock = [this](double* tempo, double*, std::int64_t*, double* beat,
+                                      std::int64_t*, double*) {
+      *tempo = hostTempo;
+      *beat = hostBeat;
+      return true;
+    };
+    source.left.assign(1024, 0.0f);
+    source.right.assign(1024, 0.0f);
+    for (size_t i = 0; i < 1024; ++i) {
+      source.left[i] = 0.25f * std::sin(0.05f * static_cast<float>(i));
+      source.right[i] = 0.25f * std::cos(0.031f * static_cast<float>(i));
+    }
+  }
+
+  std::int32_t render(const RenderBlock& block, std::uint32_t frames, AudioBufferList& out,
+                      const RenderEvent* events = nullptr) {
+    AudioTimeStamp time;
+    time.sampleTime = position;
+    position += frames;
+    std::uint32_t flags = 0;
+    return block(&flags, &time, frames, 0, &out, events, pull);
+  }
+
+  testsupport::TempDataFolder data;  // no factory presets: the default preset
+  testsupport::TempDocumentsFolder documents;
+  LumoEffectAU unit;
+  StereoSource source;
+  PullInputBlock pull = source.block();
+  bool moving = true;
+  double hostTempo = 96, hostBeat = 8;
+  double position = 0;
+};
+
+}  // namespace
+
+TEST_F(LumoEffectAURenderTest, TheHostsBlockChecksResourcesAndBlockSize) {
+  StereoOutput out(1025);
+  RenderBlock block = unit.renderBlock();
+  EXPECT_EQ(render(block, 64, out.list), AudioUnitStatus::uninitialized);
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  block = unit.renderBlock();
+  EXPECT_EQ(render(block, 1025, out.list), AudioUnitStatus::tooManyFramesToProcess);
+  EXPECT_EQ(render(block, 1024, out.list), 0);
+  unit.deallocateRenderResources();
+  EXPECT_EQ(render(block, 64, out.list), AudioUnitStatus::uninitialized);
+}
+
+TEST_F(LumoEffectAURenderTest, TransportTempoAndBeatReachTheEngine) {
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  const RenderBlock block = unit.renderBlock();
+  StereoOutput out(256);
+  ASSERT_EQ(render(block, 256, out.list), 0);
+  Plugin& plugin = *unit.getPlugin();
+  EXPECT_TRUE(plugin.playing);
+  EXPECT_EQ(plugin.tempo, 96.0);
+  EXPECT_EQ(plugin.beatPosition, 8.0);
+  EXPECT_EQ(plugin.sampleRate, 48000.0);
+  EXPECT_EQ(static_cast<TarvoFXEngine&>(plugin).settings.tempo, 96.0f);
+  moving = false;
+  ASSERT_EQ(render(block, 256, out.list), 0);
+  EXPECT_FALSE(plugin.playing);
+}
+
+TEST_F(LumoEffectAURenderTest, ParameterEventsSetTheSceneBeforeTheBlock) {
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  const RenderBlock block = unit.renderBlock();
+  std::vector<RenderEvent> events = {parameterEvent(0, 4, 0.8f, RenderEventType::parameterRamp),
+                                     parameterEvent(10, 19, 0.5f)};
+  StereoOutput out(256);
+  ASSERT_EQ(render(block, 256, out.list, link(events)), 0);
+  auto& engine = static_cast<TarvoFXEngine&>(*unit.getPlugin());
+  EXPECT_EQ(engine.settings.preset.scenes[0].values[4], 0.8f);
+  EXPECT_EQ(engine.settings.preset.scenes[0].volume, 0.5f);
+  EXPECT_EQ(unit.parameterTree()->parameterWithAddress(4)->value(), 0.8f);
+}
+
+TEST_F(LumoEffectAURenderTest, RenderingTheEngineAllocatesNothing) {
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  const RenderBlock block = unit.renderBlock();
+  std::vector<RenderEvent> events = {parameterEvent(0, 4, 0.7f), parameterEvent(0, 18, 2.0f),
+                                     parameterEvent(0, 16, 0.2f), midiEvent(5, {0x90, 60, 100}),
+                                     midiEvent(6, {0xF0, 0x7E, 0x7F})};
+  StereoOutput out(1024);
+  AudioBufferList inPlace = emptyStereoList(1024);
+  ASSERT_EQ(render(block, 1024, out.list, link(events)), 0);  // warm-up
+  testsupport::AllocationCounter counter;
+  for (std::uint32_t frames : {1024u, 17u, 512u, 1u}) {
+    ASSERT_EQ(render(block, frames, out.list, link(events)), 0);
+    inPlace = emptyStereoList(frames);
+    ASSERT_EQ(render(block, frames, inPlace, link(events)), 0);
+  }
+  EXPECT_EQ(counter.count(), 0u);
+  for (float s : out.left) ASSERT_TRUE(std::isfinite(s));
+}

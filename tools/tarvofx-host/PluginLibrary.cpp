@@ -1,0 +1,72 @@
+#include "tools/tarvofx-host/PluginLibrary.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/audiounit/AudioUnitBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The library to load for a folder: its one ".so" file.
+std::string libraryIn(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return path;
+  std::vector<std::string> found;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".so") found.push_back(it->path().string());
+  if (found.size() != 1) {
+    error = "expected one shared library in " + path;
+    return "";
+  }
+  return found.front();
+}
+
+}  // namespace
+
+PluginLibrary::PluginLibrary(void* handle, std::string path, AudioUnitFactoryFunction factory)
+    : handle_(handle), path_(std::move(path)), factory_(factory) {}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+  const std::string file = libraryIn(path, error);
+  if (file.empty()) return nullptr;
+  // A path with a slash, so dlopen never searches the library path for it.
+  const std::string absolute = fs::absolute(file).string();
+  void* handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    error = reason ? reason : "cannot load " + absolute;
+    return nullptr;
+  }
+  void* symbol = dlsym(handle, kAudioUnitFactorySymbol);
+  if (symbol == nullptr) {
+    dlclose(handle);
+    error = std::string("no ") + kAudioUnitFactorySymbol + " in " + absolute;
+    return nullptr;
+  }
+  return std::shared_ptr<PluginLibrary>(
+      new PluginLibrary(handle, absolute, reinterpret_cast<AudioUnitFactoryFunction>(symbol)));
+}
+
+std::shared_ptr<AudioUnitBase> PluginLibrary::createAudioUnit(
+    const AudioComponentDescription* description, std::string& error) {
+  AudioUnitError failure;
+  AudioUnitBase* unit = factory_(description, 0, &failure);
+  if (unit == nullptr) {
+    error = "the plug-in made no audio unit (" + std::to_string(failure.code) + "): " +
+            failure.message;
+    return nullptr;
+  }
+  // The deleter runs the unit's destructor, code of the library, before the
+  // library can be closed.
+  std::shared_ptr<PluginLibrary> library = shared_from_this();
+  return std::shared_ptr<AudioUnitBase>(unit, [library](AudioUnitBase* u) { delete u; });
+}
