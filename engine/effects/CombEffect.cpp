@@ -14,7 +14,7 @@ float CombEffect::Line::process(float x) {
   if (wet < 0.002f) return x;
   gain = static_cast<float>(0.99 * gain + 0.01 * gainTarget);
   feedback = static_cast<float>(0.99 * feedback + 0.01 * feedbackTarget);
-  writePosition = (writePosition + 1) % kSize;
+  if (++writePosition >= kSize) writePosition = 0;
   const float target = static_cast<float>(targetDelay);
   smoothedDelay = dsp::glideOn(smoothedDelay, glide * smoothedDelay + oneMinusGlide * target, target);
   readPosition = static_cast<float>(writePosition) - smoothedDelay;

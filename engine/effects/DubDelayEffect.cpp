@@ -15,8 +15,7 @@ DubDelayEffect::DubDelayEffect(AudioSettings& settings, int index) : ChainEffect
 std::string DubDelayEffect::getName() { return "DUB"; }
 
 float DubDelayEffect::Line::process(float x) {
-  targetDelay = static_cast<int>(mapf(delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
-  writePosition = (writePosition + 1) % kSize;
+  if (++writePosition >= kSize) writePosition = 0;
   const float target = static_cast<float>(targetDelay);
   smoothedDelay = dsp::glideOn(smoothedDelay, oneMinusGlide * target + glide * smoothedDelay, target);
   readPosition = static_cast<float>(writePosition) - smoothedDelay;
@@ -35,6 +34,9 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
     left.delayControl = a;
     right.delayControl = 0.97f * a + 0.03f;
   }
+  // The delay control holds still for the block.
+  for (Line* line : {&left, &right})
+    line->targetDelay = static_cast<int>(mapf(line->delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();

@@ -34,6 +34,7 @@ class DubDelayEffect : public ChainEffect {
     float oneMinusGlide = 0.00024998188f;
     BiquadFilter bandPass;
 
+    // One sample; targetDelay must be current (process sets it per block).
     float process(float x);
   };
 

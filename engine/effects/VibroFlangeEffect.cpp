@@ -14,9 +14,8 @@ std::string VibroFlangeEffect::getName() { return "VIBROFLANGE"; }
 
 bool VibroFlangeEffect::isBipolar() { return true; }
 
-float VibroFlangeEffect::Line::process(float x) {
-  writePosition = (writePosition + 1) % kSize;
-  const float o = oscillator.tick();
+float VibroFlangeEffect::Line::process(float x, float o) {
+  if (++writePosition >= kSize) writePosition = 0;
   const float d = static_cast<float>(depth);
   smoothedDelay = static_cast<float>(0.999 * smoothedDelay + 0.001 * (d - d * o));
   float y;
@@ -83,7 +82,9 @@ void VibroFlangeEffect::process(FloatBuffer& buffer) {
     right.feedback = left.feedback;
     right.wet = left.wet;
     mix = dsp::flushTiny(static_cast<float>(0.99 * mix + 0.01 * mixTarget));
-    s[0] = mix * left.process(s[0]) + (1.0f - mix) * s[0];
-    s[1] = mix * right.process(s[1]) + (1.0f - mix) * s[1];
+    const float o = left.oscillator.tick();
+    s[0] = mix * left.process(s[0], o) + (1.0f - mix) * s[0];
+    s[1] = mix * right.process(s[1], o) + (1.0f - mix) * s[1];
   }
+  right.oscillator = left.oscillator;
 }

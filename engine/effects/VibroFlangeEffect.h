@@ -29,9 +29,13 @@ class VibroFlangeEffect : public ChainEffect {
     int depth = 200;  // samples; the delay swings between 0 and 2 x depth
     float feedback = 0;
     float wet = 0.5f;
+    // The right line's oscillator is a copy of the left one's, so both give
+    // the same value on every frame: process ticks the left one only and
+    // brings the copy up to date after the block.
     Oscillator oscillator{12.5f, 48000.0f};
 
-    float process(float x);
+    // One sample, modulated by o, the oscillator's output for this frame.
+    float process(float x, float o);
   };
 
   Line left, right;
