@@ -37,6 +37,9 @@ class comb {
   }
 
  private:
+  // The model runs its combs a block at a time, several side by side.
+  friend class revmodel;
+
   float feedback = 0;
   float filterstore = 0;
   float damp1 = 0;
