@@ -32,9 +32,14 @@ void VinylEffect::process(FloatBuffer& buffer) {
       return;
     }
     const float k = 1.0f + mix;
-    core.threshold = -30.0f * easeCubic(mix);
-    core.ratio = 9.0f * easeCubic(easeCubic(mix)) + 1.0f;
-    core.makeUp = 20.0f * mix * mix;
+    // Functions of the mix alone: once the mix has settled they stay put.
+    if (mix != paramsMix) {
+      core.threshold = -30.0f * easeCubic(mix);
+      core.ratio = 9.0f * easeCubic(easeCubic(mix)) + 1.0f;
+      core.makeUp = 20.0f * mix * mix;
+      core.slope = 1.0f - 1.0f / core.ratio;
+      paramsMix = mix;
+    }
 
     // High-passed noise: the difference between white noise and its low-pass.
     const float rl = random.uniform(-noiseAmplitude, noiseAmplitude);
@@ -46,7 +51,6 @@ void VinylEffect::process(FloatBuffer& buffer) {
 
     const float lk = k * l;
     const float rk = k * r;
-    core.slope = 1.0f - 1.0f / core.ratio;
 
     // A non-finite frame leaves the detector as it was.
     const float x = std::fabs(std::max(lk, rk) + 0.00001f);
