@@ -80,8 +80,19 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   const double expct = kTwoPi * step / n;
   float* w = work.data();
 
-  // Windowed frame, transformed in the packed split form.
-  std::fill(w + n, w + 2 * n, 0.0f);
+  // Division by the oversampling (and by the overlap-add norm, n / 2 times
+  // it) is exact as a multiplication when it is a power of two, as it is in
+  // use; other factors keep the division.
+  const bool exactInverse = (o & (o - 1)) == 0;
+  const double inverseO = 1.0 / o;
+  const double norm = static_cast<double>(half) * o;
+  const double inverseNorm = 1.0 / norm;
+
+  // Windowed frame, transformed in the packed split form. Only work[0, n)
+  // takes part in the transforms; the analysis also reads the pair at n (the
+  // bin n / 2 of this layout), which stays 0 on this side of the transform.
+  w[n] = 0.0f;
+  w[n + 1] = 0.0f;
   for (int k = 0; k < n; ++k) w[k] = static_cast<float>(window[k] * inFifo[k]);
   RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
   fft.forward(splitReal.data(), splitImag.data(), log2n);
@@ -124,7 +135,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   // Synthesis: accumulate each bin's phase, kept within one turn.
   for (int k = 0; k <= half; ++k) {
     double d = (synFreq[k] - k * binHz) / binHz;
-    d = kTwoPi * d / o + k * expct;
+    d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
     p -= kTwoPi * std::floor((p + kPi) / kTwoPi);
     sumPhase[k] = p;
@@ -133,7 +144,6 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     w[2 * k] = synMagn[k] * std::cos(angle);
     w[2 * k + 1] = synMagn[k] * std::sin(angle);
   }
-  std::fill(w + n + 2, w + 2 * n, 0.0f);
 
   RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
   fft.inverse(splitReal.data(), splitImag.data(), log2n);
@@ -144,9 +154,13 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
 
   // Overlap-add, then hand one step to the output and shift both FIFOs.
-  const double norm = static_cast<double>(half) * o;
-  for (int k = 0; k < n; ++k)
-    outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+  if (exactInverse) {
+    for (int k = 0; k < n; ++k)
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * inverseNorm);
+  } else {
+    for (int k = 0; k < n; ++k)
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+  }
   std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
   std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));
   std::memmove(inFifo.data(), inFifo.data() + step, static_cast<size_t>(n - step) * sizeof(float));
