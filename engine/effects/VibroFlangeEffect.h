@@ -34,8 +34,13 @@ class VibroFlangeEffect : public ChainEffect {
     // brings the copy up to date after the block.
     Oscillator oscillator{12.5f, 48000.0f};
 
-    // One sample, modulated by o, the oscillator's output for this frame.
-    float process(float x, float o);
+    // One channel of the interleaved block (s[0], s[2], ...) in place, with
+    // per frame the oscillator's output o, the feedback and wet levels and
+    // the effect's mix: s = mix x (line output) + (1 - mix) s. Per sample x:
+    // the delay glides toward depth - depth o, y is read there, x + feedback y
+    // is written back and the line gives wet y + (1 - wet) x.
+    void run(float* s, const float* o, const float* feedbacks, const float* wets,
+             const float* mixes, size_t frames);
   };
 
   Line left, right;
