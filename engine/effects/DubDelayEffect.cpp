@@ -20,6 +20,8 @@ float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) 
   const float fb = feedback, gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
   float* const b = buffer.data();
+  // A local copy, so that writing the line cannot be taken to change it.
+  BiquadFilter filter = bandPass;
   for (size_t i = 0; i < frames; ++i) {
     // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
     // exactly, so the send never turns negative.
@@ -39,9 +41,10 @@ float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) 
     const float y = dsp::readInterpolated(b, kSize, rp);
     // The band-pass gives 0 for a non-finite input and the saturator is
     // bounded, so the buffer only ever holds finite values.
-    b[wp] = dsp::cleanFeedback(saturate(bandPass.process(x + fb * y)));
+    b[wp] = dsp::cleanFeedback(saturate(filter.process(x + fb * y)));
     s[2 * i] = (x + m * (y - x)) + (1.0f - send) * dry;
   }
+  bandPass = filter;
   smoothedDelay = sd;
   readPosition = rp;
   writePosition = wp;

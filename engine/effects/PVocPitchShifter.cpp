@@ -17,6 +17,15 @@ int log2OfFrameSize(long n) {
   return -1;
 }
 
+// Exactly floor(y), cheaper for the small values met here: below 2^52 in
+// magnitude truncation toward zero is exact, a negative non-integer is then
+// one too high, and copysign keeps floor's -0 for -0.
+inline double floorOf(double y) {
+  if (!(std::fabs(y) < 4503599627370496.0)) return std::floor(y);  // NaN, infinite, huge
+  const double t = static_cast<double>(static_cast<long long>(y));
+  return t > y ? t - 1.0 : std::copysign(t, y);
+}
+
 }  // namespace
 
 PVocPitchShifter::PVocPitchShifter() : fft(kMaxLog2FrameSize) {
@@ -137,7 +146,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     double d = (synFreq[k] - k * binHz) / binHz;
     d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
-    p -= kTwoPi * std::floor((p + kPi) / kTwoPi);
+    p -= kTwoPi * floorOf((p + kPi) / kTwoPi);
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
     const float angle = static_cast<float>(p);
