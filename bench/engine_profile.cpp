@@ -9,6 +9,11 @@
 //                                    per-effect set).
 // The counted blocks run inside profileBlocks, so `valgrind --tool=callgrind
 // --toggle-collect='*profileBlocks*'` counts them alone.
+//   engine_profile --cpu-time [blocks]  the same blocks as the first form,
+//                                    each timed in the thread's CPU time
+//                                    (preemption on a loaded machine does not
+//                                    count); prints mean, p99 and maximum in
+//                                    microseconds.
 //   engine_profile --hash            renders a fixed script (every effect
 //                                    swept through its range, switched on and
 //                                    off, mono and stereo blocks of several
@@ -18,8 +23,10 @@
 //                                    hashes must not change when the sound
 //                                    must not.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +207,32 @@ int main(int argc, char** argv) {
     std::printf("engine %016llx\n", static_cast<unsigned long long>(hashEngine()));
     for (int i = 0; i < 16; ++i)
       std::printf("effect %2d %016llx\n", i, static_cast<unsigned long long>(hashEffect(i)));
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--cpu-time") == 0) {
+    const long blocks = argc > 2 ? std::atol(argv[2]) : 3750;
+    TarvoFXEngine engine;
+    prepare(engine);
+    setAllOn(engine.settings.preset);
+    Feeder feeder(engine);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(std::max(blocks, 1L)));
+    for (long b = 0; b < blocks; ++b) {
+      timespec t0{}, t1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+      feeder.block(kFrames, 2, false);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+      micros.push_back(static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e6 +
+                       static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-3);
+    }
+    if (micros.empty()) return 0;
+    double sum = 0;
+    for (double m : micros) sum += m;
+    std::sort(micros.begin(), micros.end());
+    const size_t p99 = std::min(micros.size() - 1,
+                                static_cast<size_t>(std::ceil(0.99 * micros.size())) - 1);
+    std::printf("cpu time per block: mean %.1f us, p99 %.1f us, max %.1f us\n",
+                sum / static_cast<double>(micros.size()), micros[p99], micros.back());
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[1], "--effect") == 0) {
