@@ -41,19 +41,3 @@ void BiquadFilter::setCoefficients(float b0n, float b1n, float b2n, float a1n, f
 void BiquadFilter::copyCoefficients(const BiquadFilter& other) {
   setCoefficients(other.nb0, other.nb1, other.nb2, other.na1, other.na2);
 }
-
-float BiquadFilter::process(float x) {
-  float y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
-  if (!std::isfinite(y)) {
-    reset();
-    return 0.0f;
-  }
-  if (std::fabs(y) < 1e-20f) y = 0.0f;
-  x2 = x1;
-  x1 = x;
-  y2 = y1;
-  y1 = y;
-  return y;
-}
-
-void BiquadFilter::reset() { y1 = y2 = x1 = x2 = 0.0f; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Second-order filter with the Audio EQ Cookbook designs. Designed in double
 // precision, run in single precision (direct form I). Audio thread, no
 // allocation.
@@ -20,8 +22,20 @@ class BiquadFilter {
   // One sample. A non-finite result clears the state and gives 0, so one bad
   // input sample cannot stay in the filter; results that have decayed below
   // 1e-20 become 0, so silence never leaves denormal numbers behind.
-  float process(float x);
-  void reset();
+  float process(float x) {
+    float y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
+    if (!std::isfinite(y)) {
+      reset();
+      return 0.0f;
+    }
+    if (std::fabs(y) < 1e-20f) y = 0.0f;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+  void reset() { y1 = y2 = x1 = x2 = 0.0f; }
 
   // Design values.
   double alpha = 0, a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;

@@ -22,11 +22,3 @@ float ChainEffect::amount() {
   if (v > 1.0f) return 1.0f;
   return v;
 }
-
-float saturate(float v) {
-  if (v <= -0.52f) return 0.4715159833431244f;
-  if (v >= 0.98f) return -0.9819365739822388f;
-  return 1.1f * v * ((0.44577f * v - 0.26276f) * v - 1.0815f);
-}
-
-float easeCubic(float t) { return t * ((1.333f * t - 2.88f) * t + 2.55f); }

@@ -7,21 +7,34 @@ CombEffect::CombEffect(AudioSettings& settings, int index) : ChainEffect(setting
 
 std::string CombEffect::getName() { return "COMB"; }
 
-float CombEffect::Line::process(float x) {
-  wet = static_cast<float>(0.99 * wet + 0.01 * wetTarget);
-  // The fade toward 0 would otherwise end in denormal numbers.
-  if (wet < 1e-9f) wet = 0.0f;
-  if (wet < 0.002f) return x;
-  gain = static_cast<float>(0.99 * gain + 0.01 * gainTarget);
-  feedback = static_cast<float>(0.99 * feedback + 0.01 * feedbackTarget);
-  writePosition = (writePosition + 1) % kSize;
+void CombEffect::Line::run(float* s, size_t frames) {
+  float w = wet, g = gain, fb = feedback, sd = smoothedDelay, rp = readPosition;
+  int wp = writePosition;
+  const float wt = wetTarget, gt = gainTarget, ft = feedbackTarget;
+  const float gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
-  smoothedDelay = dsp::glideOn(smoothedDelay, glide * smoothedDelay + oneMinusGlide * target, target);
-  readPosition = static_cast<float>(writePosition) - smoothedDelay;
-  if (readPosition < 0.0f) readPosition += static_cast<float>(kSize);
-  const float y = dsp::readInterpolated(buffer.data(), kSize, readPosition);
-  buffer[writePosition] = dsp::cleanFeedback(x + feedback * y);
-  return gain * (x + wet * (y - x));
+  float* const b = buffer.data();
+  for (size_t i = 0; i < frames; ++i) {
+    const float x = s[2 * i];
+    w = static_cast<float>(0.99 * w + 0.01 * wt);
+    if (w < 1e-9f) w = 0.0f;
+    if (w < 0.002f) continue;
+    g = static_cast<float>(0.99 * g + 0.01 * gt);
+    fb = static_cast<float>(0.99 * fb + 0.01 * ft);
+    if (++wp >= kSize) wp = 0;
+    sd = dsp::glideOn(sd, gl * sd + omg * target, target);
+    rp = static_cast<float>(wp) - sd;
+    if (rp < 0.0f) rp += static_cast<float>(kSize);
+    const float y = dsp::readInterpolated(b, kSize, rp);
+    b[wp] = dsp::cleanFeedback(x + fb * y);
+    s[2 * i] = g * (x + w * (y - x));
+  }
+  wet = w;
+  gain = g;
+  feedback = fb;
+  smoothedDelay = sd;
+  readPosition = rp;
+  writePosition = wp;
 }
 
 void CombEffect::process(FloatBuffer& buffer) {
@@ -45,9 +58,8 @@ void CombEffect::process(FloatBuffer& buffer) {
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t i = 0; i < frames; ++i, s += 2) {
-    s[0] = left.process(s[0]);
-    s[1] = right.process(s[1]);
-  }
+  // The two lines share nothing: each runs through the block on its own.
+  left.run(s, frames);
+  right.run(s + 1, frames);
   wasOn = a > 0.0f;
 }

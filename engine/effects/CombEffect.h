@@ -33,7 +33,12 @@ class CombEffect : public ChainEffect {
     float wetTarget = 0.5f;
     float feedbackTarget = 0.2f;
 
-    float process(float x);
+    // The samples at s[0], s[2], ... s[2 (frames - 1)] (one channel of the
+    // interleaved block) through the line in place. Per sample x: the wet,
+    // gain and feedback glides (a wet level below 0.002 passes x unchanged),
+    // the delay glide, the interpolated read y, x + feedback y written back,
+    // and gain (x + wet (y - x)) out. The state stays in locals for the block.
+    void run(float* s, size_t frames);
   };
 
   Line left, right;

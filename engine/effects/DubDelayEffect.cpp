@@ -14,18 +14,42 @@ DubDelayEffect::DubDelayEffect(AudioSettings& settings, int index) : ChainEffect
 
 std::string DubDelayEffect::getName() { return "DUB"; }
 
-float DubDelayEffect::Line::process(float x) {
-  targetDelay = static_cast<int>(mapf(delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
-  writePosition = (writePosition + 1) % kSize;
+float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) {
+  float m = wet, sd = smoothedDelay, rp = readPosition;
+  int wp = writePosition;
+  const float fb = feedback, gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
-  smoothedDelay = dsp::glideOn(smoothedDelay, oneMinusGlide * target + glide * smoothedDelay, target);
-  readPosition = static_cast<float>(writePosition) - smoothedDelay;
-  if (readPosition < 0.0f) readPosition += static_cast<float>(kSize);
-  const float y = dsp::readInterpolated(buffer.data(), kSize, readPosition);
-  // The band-pass gives 0 for a non-finite input and the saturator is bounded,
-  // so the buffer only ever holds finite values.
-  buffer[writePosition] = dsp::cleanFeedback(saturate(bandPass.process(x + feedback * y)));
-  return x + wet * (y - x);
+  float* const b = buffer.data();
+  // A local copy, so that writing the line cannot be taken to change it.
+  BiquadFilter filter = bandPass;
+  for (size_t i = 0; i < frames; ++i) {
+    // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
+    // exactly, so the send never turns negative.
+    if (a <= 0.0f && m > 0.0f) {
+      m -= 0.01f;
+      if (m < 0.005f) m = 0.0f;
+    } else if (a > 0.0f && m < maxMix) {
+      m = std::min(maxMix, m + 0.01f);
+    }
+    const float send = 2.0f * m;
+    const float dry = s[2 * i];
+    const float x = dry * send;
+    if (++wp >= kSize) wp = 0;
+    sd = dsp::glideOn(sd, omg * target + gl * sd, target);
+    rp = static_cast<float>(wp) - sd;
+    if (rp < 0.0f) rp += static_cast<float>(kSize);
+    const float y = dsp::readInterpolated(b, kSize, rp);
+    // The band-pass gives 0 for a non-finite input and the saturator is
+    // bounded, so the buffer only ever holds finite values.
+    b[wp] = dsp::cleanFeedback(saturate(filter.process(x + fb * y)));
+    s[2 * i] = (x + m * (y - x)) + (1.0f - send) * dry;
+  }
+  bandPass = filter;
+  smoothedDelay = sd;
+  readPosition = rp;
+  writePosition = wp;
+  wet = m;
+  return m;
 }
 
 void DubDelayEffect::process(FloatBuffer& buffer) {
@@ -35,25 +59,17 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
     left.delayControl = a;
     right.delayControl = 0.97f * a + 0.03f;
   }
+  // The delay control holds still for the block.
+  for (Line* line : {&left, &right})
+    line->targetDelay = static_cast<int>(mapf(line->delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t i = 0; i < frames; ++i, s += 2) {
-    // Steps of 0.01, limited to 0..maximumMix; the last step down lands on 0
-    // exactly, so the send never turns negative.
-    float m = left.wet;
-    if (a <= 0.0f && m > 0.0f) {
-      m -= 0.01f;
-      if (m < 0.005f) m = 0.0f;
-      left.wet = right.wet = m;
-    } else if (a > 0.0f && m < maximumMix) {
-      m = std::min(maximumMix, m + 0.01f);
-      left.wet = right.wet = m;
-    }
-    const float send = 2.0f * m;
-    s[0] = left.process(s[0] * send) + (1.0f - send) * s[0];
-    s[1] = right.process(s[1] * send) + (1.0f - send) * s[1];
-  }
+  // Both lines follow the same fade from the same wet level, so each can run
+  // through the block on its own.
+  right.wet = left.wet;
+  left.run(s, frames, a, maximumMix);
+  right.run(s + 1, frames, a, maximumMix);
 
   if (a <= 0.0f && left.wet <= 0.0f) {
     std::fill(left.buffer.begin(), left.buffer.end(), 0.0f);

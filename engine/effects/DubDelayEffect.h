@@ -34,7 +34,11 @@ class DubDelayEffect : public ChainEffect {
     float oneMinusGlide = 0.00024998188f;
     BiquadFilter bandPass;
 
-    float process(float x);
+    // One channel of the interleaved block (s[0], s[2], ...) in place, with
+    // the send level following the effect's fade (a > 0 rises to maxMix, else
+    // falls to 0) frame by frame as the left line's wet level; targetDelay
+    // must be current. Returns the wet level after the block.
+    float run(float* s, size_t frames, float a, float maxMix);
   };
 
   Line left, right;

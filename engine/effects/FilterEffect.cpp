@@ -42,15 +42,26 @@ void FilterEffect::process(FloatBuffer& buffer) {
   for (size_t i = 0; i < frames; ++i, s += 2) {
     smoothed = dsp::flushTiny(static_cast<float>(0.995 * smoothed + 0.005 * a));
     mix = std::clamp(mix + (active ? 0.001f : -0.001f), 0.0f, 1.0f);
-    const float w = std::fabs(0.5f - smoothed);
-    const float wet = mix * (w < 0.05f ? 20.0f * w : 1.0f);
-    const float q = std::max(1.0f, mapf(w, 0.1f, 0.5f, 1.0f, 3.0f, true));
-    const bool lowPassMode = smoothed < 0.5f;
-    const float cutoff = lowPassMode ? mapf(4.0f * smoothed * smoothed, 0.0f, 1.0f, 200.0f, 8000.0f)
-                                     : mapf(smoothed, 0.5f, 1.0f, 50.0f, 2000.0f);
-    const float c = std::cos(cutoff * factor);
-    const float k = 2.0f - 2.0f * c;
-    const float damping = 1.0f - std::sqrt(2.0f) * std::sqrt(1.0f - c) / q;
+    // Everything but the wet level follows from the smoothed amount alone,
+    // which settles on a steady amount: recomputed only when it moved.
+    if (smoothed != shapeFor || !shapeValid) {
+      const float w = std::fabs(0.5f - smoothed);
+      shape.wetScale = w < 0.05f ? 20.0f * w : 1.0f;
+      const float q = std::max(1.0f, mapf(w, 0.1f, 0.5f, 1.0f, 3.0f, true));
+      shape.lowPassMode = smoothed < 0.5f;
+      const float cutoff = shape.lowPassMode
+                               ? mapf(4.0f * smoothed * smoothed, 0.0f, 1.0f, 200.0f, 8000.0f)
+                               : mapf(smoothed, 0.5f, 1.0f, 50.0f, 2000.0f);
+      const float c = std::cos(cutoff * factor);
+      shape.k = 2.0f - 2.0f * c;
+      shape.damping = 1.0f - std::sqrt(2.0f) * std::sqrt(1.0f - c) / q;
+      shapeFor = smoothed;
+      shapeValid = true;
+    }
+    const float wet = mix * shape.wetScale;
+    const bool lowPassMode = shape.lowPassMode;
+    const float k = shape.k;
+    const float damping = shape.damping;
     for (int ch = 0; ch < 2; ++ch) {
       const float x = s[ch];
       const float lp = lowPass[ch].process(x, k, damping);

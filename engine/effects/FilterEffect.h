@@ -30,4 +30,15 @@ class FilterEffect : public ChainEffect {
   bool wasActive = false;
   ResonantLowPass lowPass[2];
   float mix = 0;
+
+  // What the filter's shape was last computed from and came to.
+  struct Shape {
+    float wetScale = 0;  // wet level = mix x wetScale
+    bool lowPassMode = true;
+    float k = 0;
+    float damping = 0;
+  };
+  Shape shape;
+  float shapeFor = 0;  // the smoothed amount `shape` belongs to
+  bool shapeValid = false;
 };

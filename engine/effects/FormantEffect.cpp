@@ -26,10 +26,19 @@ void FormantEffect::updateFormants(float a) {
     f1 = 324.0f + 54.0f * t;
     f2 = 2985.0f - 1988.0f * t;
   }
-  firstLeft.design(BiquadFilter::Type::BandPass, f1, 48000.0, 8.0);
-  secondLeft.design(BiquadFilter::Type::BandPass, f2, 48000.0, 8.0);
-  firstRight.copyCoefficients(firstLeft);
-  secondRight.copyCoefficients(secondLeft);
+  // The position glides toward a steady amount and then stays put: while it
+  // does, the designs would come out the same, so they are kept.
+  if (!designed || f1 != designedF1) {
+    firstLeft.design(BiquadFilter::Type::BandPass, f1, 48000.0, 8.0);
+    firstRight.copyCoefficients(firstLeft);
+    designedF1 = f1;
+  }
+  if (!designed || f2 != designedF2) {
+    secondLeft.design(BiquadFilter::Type::BandPass, f2, 48000.0, 8.0);
+    secondRight.copyCoefficients(secondLeft);
+    designedF2 = f2;
+  }
+  designed = true;
 }
 
 void FormantEffect::process(FloatBuffer& buffer) {

@@ -10,15 +10,22 @@ class FormantEffect : public ChainEffect {
   FormantEffect(AudioSettings& settings, int index);
 
   std::string getName() override;
-  // Audio thread. Redesigns both formant filters on every frame.
+  // Audio thread. Moves the formants on every frame; a filter is redesigned
+  // whenever its frequency has changed.
   void process(FloatBuffer& buffer) override;
 
  private:
-  // Moves the position toward the amount and redesigns the four filters.
+  // Moves the position toward the amount and redesigns the filters whose
+  // frequency changed.
   void updateFormants(float a);
 
   float position = 0;  // 0..1 along the vowel path
   BiquadFilter firstLeft, secondLeft;
   BiquadFilter firstRight, secondRight;  // coefficients copied from the left
   float mix = 0;
+  // Frequencies the filters were last designed for; a design depends on
+  // nothing else, so an unchanged frequency keeps its coefficients.
+  float designedF1 = 0;
+  float designedF2 = 0;
+  bool designed = false;
 };

@@ -17,6 +17,15 @@ int log2OfFrameSize(long n) {
   return -1;
 }
 
+// Exactly floor(y), cheaper for the small values met here: below 2^52 in
+// magnitude truncation toward zero is exact, a negative non-integer is then
+// one too high, and copysign keeps floor's -0 for -0.
+inline double floorOf(double y) {
+  if (!(std::fabs(y) < 4503599627370496.0)) return std::floor(y);  // NaN, infinite, huge
+  const double t = static_cast<double>(static_cast<long long>(y));
+  return t > y ? t - 1.0 : std::copysign(t, y);
+}
+
 }  // namespace
 
 PVocPitchShifter::PVocPitchShifter() : fft(kMaxLog2FrameSize) {
@@ -80,8 +89,19 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   const double expct = kTwoPi * step / n;
   float* w = work.data();
 
-  // Windowed frame, transformed in the packed split form.
-  std::fill(w + n, w + 2 * n, 0.0f);
+  // Division by the oversampling (and by the overlap-add norm, n / 2 times
+  // it) is exact as a multiplication when it is a power of two, as it is in
+  // use; other factors keep the division.
+  const bool exactInverse = (o & (o - 1)) == 0;
+  const double inverseO = 1.0 / o;
+  const double norm = static_cast<double>(half) * o;
+  const double inverseNorm = 1.0 / norm;
+
+  // Windowed frame, transformed in the packed split form. Only work[0, n)
+  // takes part in the transforms; the analysis also reads the pair at n (the
+  // bin n / 2 of this layout), which stays 0 on this side of the transform.
+  w[n] = 0.0f;
+  w[n + 1] = 0.0f;
   for (int k = 0; k < n; ++k) w[k] = static_cast<float>(window[k] * inFifo[k]);
   RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
   fft.forward(splitReal.data(), splitImag.data(), log2n);
@@ -124,16 +144,15 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   // Synthesis: accumulate each bin's phase, kept within one turn.
   for (int k = 0; k <= half; ++k) {
     double d = (synFreq[k] - k * binHz) / binHz;
-    d = kTwoPi * d / o + k * expct;
+    d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
-    p -= kTwoPi * std::floor((p + kPi) / kTwoPi);
+    p -= kTwoPi * floorOf((p + kPi) / kTwoPi);
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
     const float angle = static_cast<float>(p);
     w[2 * k] = synMagn[k] * std::cos(angle);
     w[2 * k + 1] = synMagn[k] * std::sin(angle);
   }
-  std::fill(w + n + 2, w + 2 * n, 0.0f);
 
   RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
   fft.inverse(splitReal.data(), splitImag.data(), log2n);
@@ -144,9 +163,13 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
 
   // Overlap-add, then hand one step to the output and shift both FIFOs.
-  const double norm = static_cast<double>(half) * o;
-  for (int k = 0; k < n; ++k)
-    outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+  if (exactInverse) {
+    for (int k = 0; k < n; ++k)
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * inverseNorm);
+  } else {
+    for (int k = 0; k < n; ++k)
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+  }
   std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
   std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));
   std::memmove(inFifo.data(), inFifo.data() + step, static_cast<size_t>(n - step) * sizeof(float));

@@ -39,6 +39,43 @@ float TempoDelayEffect::TapLine::process(float x) {
   return y;
 }
 
+void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames) {
+  // The same arithmetic as process, with the taps, gains and positions held
+  // in locals for the block.
+  float* const b = buffer.data();
+  float g[kNumTaps], t[kNumTaps];
+  int d[kNumTaps];
+  for (int k = 0; k < kNumTaps; ++k) {
+    g[k] = gains[k];
+    t[k] = targets[k];
+    d[k] = taps[k];
+  }
+  int wp = writePosition;
+  float last = lastOutput;
+  for (size_t i = 0; i < frames; ++i) {
+    const float mix = mixes[i];
+    const float dry = s[2 * i];
+    float x = dry * mix;
+    if (!std::isfinite(x)) x = 0;
+    float sum = 0;
+    for (int k = 0; k < kNumTaps; ++k) {
+      g[k] = 0.999f * g[k] + 0.0009999871f * t[k];
+      int j = wp - d[k];
+      if (j < 0) j += kLength;
+      sum += g[k] * b[j];
+    }
+    const float y = x + 0.4f * sum;
+    const float smoothed = static_cast<float>(0.99 * last + 0.01 * y);
+    b[wp] = static_cast<float>(smoothed - 0.33 * y);
+    last = y;
+    if (++wp >= kLength) wp = 0;
+    s[2 * i] = mix * y + (1 - mix) * dry;
+  }
+  for (int k = 0; k < kNumTaps; ++k) gains[k] = g[k];
+  writePosition = wp;
+  lastOutput = last;
+}
+
 void TempoDelayEffect::TapLine::clear() {
   buffer.zeros(0);
   lastOutput = 0;  // else its echo of the old sound would enter the cleared line
@@ -64,17 +101,22 @@ void TempoDelayEffect::process(FloatBuffer& buffer) {
     right.targets[std::clamp(static_cast<int>(clampf(a - 0.1f, 0, 1) * 4.99f), 0, 4)] = 1;
     const size_t frames = buffer.size() / 2;
     float* s = buffer.data();
-    for (size_t f = 0; f < frames; ++f) {
-      if (a <= 0) {
-        if (mix > 0) mix = std::max(0.0f, mix - 0.01f);
-        if (mix <= 0) fadedOut = true;
-      } else {
-        mix = std::min(1.0f, mix + 0.01f);
+    // The mix of each frame first, then each line through the chunk on its own.
+    constexpr size_t kChunk = 256;
+    float mixes[kChunk];
+    for (size_t start = 0; start < frames; start += kChunk) {
+      const size_t n = std::min(kChunk, frames - start);
+      for (size_t f = 0; f < n; ++f) {
+        if (a <= 0) {
+          if (mix > 0) mix = std::max(0.0f, mix - 0.01f);
+          if (mix <= 0) fadedOut = true;
+        } else {
+          mix = std::min(1.0f, mix + 0.01f);
+        }
+        mixes[f] = mix;
       }
-      const float l = s[2 * f];
-      const float r = s[2 * f + 1];
-      s[2 * f] = mix * left.process(l * mix) + (1 - mix) * l;
-      s[2 * f + 1] = mix * right.process(r * mix) + (1 - mix) * r;
+      left.run(s + 2 * start, mixes, n);
+      right.run(s + 2 * start + 1, mixes, n);
     }
   } else if (fadedOut) {
     left.clear();

@@ -22,6 +22,9 @@ class TempoDelayEffect : public ChainEffect {
     void updateTaps();
     // One sample through the line; a non-finite input enters as 0.
     float process(float x);
+    // One channel of the interleaved block (s[0], s[2], ...) in place with
+    // the effect's mix of each frame: s = mix x process (s x mix) + (1 - mix) s.
+    void run(float* s, const float* mixes, size_t frames);
     // Empties the line (buffer and last output).
     void clear();
 

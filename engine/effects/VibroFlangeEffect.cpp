@@ -14,27 +14,38 @@ std::string VibroFlangeEffect::getName() { return "VIBROFLANGE"; }
 
 bool VibroFlangeEffect::isBipolar() { return true; }
 
-float VibroFlangeEffect::Line::process(float x) {
-  writePosition = (writePosition + 1) % kSize;
-  const float o = oscillator.tick();
+void VibroFlangeEffect::Line::run(float* s, const float* o, const float* feedbacks,
+                                  const float* wets, const float* mixes, size_t frames) {
+  float* const b = buffer.data();
   const float d = static_cast<float>(depth);
-  smoothedDelay = static_cast<float>(0.999 * smoothedDelay + 0.001 * (d - d * o));
-  float y;
-  if (smoothedDelay < 1.0f) {
-    // Under one sample the read lies between this input, which is not in the
-    // buffer yet, and the previous one (the slot at the write position still
-    // holds the oldest sample of the circle).
-    const float f = std::max(0.0f, smoothedDelay);
-    const float previous = buffer[(writePosition + kSize - 1) % kSize];
-    readPosition = static_cast<float>(writePosition) - f;
-    y = x * (1.0f - f) + previous * f;
-  } else {
-    readPosition = static_cast<float>(writePosition) - smoothedDelay;
-    if (readPosition < 0.0f) readPosition += static_cast<float>(kSize);
-    y = dsp::readInterpolated(buffer.data(), kSize, readPosition);
+  int wp = writePosition;
+  float sd = smoothedDelay, rp = readPosition;
+  for (size_t i = 0; i < frames; ++i) {
+    const float x = s[2 * i];
+    if (++wp >= kSize) wp = 0;
+    sd = static_cast<float>(0.999 * sd + 0.001 * (d - d * o[i]));
+    float y;
+    if (sd < 1.0f) {
+      // Under one sample the read lies between this input, which is not in
+      // the buffer yet, and the previous one (the slot at the write position
+      // still holds the oldest sample of the circle).
+      const float f = std::max(0.0f, sd);
+      const float previous = b[(wp + kSize - 1) % kSize];
+      rp = static_cast<float>(wp) - f;
+      y = x * (1.0f - f) + previous * f;
+    } else {
+      rp = static_cast<float>(wp) - sd;
+      if (rp < 0.0f) rp += static_cast<float>(kSize);
+      y = dsp::readInterpolated(b, kSize, rp);
+    }
+    b[wp] = dsp::cleanFeedback(x + feedbacks[i] * y);
+    const float wet = wets[i];
+    const float mix = mixes[i];
+    s[2 * i] = mix * (wet * y + (1.0f - wet) * x) + (1.0f - mix) * x;
   }
-  buffer[writePosition] = dsp::cleanFeedback(x + feedback * y);
-  return wet * y + (1.0f - wet) * x;
+  writePosition = wp;
+  smoothedDelay = sd;
+  readPosition = rp;
 }
 
 void VibroFlangeEffect::process(FloatBuffer& buffer) {
@@ -74,16 +85,27 @@ void VibroFlangeEffect::process(FloatBuffer& buffer) {
   right.depth = left.depth;
   right.oscillator = left.oscillator;
 
+  // What both lines share per frame first, then each line through the chunk.
+  constexpr size_t kChunk = 256;
+  float o[kChunk], feedbacks[kChunk], wets[kChunk], mixes[kChunk];
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t i = 0; i < frames; ++i, s += 2) {
-    // Feedback glides toward 0 in the vibrato: flush it before it turns denormal.
-    left.feedback = dsp::flushTiny(0.99f * left.feedback + 0.01f * feedbackTarget);
-    left.wet = 0.99f * left.wet + 0.01f * wetTarget;
-    right.feedback = left.feedback;
-    right.wet = left.wet;
-    mix = dsp::flushTiny(static_cast<float>(0.99 * mix + 0.01 * mixTarget));
-    s[0] = mix * left.process(s[0]) + (1.0f - mix) * s[0];
-    s[1] = mix * right.process(s[1]) + (1.0f - mix) * s[1];
+  for (size_t start = 0; start < frames; start += kChunk) {
+    const size_t n = std::min(kChunk, frames - start);
+    for (size_t i = 0; i < n; ++i) {
+      // Feedback glides toward 0 in the vibrato: flush it before it turns denormal.
+      left.feedback = dsp::flushTiny(0.99f * left.feedback + 0.01f * feedbackTarget);
+      left.wet = 0.99f * left.wet + 0.01f * wetTarget;
+      mix = dsp::flushTiny(static_cast<float>(0.99 * mix + 0.01 * mixTarget));
+      feedbacks[i] = left.feedback;
+      wets[i] = left.wet;
+      mixes[i] = mix;
+      o[i] = left.oscillator.tick();
+    }
+    left.run(s + 2 * start, o, feedbacks, wets, mixes, n);
+    right.run(s + 2 * start + 1, o, feedbacks, wets, mixes, n);
   }
+  right.feedback = left.feedback;
+  right.wet = left.wet;
+  right.oscillator = left.oscillator;
 }

@@ -29,9 +29,18 @@ class VibroFlangeEffect : public ChainEffect {
     int depth = 200;  // samples; the delay swings between 0 and 2 x depth
     float feedback = 0;
     float wet = 0.5f;
+    // The right line's oscillator is a copy of the left one's, so both give
+    // the same value on every frame: process ticks the left one only and
+    // brings the copy up to date after the block.
     Oscillator oscillator{12.5f, 48000.0f};
 
-    float process(float x);
+    // One channel of the interleaved block (s[0], s[2], ...) in place, with
+    // per frame the oscillator's output o, the feedback and wet levels and
+    // the effect's mix: s = mix x (line output) + (1 - mix) s. Per sample x:
+    // the delay glides toward depth - depth o, y is read there, x + feedback y
+    // is written back and the line gives wet y + (1 - wet) x.
+    void run(float* s, const float* o, const float* feedbacks, const float* wets,
+             const float* mixes, size_t frames);
   };
 
   Line left, right;

@@ -23,44 +23,79 @@ void VinylEffect::process(FloatBuffer& buffer) {
   if (a <= 0.0f && mix <= 0.0f) return;
   const float noiseAmplitude = static_cast<float>(a * 0.00001 * a);
 
+  // Per frame, in three passes over a chunk so that the calls to the maths
+  // library, which depend on no earlier frame, can overlap: first the mix,
+  // the noise, the input gain and the detector envelope; then the levels in
+  // dB; then the follower and the gain reduction, which run from frame to
+  // frame; then the output gains and the limiter.
+  constexpr size_t kChunk = 64;
+  float lks[kChunk], rks[kChunk], levels[kChunk];
+  float thresholds[kChunk], slopes[kChunk], makeUps[kChunk];
+
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t i = 0; i < frames; ++i, s += 2) {
-    mix = static_cast<float>(0.99 * mix + 0.01 * a);
-    if (a <= 0.0f && mix < kMixFloor) {
-      mix = 0.0f;
-      return;
+  for (size_t start = 0; start < frames; start += kChunk) {
+    const size_t n = std::min(kChunk, frames - start);
+    float* chunk = s + 2 * start;
+    bool faded = false;
+    size_t m = 0;  // frames of the chunk to process
+    for (; m < n; ++m) {
+      mix = static_cast<float>(0.99 * mix + 0.01 * a);
+      if (a <= 0.0f && mix < kMixFloor) {
+        mix = 0.0f;
+        faded = true;  // this frame and the rest of the block stay as they are
+        break;
+      }
+      const float k = 1.0f + mix;
+      // Functions of the mix alone: once the mix has settled they stay put.
+      if (mix != paramsMix) {
+        core.threshold = -30.0f * easeCubic(mix);
+        core.ratio = 9.0f * easeCubic(easeCubic(mix)) + 1.0f;
+        core.makeUp = 20.0f * mix * mix;
+        core.slope = 1.0f - 1.0f / core.ratio;
+        paramsMix = mix;
+      }
+      thresholds[m] = core.threshold;
+      slopes[m] = core.slope;
+      makeUps[m] = core.makeUp;
+
+      // High-passed noise: the difference between white noise and its low-pass.
+      const float rl = random.uniform(-noiseAmplitude, noiseAmplitude);
+      noiseLeft = dsp::flushTiny(static_cast<float>(0.9 * noiseLeft + 0.1 * rl));
+      const float l = chunk[2 * m] + (rl - noiseLeft);
+      const float rr = random.uniform(-noiseAmplitude, noiseAmplitude);
+      noiseRight = dsp::flushTiny(static_cast<float>(0.9 * noiseRight + 0.1 * rr));
+      const float r = chunk[2 * m + 1] + (rr - noiseRight);
+
+      const float lk = k * l;
+      const float rk = k * r;
+      lks[m] = lk;
+      rks[m] = rk;
+
+      // A non-finite frame leaves the detector as it was.
+      const float x = std::fabs(std::max(lk, rk) + 0.00001f);
+      if (std::isfinite(x))
+        core.envelope =
+            x * (1.0f - core.envelopeCoefficient) + core.envelope * core.envelopeCoefficient;
+      levels[m] = std::max(core.envelope, kEnvelopeFloor);
     }
-    const float k = 1.0f + mix;
-    core.threshold = -30.0f * easeCubic(mix);
-    core.ratio = 9.0f * easeCubic(easeCubic(mix)) + 1.0f;
-    core.makeUp = 20.0f * mix * mix;
 
-    // High-passed noise: the difference between white noise and its low-pass.
-    const float rl = random.uniform(-noiseAmplitude, noiseAmplitude);
-    noiseLeft = dsp::flushTiny(static_cast<float>(0.9 * noiseLeft + 0.1 * rl));
-    const float l = s[0] + (rl - noiseLeft);
-    const float rr = random.uniform(-noiseAmplitude, noiseAmplitude);
-    noiseRight = dsp::flushTiny(static_cast<float>(0.9 * noiseRight + 0.1 * rr));
-    const float r = s[1] + (rr - noiseRight);
+    for (size_t i = 0; i < m; ++i) levels[i] = rms2db(levels[i]);
 
-    const float lk = k * l;
-    const float rk = k * r;
-    core.slope = 1.0f - 1.0f / core.ratio;
+    for (size_t i = 0; i < m; ++i) {
+      const float level = levels[i];
+      const float c = core.follower < level ? core.attackCoefficient : core.releaseCoefficient;
+      core.follower = level + c * (core.follower - level);
+      core.reduction = std::min(0.0f, (thresholds[i] - core.follower) * slopes[i]);
+      core.smoothedReduction = dsp::flushTiny((core.smoothedReduction + core.reduction) * 0.5f);
+      levels[i] = makeUps[i] + core.smoothedReduction;  // now the output gain in dB
+    }
 
-    // A non-finite frame leaves the detector as it was.
-    const float x = std::fabs(std::max(lk, rk) + 0.00001f);
-    if (std::isfinite(x))
-      core.envelope = x * (1.0f - core.envelopeCoefficient) + core.envelope * core.envelopeCoefficient;
-    const float level = rms2db(std::max(core.envelope, kEnvelopeFloor));
-
-    const float c = core.follower < level ? core.attackCoefficient : core.releaseCoefficient;
-    core.follower = level + c * (core.follower - level);
-    core.reduction = std::min(0.0f, (core.threshold - core.follower) * core.slope);
-    core.smoothedReduction = dsp::flushTiny((core.smoothedReduction + core.reduction) * 0.5f);
-
-    const float g = db2rms(core.makeUp + core.smoothedReduction);
-    s[0] = std::tanh(lk * g);
-    s[1] = std::tanh(rk * g);
+    for (size_t i = 0; i < m; ++i) {
+      const float g = db2rms(levels[i]);
+      chunk[2 * i] = std::tanh(lks[i] * g);
+      chunk[2 * i + 1] = std::tanh(rks[i] * g);
+    }
+    if (faded) return;
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/effects/ChainEffect.h"
 #include "engine/effects/DspUtil.h"
 
@@ -36,5 +38,8 @@ class VinylEffect : public ChainEffect {
   float noiseLeft = 0;
   float noiseRight = 0;
   float mix = 0;
+  // The mix that threshold, ratio, make-up and slope were last computed for;
+  // NaN until the first frame.
+  float paramsMix = std::numeric_limits<float>::quiet_NaN();
   dsp::Random random;
 };

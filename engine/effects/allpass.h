@@ -20,6 +20,9 @@ class allpass {
   }
 
  private:
+  // The model runs its all-passes a block at a time.
+  friend class revmodel;
+
   float feedback = 0;
   float* buffer = nullptr;
   int bufsize = 0;

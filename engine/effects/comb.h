@@ -9,8 +9,9 @@
 inline float undenormalise(float v) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
+  // One unsigned comparison: exponent - 1 (wrapping) below 0xfe means 1..0xfe.
   const std::uint32_t exponent = bits & 0x7f800000u;
-  return (exponent == 0 || exponent == 0x7f800000u) ? 0.0f : v;
+  return exponent - 0x00800000u < 0x7f000000u ? v : 0.0f;
 }
 
 // A feedback comb filter with a one-pole low-pass in its loop. The delay
@@ -37,6 +38,9 @@ class comb {
   }
 
  private:
+  // The model runs its combs a block at a time, several side by side.
+  friend class revmodel;
+
   float feedback = 0;
   float filterstore = 0;
   float damp1 = 0;

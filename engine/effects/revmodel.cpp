@@ -1,5 +1,7 @@
 #include "engine/effects/revmodel.h"
 
+#include <algorithm>
+
 revmodel::revmodel() {
   float* next = storage.data();
   for (int i = 0; i < kNumCombs; ++i) {
@@ -75,29 +77,109 @@ void revmodel::mute() {
   }
 }
 
+// Every filter is a recurrence of its own over the frames: running each over
+// a whole chunk gives exactly the per-frame result, while its state stays in
+// registers. Four combs run side by side so their recurrences overlap.
+void revmodel::runCombs(comb& l0, comb& r0, comb& l1, comb& r1, const float* input,
+                        float* accL, float* accR, int n) {
+  // Locals, so the stores into the delay lines cannot be taken to change them.
+  float* const b0 = l0.buffer;
+  float* const b1 = r0.buffer;
+  float* const b2 = l1.buffer;
+  float* const b3 = r1.buffer;
+  const int n0 = l0.bufsize, n1 = r0.bufsize, n2 = l1.bufsize, n3 = r1.bufsize;
+  const float g0 = l0.feedback, g1 = r0.feedback, g2 = l1.feedback, g3 = r1.feedback;
+  const float p0 = l0.damp1, p1 = r0.damp1, p2 = l1.damp1, p3 = r1.damp1;
+  const float q0 = l0.damp2, q1 = r0.damp2, q2 = l1.damp2, q3 = r1.damp2;
+  int i0 = l0.bufidx, i1 = r0.bufidx, i2 = l1.bufidx, i3 = r1.bufidx;
+  float f0 = l0.filterstore, f1 = r0.filterstore, f2 = l1.filterstore, f3 = r1.filterstore;
+  for (int f = 0; f < n; ++f) {
+    const float x = input[f];
+    const float o0 = undenormalise(b0[i0]);
+    f0 = undenormalise(o0 * q0 + f0 * p0);
+    b0[i0] = x + f0 * g0;
+    if (++i0 >= n0) i0 = 0;
+    const float o1 = undenormalise(b1[i1]);
+    f1 = undenormalise(o1 * q1 + f1 * p1);
+    b1[i1] = x + f1 * g1;
+    if (++i1 >= n1) i1 = 0;
+    const float o2 = undenormalise(b2[i2]);
+    f2 = undenormalise(o2 * q2 + f2 * p2);
+    b2[i2] = x + f2 * g2;
+    if (++i2 >= n2) i2 = 0;
+    const float o3 = undenormalise(b3[i3]);
+    f3 = undenormalise(o3 * q3 + f3 * p3);
+    b3[i3] = x + f3 * g3;
+    if (++i3 >= n3) i3 = 0;
+    accL[f] = (accL[f] + o0) + o2;
+    accR[f] = (accR[f] + o1) + o3;
+  }
+  l0.bufidx = i0;
+  r0.bufidx = i1;
+  l1.bufidx = i2;
+  r1.bufidx = i3;
+  l0.filterstore = f0;
+  r0.filterstore = f1;
+  l1.filterstore = f2;
+  r1.filterstore = f3;
+}
+
+void revmodel::runAllpass(allpass& a, float* x, int n) {
+  float* const buf = a.buffer;
+  const float fb = a.feedback;
+  const int size = a.bufsize;
+  int idx = a.bufidx;
+  int f = 0;
+  while (f < n) {
+    // Up to the end of the delay line without a wrap test.
+    const int run = std::min(n - f, size - idx);
+    float* p = buf + idx;
+    for (int k = 0; k < run; ++k) {
+      const float in = x[f + k];
+      const float bufout = undenormalise(p[k]);
+      p[k] = in + bufout * fb;
+      x[f + k] = bufout - in;
+    }
+    f += run;
+    idx += run;
+    if (idx >= size) idx = 0;
+  }
+  a.bufidx = idx;
+}
+
+void revmodel::processChunk(float* s, int n) {
+  float input[kChunk];
+  float accL[kChunk];
+  float accR[kChunk];
+  for (int f = 0; f < n; ++f) {
+    input[f] = (s[2 * f] + s[2 * f + 1]) * gain;
+    accL[f] = 0;
+    accR[f] = 0;
+  }
+  for (int i = 0; i < kNumCombs; i += 2)
+    runCombs(combL[i], combR[i], combL[i + 1], combR[i + 1], input, accL, accR, n);
+  for (int i = 0; i < kNumAllpasses; ++i) {
+    runAllpass(allpassL[i], accL, n);
+    runAllpass(allpassR[i], accR, n);
+  }
+  for (int f = 0; f < n; ++f) {
+    wet1 = static_cast<float>(0.95 * wet1 + 0.05 * wet1Target);
+    wet2 = static_cast<float>(0.95 * wet2 + 0.05 * wet2Target);
+    dry = static_cast<float>(0.95 * dry + 0.05 * dryTarget);
+    const float inL = s[2 * f];
+    const float inR = s[2 * f + 1];
+    s[2 * f] = accL[f] * wet1 + accR[f] * wet2 + inL * dry;
+    s[2 * f + 1] = accR[f] * wet1 + accL[f] * wet2 + inR * dry;
+  }
+}
+
 void revmodel::processInPlaceStereoInterleaved(FloatBuffer& buffer) {
   if (buffer.size() < 2) return;
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t f = 0; f < frames; ++f) {
-    wet1 = static_cast<float>(0.95 * wet1 + 0.05 * wet1Target);
-    wet2 = static_cast<float>(0.95 * wet2 + 0.05 * wet2Target);
-    dry = static_cast<float>(0.95 * dry + 0.05 * dryTarget);
-
-    const float inL = s[2 * f];
-    const float inR = s[2 * f + 1];
-    const float input = (inL + inR) * gain;
-    float accL = 0;
-    float accR = 0;
-    for (int i = 0; i < kNumCombs; ++i) {
-      accL += combL[i].process(input);
-      accR += combR[i].process(input);
-    }
-    for (int i = 0; i < kNumAllpasses; ++i) {
-      accL = allpassL[i].process(accL);
-      accR = allpassR[i].process(accR);
-    }
-    s[2 * f] = accL * wet1 + accR * wet2 + inL * dry;
-    s[2 * f + 1] = accR * wet1 + accL * wet2 + inR * dry;
+  for (size_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<size_t>(frames - done, kChunk));
+    processChunk(s + 2 * done, n);
+    done += static_cast<size_t>(n);
   }
 }

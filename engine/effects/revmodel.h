@@ -38,6 +38,17 @@ class revmodel {
   void processInPlaceStereoInterleaved(FloatBuffer& buffer);
 
  private:
+  // Frames per pass of the block-wise processing (its scratch is on the stack).
+  static constexpr int kChunk = 256;
+
+  // Runs four combs (a left-right pair and the next pair) over n frames of
+  // input, adding their outputs to accL and accR in comb order.
+  static void runCombs(comb& l0, comb& r0, comb& l1, comb& r1, const float* input, float* accL,
+                       float* accR, int n);
+  // Runs one all-pass over n samples in place.
+  static void runAllpass(allpass& a, float* x, int n);
+  void processChunk(float* s, int n);
+
   float gain = 0.015f;
   float roomsize = 0.84f;
   float roomsize1 = 0.84f;

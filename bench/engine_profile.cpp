@@ -1,0 +1,267 @@
+// A small driver for instruction-count profiling (callgrind) and for checking
+// that an optimisation leaves the sound bit for bit as it was.
+//
+//   engine_profile [blocks]          all effects fully on, as engine_bench's
+//                                    "on" phase: `blocks` 256-frame blocks
+//                                    (default 3750, 20 s) from construction.
+//   engine_profile --effect N [blocks]  effect N alone, fully on, after 400
+//                                    blocks of lead-in (as engine_bench's
+//                                    per-effect set).
+// The counted blocks run inside profileBlocks, so `valgrind --tool=callgrind
+// --toggle-collect='*profileBlocks*'` counts them alone.
+//   engine_profile --cpu-time [blocks]  the same blocks as the first form,
+//                                    each timed in the thread's CPU time
+//                                    (preemption on a loaded machine does not
+//                                    count); prints mean, p99 and maximum in
+//                                    microseconds.
+//   engine_profile --hash            renders a fixed script (every effect
+//                                    swept through its range, switched on and
+//                                    off, mono and stereo blocks of several
+//                                    sizes, silence, the engine's tempo clock)
+//                                    and prints a hash of every output sample
+//                                    and of each effect's output alone: the
+//                                    hashes must not change when the sound
+//                                    must not.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "engine/AudioSettings.h"
+#include "engine/TarvoFXEngine.h"
+#include "engine/effects/FXChain.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kTempo = 120.0;
+constexpr int kFrames = 256;
+
+// Same signal as engine_bench: noise and a 440 Hz sine, each at -12 dBFS.
+const std::vector<float>& testSignal() {
+  static const std::vector<float> signal = [] {
+    const size_t frames = static_cast<size_t>(kRate) * 2;
+    std::vector<float> s(frames * 2);
+    std::uint32_t state = 0x9E3779B9u;
+    const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
+    for (size_t f = 0; f < frames; ++f) {
+      const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(f) / kRate;
+      const float sine = amplitude * static_cast<float>(std::sin(phase));
+      for (int c = 0; c < 2; ++c) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float noise = amplitude * (static_cast<float>(state) / 2147483648.0f - 1.0f);
+        s[2 * f + c] = 0.5f * (noise + sine);
+      }
+    }
+    return s;
+  }();
+  return signal;
+}
+
+void setAll(TFXPreset& preset, float value) {
+  for (int k = 0; k < 9; ++k)
+    for (int i = 0; i < 16; ++i) preset.scenes[k].values[i] = value;
+}
+
+void setAllOn(TFXPreset& preset) {
+  setAll(preset, 1.0f);
+  for (int k = 0; k < 9; ++k) preset.scenes[k].values[7] = 0.25f;  // FILTER
+}
+
+struct Feeder {
+  explicit Feeder(TarvoFXEngine& e) : engine(e) {}
+
+  void block(int frames, int channels, bool silent) {
+    in.resize(static_cast<size_t>(frames * channels));
+    out.resize(in.size());
+    const std::vector<float>& signal = testSignal();
+    for (size_t i = 0; i < in.size(); ++i) {
+      in[i] = silent ? 0.0f : signal[cursor];
+      cursor = (cursor + 1) % signal.size();
+    }
+    engine.beatPosition = beat;
+    engine.process(in, out, channels);
+    beat += frames * kTempo / 60.0 / kRate;
+  }
+
+  TarvoFXEngine& engine;
+  FloatBuffer in, out;
+  size_t cursor = 0;
+  double beat = 0;
+};
+
+void prepare(TarvoFXEngine& engine) {
+  engine.tempo = kTempo;
+  engine.sampleRate = kRate;
+  engine.playing = true;
+  engine.settings.preset.scenes[0].volume = 0.857f;
+}
+
+__attribute__((noinline)) void profileBlocks(const std::function<void()>& run) { run(); }
+
+void runEffectBlocks(ChainEffect& effect, FloatBuffer& buffer,
+                                               long blocks, size_t& cursor, double& untilTick,
+                                               long& step) {
+  const std::vector<float>& signal = testSignal();
+  const double sixteenth = 15.0 * kRate / kTempo;
+  for (long b = 0; b < blocks; ++b) {
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      buffer[i] = signal[cursor];
+      cursor = (cursor + 1) % signal.size();
+    }
+    if (untilTick < kFrames) {
+      effect.tick(static_cast<int>(step % 16), static_cast<int>(untilTick), true);
+      ++step;
+      untilTick += sixteenth;
+    }
+    untilTick -= kFrames;
+    effect.process(buffer);
+  }
+}
+
+struct Hash {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(const float* p, size_t n) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n * sizeof(float); ++i) {
+      h ^= bytes[i];
+      h *= 1099511628211ull;
+    }
+  }
+};
+
+// Amount of effect `i` at block b of the script: steady, swept both ways,
+// stepped, switched off and on again, with stretches at the rest value.
+float scriptAmount(int i, long b) {
+  const long period = 900;
+  const long t = (b + 37 * i) % period;
+  if (t < 150) return 1.0f;
+  if (t < 300) return static_cast<float>(t - 150) / 150.0f;                 // sweep up
+  if (t < 380) return 0.0f;                                                  // off
+  if (t < 480) return 0.5f;                                                  // centre
+  if (t < 600) return 1.0f - static_cast<float>(t - 480) / 120.0f;           // sweep down
+  if (t < 650) return 0.5f + 0.03f * static_cast<float>(std::sin(0.3 * b));  // near centre
+  if (t < 750) return static_cast<float>((t / 10) % 10) / 9.0f;              // steps
+  return 0.05f + 0.9f * static_cast<float>(0.5 + 0.5 * std::sin(0.05 * b)); // wobble
+}
+
+std::uint64_t hashEngine() {
+  TarvoFXEngine engine;
+  prepare(engine);
+  Feeder feeder(engine);
+  Hash hash;
+  const int sizes[] = {256, 64, 1024, 1, 0, 100, 512};
+  for (long b = 0; b < 3600; ++b) {
+    TFXPreset& p = engine.settings.preset;
+    for (int i = 0; i < 16; ++i) p.scenes[0].values[i] = scriptAmount(i, b);
+    if (b == 1800) engine.tempo = 97.0;
+    const int frames = (b % 50 == 49) ? sizes[(b / 50) % 7] : kFrames;
+    const int channels = (b % 300 < 20) ? 1 : 2;
+    const bool silent = (b % 700) > 640;
+    feeder.block(frames, channels, silent);
+    hash.add(feeder.out.data(), feeder.out.size());
+  }
+  return hash.h;
+}
+
+std::uint64_t hashEffect(int number) {
+  AudioSettings settings;
+  settings.tempo = static_cast<float>(kTempo);
+  settings.sampleRate = static_cast<float>(kRate);
+  FXChain chain(settings);
+  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
+  FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
+  size_t cursor = 0;
+  double untilTick = 0;
+  long step = 0;
+  Hash hash;
+  for (long b = 0; b < 1800; ++b) {
+    for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = scriptAmount(number, b);
+    runEffectBlocks(effect, buffer, 1, cursor, untilTick, step);
+    hash.add(buffer.data(), buffer.size());
+  }
+  return hash.h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+  testSignal();
+  if (argc > 1 && std::strcmp(argv[1], "--hash") == 0) {
+    std::printf("engine %016llx\n", static_cast<unsigned long long>(hashEngine()));
+    for (int i = 0; i < 16; ++i)
+      std::printf("effect %2d %016llx\n", i, static_cast<unsigned long long>(hashEffect(i)));
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--cpu-time") == 0) {
+    const long blocks = argc > 2 ? std::atol(argv[2]) : 3750;
+    TarvoFXEngine engine;
+    prepare(engine);
+    setAllOn(engine.settings.preset);
+    Feeder feeder(engine);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(std::max(blocks, 1L)));
+    for (long b = 0; b < blocks; ++b) {
+      timespec t0{}, t1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+      feeder.block(kFrames, 2, false);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+      micros.push_back(static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e6 +
+                       static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-3);
+    }
+    if (micros.empty()) return 0;
+    double sum = 0;
+    for (double m : micros) sum += m;
+    std::sort(micros.begin(), micros.end());
+    const size_t p99 = std::min(micros.size() - 1,
+                                static_cast<size_t>(std::ceil(0.99 * micros.size())) - 1);
+    std::printf("cpu time per block: mean %.1f us, p99 %.1f us, max %.1f us\n",
+                sum / static_cast<double>(micros.size()), micros[p99], micros.back());
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--effect") == 0) {
+    const int number = std::atoi(argv[2]);
+    const long blocks = argc > 3 ? std::atol(argv[3]) : 200;
+    if (number < 0 || number > 15) return 1;
+    AudioSettings settings;
+    settings.tempo = static_cast<float>(kTempo);
+    settings.sampleRate = static_cast<float>(kRate);
+    FXChain chain(settings);
+    for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
+    ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
+    FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
+    size_t cursor = 0;
+    double untilTick = 0;
+    long step = 0;
+    runEffectBlocks(effect, buffer, 400, cursor, untilTick, step);  // lead-in
+    profileBlocks([&] { runEffectBlocks(effect, buffer, blocks, cursor, untilTick, step); });
+    std::printf("%s %ld blocks\n", effect.getName().c_str(), blocks);
+    return 0;
+  }
+  const long blocks = argc > 1 ? std::atol(argv[1]) : 3750;
+  TarvoFXEngine engine;
+  prepare(engine);
+  setAllOn(engine.settings.preset);
+  Feeder feeder(engine);
+  profileBlocks([&] {
+    for (long b = 0; b < blocks; ++b) feeder.block(kFrames, 2, false);
+  });
+  std::printf("%ld blocks, last sample %g\n", blocks, static_cast<double>(feeder.out[0]));
+  return 0;
+}
