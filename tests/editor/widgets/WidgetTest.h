@@ -37,7 +37,7 @@ class WidgetTest : public GLTest {
     global.doLayout(1000, 1000);
   }
 
-  static std::string builtDataFolder() { return std::string(TARVO_BINARY_DIR) + "/data"; }
+  static std::string builtDataFolder() { return TARVO_BINARY_DIR "/data"; }
 
   ScopedEnvironmentVariable dataDir{"TARVOFX_DATA_DIR", builtDataFolder()};
   Global global;
