@@ -154,6 +154,7 @@ TEST_F(TarvoFXAppTest, KeyboardBandFollowsTheWindowShape) {
 
 TEST_F(TarvoFXAppTest, ResizeOnTheMainThreadLaysOutAtOnce) {
   start(1638, 1228);
+  app->mainThreadRunner.pollMainThreadQueue();  // as the frame loop does
   resize(768, 1366);
   app->resized();
   EXPECT_FALSE(app->sceneLabel->visible);
@@ -169,9 +170,17 @@ TEST_F(TarvoFXAppTest, EffectSliderTouchReachesTheEngine) {
   const int scene = live().currScene;
   live().scenes[scene].values[3] = 0;
   ASSERT_TRUE(app->root->_touchDown(c.x, c.y, 1));
+  ASSERT_EQ(g.focusedLayers[1], slider) << g.focusedLayers[1]->name;
   // Up to the top: full amount.
   app->root->_touchMoved(c.x, c.y - slider->height, 1);
+  EXPECT_NEAR(live().scenes[scene].values[3], 1.0f, 1e-3);
+  // Without hold the amount springs back on release; with hold it stays.
   app->root->_touchUp(c.x, c.y - slider->height, 1);
+  EXPECT_NEAR(live().scenes[scene].values[3], slider->restValue(), 1e-6);
+  app->holdClear->onHold(true);
+  ASSERT_TRUE(app->root->_touchDown(c.x, c.y, 2));
+  app->root->_touchMoved(c.x, c.y - slider->height, 2);
+  app->root->_touchUp(c.x, c.y - slider->height, 2);
   EXPECT_NEAR(live().scenes[scene].values[3], 1.0f, 1e-3);
 }
 
