@@ -61,6 +61,11 @@ class TarvoFXAppTest : public testsupport::GLTest {
     app.reset();
   }
   void frame(const std::string& artifact = "") {
+    // As the frame loop: update, then the app's drawing under the tree's.
+    for (int i = 0; i < 30; ++i) {
+      app->update();
+      app->root->_update();
+    }
     app->draw();
     app->root->_draw();
     pixels(artifact);
