@@ -25,7 +25,9 @@
 #include "editor/widgets/WidgetTest.h"
 #include "engine/TarvoFXEngine.h"
 #include "framework/ui/RootLayer.h"
-#include "support/AllocationCounter.h"
+#include "editor/browser/PresetModal.h"
+#include "editor/browser/SettingsModal.h"
+#include "support/ScriptedAlertPresenter.h"
 #include "support/StreamCapture.h"
 #include "support/TempDocumentsFolder.h"
 
@@ -351,4 +353,62 @@ TEST_F(TarvoFXAppTest, KeyboardNotesAndOrderToggle) {
   // Keys change nothing.
   app->keyDown(32);
   app->keyUp(32);
+}
+
+TEST_F(TarvoFXAppTest, MicrophoneNeedsConfirmation) {
+  start(1638, 1228);
+  testsupport::ScriptedAlertPresenter alerts;
+  app->viewController = &alerts;
+  app->micButton->on = true;
+  app->micButton->onToggle(true);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].title, "TarvoFX");
+  EXPECT_EQ(alerts.shown[0].message,
+            "are you sure you want to enable the mic? It might cause feedback...");
+  EXPECT_FALSE(app->micOn.load());
+  alerts.tap("Cancel");
+  EXPECT_FALSE(app->micOn.load());
+  EXPECT_FALSE(app->micButton->on);
+
+  app->micButton->on = true;
+  app->micButton->onToggle(true);
+  alerts.tap("Ok");
+  EXPECT_TRUE(app->micOn.load());
+  app->micButton->onToggle(false);  // off at once, no question
+  EXPECT_FALSE(app->micOn.load());
+  EXPECT_TRUE(alerts.shown.empty());
+  app->demoButton->onToggle(true);
+  EXPECT_TRUE(app->demoOn.load());
+  app->viewController = nullptr;
+}
+
+TEST_F(TarvoFXAppTest, ModalsAreMadeOnceAtFirstOpening) {
+  start(1638, 1228);
+  EXPECT_EQ(app->presetModal, nullptr);
+  EXPECT_EQ(app->settingsModal, nullptr);
+  app->presetsSection->onTap();
+  PresetModal* presets = app->presetModal;
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(presets->getParent(), app->root);
+  app->presetsSection->onTap();
+  EXPECT_EQ(app->presetModal, presets);
+  app->cog->onTap();
+  SettingsModal* settings = app->settingsModal;
+  ASSERT_NE(settings, nullptr);
+  app->cog->onTap();
+  EXPECT_EQ(app->settingsModal, settings);
+  int count = 0;
+  for (Layer* child : app->root->children) count += child == settings;
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(TarvoFXAppTest, EngineOutlivingTheEditorReportsToNobody) {
+  start(1638, 1228);
+  {
+    LogCapture quiet;
+    app.reset();
+  }
+  EXPECT_FALSE(engine->presetLoaded);
+  EXPECT_FALSE(engine->sceneChanged);
+  engine->sendPresetToUI();  // no editor to reach: must not crash
 }
