@@ -412,3 +412,35 @@ TEST_F(TarvoFXAppTest, EngineOutlivingTheEditorReportsToNobody) {
   EXPECT_FALSE(engine->sceneChanged);
   engine->sendPresetToUI();  // no editor to reach: must not crash
 }
+
+TEST_F(TarvoFXAppTest, NoticeAboveTheRootFollowsTheWindowShape) {
+  struct Case {
+    int w, h;
+    int lines;
+    float lift;  // in paddings, for a single line
+  };
+  for (const Case c : {Case{1024, 2048, 2, 0}, Case{1500, 1024, 1, 0}, Case{2100, 1000, 1, 1}}) {
+    start(c.w, c.h);
+    app->draw();  // the app's own drawing only: window, root and notice
+    testsupport::GLSurface& s = pixels(c.w == 1024 ? "TarvoFXApp_notice_tall" : "");
+    const float P = static_cast<float>(app->global.padding);
+    // Bands of rows holding light text pixels above the root.
+    std::vector<std::pair<int, int>> bands;
+    bool in = false;
+    for (int y = 0; y < int(app->root->y); ++y) {
+      bool text = false;
+      for (int x = 0; x < c.w && !text; ++x) text = s.at(x, y).r > 120;
+      if (text && !in) bands.push_back({y, y});
+      if (text) bands.back().second = y;
+      in = text;
+    }
+    ASSERT_EQ(int(bands.size()), c.lines) << c.w << " x " << c.h;
+    const auto& last = bands.back();
+    const float centre = (last.first + last.second) / 2.0f;
+    EXPECT_NEAR(centre, app->root->y * 0.5f - c.lift * P, 0.25f * P) << c.w << " x " << c.h;
+    if (c.lines == 2) {
+      const float first = (bands[0].first + bands[0].second) / 2.0f;
+      EXPECT_NEAR(centre - first, 2 * P, 0.25f * P);
+    }
+  }
+}
