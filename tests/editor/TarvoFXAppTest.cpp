@@ -327,10 +327,15 @@ TEST_F(TarvoFXAppTest, OrderHandOverWaitsForTheAudioThread) {
   // Not yet adopted: the order waits instead of rewriting the one being read.
   app->sliders->orderChanged(second);
   EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  app->update();  // a frame while it still waits changes nothing
+  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
   engine->orderPending = false;  // the audio thread adopted it
-  app->mainThreadRunner.pollMainThreadQueue();
+  app->update();
   EXPECT_TRUE(engine->orderPending.load());
   EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), second);
+  engine->orderPending = false;
+  app->update();  // nothing left waiting
+  EXPECT_FALSE(engine->orderPending.load());
 }
 
 TEST_F(TarvoFXAppTest, KeyboardNotesAndOrderToggle) {
