@@ -312,6 +312,26 @@ TEST_F(TarvoFXAppTest, PresetLoadIsShownByTheWidgets) {
   EXPECT_EQ(app->xyModal->getParent(), app->root);
   EXPECT_EQ(app->sceneSelector->selected, -1);
   EXPECT_EQ(app->holdClear->selected, -1);
+  // A second one while the XY scene is current leaves the pad and the mix.
+  live().x = 0.3f;
+  live().y = 0.7f;
+  live().scenes[8].values[5] = 0.42f;
+  live().xyDirty = false;
+  engine->presetLoaded({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "XY", false, 8);
+  EXPECT_FLOAT_EQ(live().x, 0.3f);
+  EXPECT_FLOAT_EQ(live().y, 0.7f);
+  EXPECT_FLOAT_EQ(live().scenes[8].values[5], 0.42f);
+  EXPECT_FALSE(live().xyDirty);
+}
+
+TEST_F(TarvoFXAppTest, ResizeBeforeSetupWaitsForSetup) {
+  resize(800, 600);
+  LogCapture quiet;
+  app = std::make_unique<TarvoFXApp>(g, engine);
+  app->mainThreadRunner.pollMainThreadQueue();
+  app->resized();  // nothing built yet: no layout, no crash
+  app->setup();
+  EXPECT_GT(app->bg->width, 0);
 }
 
 TEST_F(TarvoFXAppTest, OrderHandOverWaitsForTheAudioThread) {
