@@ -16,6 +16,7 @@
 #include "editor/widgets/TFXSlider.h"
 #include "editor/widgets/TFXTitle.h"
 #include "engine/TarvoFXEngine.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/ui/RootLayer.h"
 
 #ifdef TARVO_STANDALONE
