@@ -1,0 +1,191 @@
+// The functions that tie the widgets and the engine together.
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/TarvoFXApp.h"
+#include "editor/browser/PresetModal.h"
+#include "editor/browser/SettingsModal.h"
+#include "editor/panels/FXSlider.h"
+#include "editor/panels/FXSliderSection.h"
+#include "editor/panels/SliderGrid.h"
+#include "editor/panels/TFXFader.h"
+#include "editor/panels/XFaderModal.h"
+#include "editor/widgets/Cog.h"
+#include "editor/widgets/GridSegmented.h"
+#include "editor/widgets/HoldClearButton.h"
+#include "editor/widgets/MidiIcon.h"
+#include "editor/widgets/PresetsSection.h"
+#include "editor/widgets/TFXBG.h"
+#include "editor/widgets/TFXButton.h"
+#include "editor/widgets/TFXSlider.h"
+#include "engine/TarvoFXEngine.h"
+#include "framework/ui/RootLayer.h"
+
+#ifdef TARVO_STANDALONE
+#include "editor/browser/ChromaticKeyboard.h"
+#endif
+
+namespace {
+constexpr unsigned kSceneParameter = 18;
+constexpr unsigned kVolumeParameter = 19;
+constexpr int kHoldCell = 1;
+}  // namespace
+
+void TarvoFXApp::bindCallbacks() {
+  TFXPreset& live = engine->settings.preset;
+  volumeSlider->getValue = [this, &live] { return live.scenes[live.currScene].volume; };
+  volumeSlider->setValue = [this, &live](float v) {
+    live.scenes[live.currScene].volume = v;
+    global.parameterEdited(kVolumeParameter, v);
+  };
+  volumeSlider->onTouchBegan = [this] { engine->settings.beginGesture(kVolumeParameter); };
+  volumeSlider->onTouchEnded = [this] { engine->settings.endGesture(kVolumeParameter); };
+  bg->color = global.bgColor;
+  orderButton->isToggle = true;
+
+  presetsSection->onTap = [this] {
+    if (presetModal == nullptr) {
+      presetModal = new PresetModal(global, g, engine->getPresetManager());
+      root->addChild(presetModal);
+    }
+    presetModal->show();
+  };
+  cog->onTap = [this] {
+    if (settingsModal == nullptr) {
+      settingsModal = new SettingsModal(global, g);
+      root->addChild(settingsModal);
+    }
+    settingsModal->show();
+  };
+  midiIcon->onTap = [] {};
+  holdClear->onHold = [this](bool on) {
+    for (FXSlider* slider : sliders->sliders) slider->hold = on;
+    engine->settings.preset.holding = on;
+  };
+  holdClear->onClear = [this] {
+    const bool holding = !sliders->sliders.empty() && sliders->sliders.front()->hold;
+    resetSceneSliders();
+    holdClear->selected = holding ? kHoldCell : -1;
+  };
+  xyButton->onRelease = [this] { enterXYScene(); };
+  xyModal->modalDone = [this] {
+    const int s = nearestSceneCell();
+    sceneSelector->selected = s;
+    setEngineScene(s);
+  };
+  sliders->orderChanged = [this](const std::vector<int>& order) {
+    // The audio thread reads pendingOrder while the flag is set: an order
+    // made before it adopted the previous one waits for the next frame.
+    std::array<int, 16> copy{};
+    for (size_t i = 0; i < copy.size() && i < order.size(); ++i) copy[i] = order[i];
+    handOverOrder(copy);
+  };
+  engine->presetLoaded = [this](std::array<int, 16> order, std::string name, bool holding,
+                                int scene) { onPresetLoaded(order, name, holding, scene); };
+  engine->sceneChanged = [this](int s) {
+    if (s <= 7) sceneSelector->selected = s;
+  };
+  sceneSelector->onChange = [this](int s) {
+    setEngineScene(s);
+    global.parameterEdited(kSceneParameter, static_cast<float>(s));
+  };
+  orderButton->onToggle = [this](bool on) { sliders->grid->setReordering(on); };
+}
+
+void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {
+  if (engine->orderPending.load(std::memory_order_acquire)) {
+    // Still waiting for the audio thread: try again next frame; the last
+    // order made wins.
+    queuedOrder = order;
+    if (!orderRetryPosted) {
+      orderRetryPosted = true;
+      mainThreadRunner.runOnMainThread(false, [this] {
+        orderRetryPosted = false;
+        handOverOrder(queuedOrder);
+      });
+    }
+    return;
+  }
+  for (int i = 0; i < 16; ++i) engine->pendingOrder[i] = order[i];
+  engine->orderPending.store(true, std::memory_order_release);
+}
+
+void TarvoFXApp::enterXYScene() {
+  TFXPreset& live = engine->settings.preset;
+  const int p = sceneSelector->selected;
+  const int current = std::clamp(live.currScene, 0, TFXPreset::kXYScene);
+  live.scenes[TFXPreset::kXYScene] = live.scenes[current];
+  sceneSelector->selected = -1;
+  setEngineScene(TFXPreset::kXYScene);
+  if (xyModal->getParent() == nullptr) root->addChild(xyModal);
+  xyModal->show();
+  if (p >= 0 && p <= 7) {
+    const int columns = std::max(1, xyModal->fader->columns);
+    const int rows = std::max(1, xyModal->fader->rows);
+    const int column = p % columns;
+    const int row = p / columns;
+    live.x = (static_cast<float>(column) + 0.5f) / static_cast<float>(columns);
+    live.y = (static_cast<float>(row) + 0.5f) / static_cast<float>(rows);
+    std::vector<float> weights(16, 0.0f);
+    weights[static_cast<size_t>(p)] = 1.0f;
+    live.xyDirty = true;
+    live.updateXYScene(weights);
+  }
+}
+
+int TarvoFXApp::nearestSceneCell() const {
+  const TFXPreset& live = engine->settings.preset;
+  const int columns = xyModal->fader->columns;
+  const int rows = xyModal->fader->rows;
+  const float x = std::clamp(live.x, 0.01f, 0.99f);
+  const float y = std::clamp(live.y, 0.01f, 0.99f);
+  const float column = std::round((x - 0.5f / static_cast<float>(columns)) * columns);
+  const float row = std::round((y - 0.5f / static_cast<float>(rows)) * rows);
+  return static_cast<int>(row * static_cast<float>(columns) + column);
+}
+
+void TarvoFXApp::resetSceneSliders() {
+  TFXPreset& live = engine->settings.preset;
+  TFXScene& scene = live.scenes[std::clamp(live.currScene, 0, TFXPreset::kXYScene)];
+  for (FXSlider* slider : sliders->sliders) {
+    const float rest = slider->restValue();
+    scene.values[slider->index] = rest;
+    global.parameterEdited(static_cast<unsigned>(slider->index), rest);
+  }
+}
+
+#ifdef TARVO_STANDALONE
+void TarvoFXApp::bindStandaloneWidgets() {
+  keyboard = new ChromaticKeyboard(g);
+  micButton = new TFXButton(global, g, "ENABLE MIC");
+  demoButton = new TFXButton(global, g, "DEMO SONG");
+  auto note = [this](int status, int key, int value) {
+    MidiMessage message;
+    message.status = status;
+    message.channel = 1;
+    message.note = key + 48;
+    message.value = value;
+    midiQueue.enqueue(std::move(message));
+  };
+  keyboard->noteOn = [note](int key) { note(0x90, key, 100); };
+  keyboard->noteOff = [note](int key) { note(0x80, key, 0); };
+  micButton->isToggle = true;
+  micButton->onToggle = [this](bool on) {
+    if (!on) {
+      micOn = false;
+      return;
+    }
+    dialogs.confirm(
+        "TarvoFX", "are you sure you want to enable the mic? It might cause feedback...",
+        [this] { micOn = true; },
+        [this] {
+          micButton->on = false;
+          micButton->dirty = true;
+        });
+  };
+  demoButton->isToggle = true;
+  demoButton->onToggle = [this](bool on) { demoOn = on; };
+  root->addChildren({keyboard, micButton, demoButton});
+}
+#endif

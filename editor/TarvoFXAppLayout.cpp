@@ -1,0 +1,198 @@
+// The editor's layout for any window shape.
+
+#include "editor/TarvoFXApp.h"
+#include "editor/browser/OrvaneLogo.h"
+#include "editor/panels/FXSliderSection.h"
+#include "editor/widgets/Cog.h"
+#include "editor/widgets/GridSegmented.h"
+#include "editor/widgets/HoldClearButton.h"
+#include "editor/widgets/PresetsSection.h"
+#include "editor/widgets/TFXBG.h"
+#include "editor/widgets/TFXButton.h"
+#include "editor/widgets/TFXLabel.h"
+#include "editor/widgets/TFXSlider.h"
+#include "editor/widgets/TFXTitle.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/ui/Flexbox.h"
+#include "framework/ui/RootLayer.h"
+
+#ifdef TARVO_STANDALONE
+#include "editor/browser/ChromaticKeyboard.h"
+#endif
+
+using Flexbox::LayoutAttribute;
+using Flexbox::LayoutDescription;
+
+namespace {
+constexpr double kPanelAspect = 2.77;
+constexpr float kWidePanel = 2.2865672f;
+}  // namespace
+
+void TarvoFXApp::positionUIRoot() {
+  const float W = static_cast<float>(g.width);
+  const float H = static_cast<float>(g.height);
+  const float P = static_cast<float>(global.padding);
+#ifdef TARVO_STANDALONE
+  const float rootWidth = W - 4 * P;
+  const float a = W / H;
+  const float rootHeight =
+      static_cast<double>(a) > 0.65 ? rootWidth * 335 / 1024 : rootWidth * 1.4f;
+  root->set(2 * P, H / 2 - rootHeight / 2, rootWidth, rootHeight);
+
+  const float rem = H - (root->y + rootHeight);
+  const float kh =
+      (static_cast<double>(a) <= 0.65 || static_cast<double>(a) > 1.4) ? rem - P : rem * 0.5f;
+  if (keyboard != nullptr) {
+    keyboard->numOctaves = 2;
+    keyboard->set(-2 * P, H - root->y - kh, W, kh);
+    keyboard->whiteKeyColor = hexColor(0x292A30, 1);
+    keyboard->blackKeyColor = hexColor(0x7F7F7F, 1);
+    keyboard->pressedKeyColor = global.highlightColor;
+  }
+  if (demoButton != nullptr && micButton != nullptr) {
+    float y = -root->y / 2 + 1.5f * P;
+    if (a > 2) y -= P;
+    demoButton->set(rootWidth / 2 - 6 * P - P / 2, y, 6 * P, 2 * P);
+    micButton->width = 6 * P;
+    micButton->height = 2 * P;
+    micButton->positionToRightOf(demoButton, P);
+    micButton->y = y;
+  }
+#else
+  root->set(0, 0, W, H);
+#endif
+  if (bg == nullptr) return;
+  const float rw = root->width;
+  const float rh = root->height;
+  const float R = rw / rh;
+  if (static_cast<double>(R) > kPanelAspect) {
+    bg->setFromCentre(rw / 2, rh / 2, rh * kWidePanel, rh);
+  } else {
+    const double top = 0.15 * static_cast<double>(rh);
+    float height = static_cast<float>(static_cast<double>(rh) - top);
+    if (R <= wideAspect) height -= 4 * P;
+    bg->set(0, static_cast<float>(top), rw, height);
+  }
+}
+
+void TarvoFXApp::doLayout() {
+  positionUIRoot();
+  global.doLayout(bg->width, bg->height);
+  positionUIRoot();
+
+  const float P = static_cast<float>(global.padding);
+  const float S = static_cast<float>(global.spacing);
+  const float rw = root->width;
+  const float rh = root->height;
+  const float R = rw / rh;
+  const float k = title->aspect > 0 ? title->aspect : 1.0f;
+  if (static_cast<double>(R) > kPanelAspect) {
+    title->set(bg->x - rh / k, 0, rh / k, rh);
+    title->inset(P);
+    cog->set(rw - P - 2 * P, P, 2 * P, 2 * P);
+    logo->set(rw - P - 3 * P, rh - P - 3 * P, 3 * P, 3 * P);
+  } else if (R > wideAspect) {
+    const float th = bg->y - 2 * S;
+    const float tw = th * k;
+    title->set(rw / 2 - tw / 2, S, tw, th);
+    const float size = bg->y - 2 * P;
+    cog->set(P, P, size, size);
+    logo->set(rw - P - size, P, size, size);
+  } else {
+    float tw, th, ty;
+    if (rw / bg->y / k < 1) {
+      tw = 0.8f * rw;
+      th = tw / k;
+      ty = bg->y - th - S;
+    } else {
+      th = bg->y - 2 * S;
+      tw = th * k;
+      ty = S;
+    }
+    title->set(rw / 2 - tw / 2, ty, tw, th);
+    cog->set(P, rh - P - 2 * P, 2 * P, 2 * P);
+    logo->set(rw - P - 2 * P, rh - P - 2 * P, 2 * P, 2 * P);
+  }
+
+  for (TFXLabel* label : {presetLabel, sceneLabel}) {
+    const std::string text = label == presetLabel ? "PRESET" : "SCENE";
+    label->width = global.bigFont.getWidth(text);
+    label->height = global.bigFont.getHeight(text);
+  }
+  const float h = presetLabel->height;
+  const int Pi = global.padding;
+  const int Si = global.spacing;
+  const float cr = bg->width / bg->height;
+  const bool wide = cr > 1;
+
+  if (wide) {
+    std::vector<LayoutDescription> tree{
+        {nullptr,
+         {{"width", "20%"},
+          {"height", "100%"},
+          {"direction", "vertical"},
+          {"align", "center"},
+          {"justify", "space-between"},
+          {"padding", 0.0f, 1.5f * P, 0.0f, 1.5f * P}},
+         {{presetLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Si}}},
+          {presetsSection,
+           {{"width", "100%"},
+            {"height", 2 * global.font.getHeight("H")},
+            {"margin-bottom", Pi}}},
+          {sceneLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Si}}},
+          {sceneSelector, {{"width", "60%"}, {"grow", 1.0f}}},
+          {nullptr,
+           {{"width", "100%"}, {"margin-top", Pi}, {"direction", "horizontal"}, {"height", 3 * h}},
+           {{xyButton, {{"grow", "1"}, {"margin-right", Pi}, {"height", "100%"}}},
+            {orderButton, {{"grow", "1"}, {"height", "100%"}}}}}}},
+        {sliders, {{"width", "70%"}, {"height", "100%"}}},
+        {nullptr,
+         {{"padding-left", Si}, {"width", "10%"}, {"height", "100%"}},
+         {{volumeSlider, {{"width", "100%"}, {"grow", "1"}, {"margin-bottom", Si}}},
+          {holdClear, {{"width", "100%"}, {"height", 5 * h}}}}}};
+    Flexbox::Layout layout(bg, {{"direction", "horizontal"}, {"padding", Pi, Pi, Pi, 0}}, tree);
+    layout.calculate();
+  } else {
+    std::vector<LayoutDescription> tree{
+        {presetLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Pi}}},
+        {presetsSection,
+         {{"width", "40%"}, {"height", h}, {"margin-bottom", Pi}, {"grow", 0.1f}}},
+        {nullptr,
+         {{"direction", "horizontal"}, {"width", "100%"}, {"height", "60%"}},
+         {{sliders, {{"width", "86%"}, {"height", "100%"}}},
+          {volumeSlider, {{"width", "5%"}, {"margin-left", Si}, {"grow", 1}}}}},
+        {nullptr,
+         {{"width", "100%"},
+          {"height", "10%"},
+          {"margin-top", Pi},
+          {"align", "start"},
+          {"direction", "horizontal"},
+          {"justify", "space-between"}},
+         {{nullptr,
+           {{"width", "20%"}, {"direction", "vertical"}},
+           {{orderButton, {{"width", "100%"}, {"margin-bottom", Si}, {"height", 2 * h}}},
+            {xyButton, {{"width", "100%"}, {"height", 2 * h}}}}},
+          {sceneSelector,
+           {{"width", 10 * h}, {"height", 5 * h}, {"margin-left", Si}, {"margin-right", Si}}},
+          {holdClear, {{"width", "20%"}, {"height", 3 * h}}}}}};
+    Flexbox::Layout layout(bg, {{"direction", "vertical"}, {"padding", Pi}, {"align", "center"}},
+                           tree);
+    layout.calculate();
+  }
+  sceneLabel->visible = wide;
+
+  if (static_cast<double>(cr) > 1.6) {
+    sceneSelector->rows = 4;
+    sceneSelector->columns = 2;
+  } else if (cr > 1) {
+    sceneSelector->rows = 8;
+    sceneSelector->columns = 1;
+  } else {
+    sceneSelector->rows = 2;
+    sceneSelector->columns = 4;
+  }
+  holdClear->rows = wide ? 2 : 1;
+  holdClear->columns = wide ? 1 : 2;
+
+  bg->layoutSelfAndChildren();
+}
