@@ -16,6 +16,7 @@
 #include "editor/widgets/TFXSlider.h"
 #include "editor/widgets/TFXTitle.h"
 #include "engine/TarvoFXEngine.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/ui/RootLayer.h"
 
 #ifdef TARVO_STANDALONE
@@ -109,5 +110,8 @@ void TarvoFXApp::onPresetLoaded(const std::array<int, 16>& order, const std::str
 }
 
 #ifndef TARVO_STANDALONE
-void TarvoFXApp::draw() { g.clear(glm::vec4(0, 0, 0, 1)); }
+void TarvoFXApp::draw() {
+  const glm::vec4& c = global.bgColor;
+  g.clear(glm::vec4(c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a));
+}
 #endif
