@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/graphics/Graphics.h"
+#include "platform/audiounit/AUAudioUnitFactory.h"
 #include "platform/audiounit/AUViewController.h"
 
 class App;

@@ -1,4 +1,4 @@
-#include "platform/audiounit/AUViewController.h"
+#include "platform/audiounit/AUHostView.h"
 
 #include <algorithm>
 
