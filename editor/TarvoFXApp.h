@@ -55,7 +55,7 @@ class TarvoFXApp : public PluginEditor {
   void keyUp(int key) override { (void)key; }
   void resized() override;
   void setup() override;
-  void update() override {}
+  void update() override;
   void draw() override;
   std::pair<int, int> getPreferredSize() override { return {1024, 256}; }
 
@@ -109,7 +109,7 @@ class TarvoFXApp : public PluginEditor {
 
  private:
   std::array<int, 16> queuedOrder{};
-  bool orderRetryPosted = false;
+  bool orderQueued = false;  // queuedOrder waits for the audio thread
   void bindCallbacks();
   void handOverOrder(const std::array<int, 16>& order);
   void onPresetLoaded(const std::array<int, 16>& order, const std::string& name, bool holding,

@@ -75,8 +75,6 @@ void TarvoFXApp::bindCallbacks() {
     setEngineScene(s);
   };
   sliders->orderChanged = [this](const std::vector<int>& order) {
-    // The audio thread reads pendingOrder while the flag is set: an order
-    // made before it adopted the previous one waits for the next frame.
     std::array<int, 16> copy{};
     for (size_t i = 0; i < copy.size() && i < order.size(); ++i) copy[i] = order[i];
     handOverOrder(copy);
@@ -95,20 +93,21 @@ void TarvoFXApp::bindCallbacks() {
 
 void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {
   if (engine->orderPending.load(std::memory_order_acquire)) {
-    // Still waiting for the audio thread: try again next frame; the last
-    // order made wins.
+    // The audio thread may be reading the previous order: this one waits
+    // for the next frame (update), and the last order made wins.
     queuedOrder = order;
-    if (!orderRetryPosted) {
-      orderRetryPosted = true;
-      mainThreadRunner.runOnMainThread(false, [this] {
-        orderRetryPosted = false;
-        handOverOrder(queuedOrder);
-      });
-    }
+    orderQueued = true;
     return;
   }
+  orderQueued = false;
   for (int i = 0; i < 16; ++i) engine->pendingOrder[i] = order[i];
   engine->orderPending.store(true, std::memory_order_release);
+}
+
+void TarvoFXApp::update() {
+  if (orderQueued && !engine->orderPending.load(std::memory_order_acquire)) {
+    handOverOrder(queuedOrder);
+  }
 }
 
 void TarvoFXApp::enterXYScene() {

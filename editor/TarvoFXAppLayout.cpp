@@ -76,6 +76,7 @@ void TarvoFXApp::positionUIRoot() {
 }
 
 void TarvoFXApp::doLayout() {
+  if (bg == nullptr) return;  // a resize before set-up: set-up lays out
   positionUIRoot();
   global.doLayout(bg->width, bg->height);
   positionUIRoot();

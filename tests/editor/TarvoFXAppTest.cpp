@@ -1,0 +1,471 @@
+#include "editor/TarvoFXApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "editor/browser/ChromaticKeyboard.h"
+#include "editor/browser/OrvaneLogo.h"
+#include "editor/panels/FXSlider.h"
+#include "editor/panels/FXSliderSection.h"
+#include "editor/panels/SliderGrid.h"
+#include "editor/panels/TFXFader.h"
+#include "editor/panels/XFaderModal.h"
+#include "editor/widgets/Cog.h"
+#include "editor/widgets/GridSegmented.h"
+#include "editor/widgets/HoldClearButton.h"
+#include "editor/widgets/PresetsSection.h"
+#include "editor/widgets/TFXBG.h"
+#include "editor/widgets/TFXButton.h"
+#include "editor/widgets/TFXLabel.h"
+#include "editor/widgets/TFXSlider.h"
+#include "editor/widgets/TFXTitle.h"
+#include "editor/widgets/WidgetTest.h"
+#include "engine/TarvoFXEngine.h"
+#include "framework/ui/RootLayer.h"
+#include "editor/browser/PresetModal.h"
+#include "editor/browser/SettingsModal.h"
+#include "support/ScriptedAlertPresenter.h"
+#include "support/StreamCapture.h"
+#include "support/TempDocumentsFolder.h"
+
+using testsupport::LogCapture;
+
+namespace {
+
+// The position of a layer's centre on the surface.
+glm::vec2 centreOnSurface(Layer* layer) {
+  glm::vec2 p(layer->width / 2, layer->height / 2);
+  for (Layer* l = layer; l != nullptr; l = l->getParent()) p += glm::vec2(l->x, l->y);
+  return p;
+}
+
+bool insideParent(Layer* layer) {
+  Layer* parent = layer->getParent();
+  const float slack = 1.0f;
+  return layer->width > 0 && layer->height > 0 && layer->x >= -slack && layer->y >= -slack &&
+         layer->x + layer->width <= parent->width + slack &&
+         layer->y + layer->height <= parent->height + slack;
+}
+
+class TarvoFXAppTest : public testsupport::GLTest {
+ protected:
+  void start(int w, int h) {
+    resize(w, h);
+    LogCapture quiet;
+    app = std::make_unique<TarvoFXApp>(g, engine);
+    app->setup();
+  }
+  void TearDown() override {
+    LogCapture quiet;
+    app.reset();
+  }
+  void frame(const std::string& artifact = "") {
+    // As the frame loop: update, then the app's drawing under the tree's.
+    for (int i = 0; i < 30; ++i) {
+      app->update();
+      app->root->_update();
+    }
+    app->draw();
+    app->root->_draw();
+    pixels(artifact);
+  }
+
+  testsupport::ScopedEnvironmentVariable dataDir{"TARVOFX_DATA_DIR",
+                                                 std::string(TARVO_BINARY_DIR) + "/data"};
+  testsupport::TempDocumentsFolder documents;
+  std::shared_ptr<TarvoFXEngine> engine = std::make_shared<TarvoFXEngine>();
+  std::unique_ptr<TarvoFXApp> app;
+  TFXPreset& live() { return engine->settings.preset; }
+};
+
+}  // namespace
+
+TEST_F(TarvoFXAppTest, WideWindowBuildsAndDrawsTheEditor) {
+  start(1638, 1228);
+  const float P = static_cast<float>(app->global.padding);
+  // a = 1.334: the root keeps the 1024 x 335 shape inside the padding.
+  EXPECT_NEAR(app->root->x, 2 * P, 1e-3);
+  EXPECT_NEAR(app->root->width, 1638 - 4 * P, 1e-3);
+  EXPECT_NEAR(app->root->height, (1638 - 4 * P) * 335 / 1024, 1e-2);
+  EXPECT_NEAR(app->root->y, 1228 / 2.0f - app->root->height / 2, 1e-2);
+  // R = 3.06 > 2.77: the panel is centred with the fixed 2.2865672 shape.
+  EXPECT_NEAR(app->bg->height, app->root->height, 1e-3);
+  EXPECT_NEAR(app->bg->width, app->root->height * 2.2865672f, 1e-2);
+  EXPECT_TRUE(app->sceneLabel->visible);
+  EXPECT_EQ(app->sceneSelector->rows, 4);  // cr = 2.29
+  EXPECT_EQ(app->sceneSelector->columns, 2);
+  EXPECT_EQ(app->holdClear->rows, 2);
+  for (Layer* layer : std::vector<Layer*>{app->sliders, app->sceneSelector, app->presetsSection,
+                                          app->holdClear, app->xyButton, app->orderButton,
+                                          app->volumeSlider, app->presetLabel}) {
+    EXPECT_TRUE(insideParent(layer)) << layer->name;
+  }
+  // Wide tree: presets column, sliders, volume column from left to right.
+  EXPECT_LT(app->presetsSection->x, app->sliders->x);
+  EXPECT_LT(app->sliders->x, app->volumeSlider->x);
+  // The keyboard spans the surface below the root.
+  EXPECT_NEAR(app->keyboard->width, 1638, 1e-3);
+  EXPECT_NEAR(app->root->y + app->keyboard->y + app->keyboard->height, 1228, 1e-2);
+
+  frame("TarvoFXApp_wide");
+  testsupport::GLSurface& s = pixels();
+  // Outside the root: the window colour 0x1D1E1F.
+  EXPECT_TRUE(testsupport::nearColour(s.at(2, 2), testsupport::rgba(0x1D / 255.0f, 0x1E / 255.0f,
+                                                                     0x1F / 255.0f)));
+  // The panel differs from the window colour around it.
+  const glm::vec2 inPanel = centreOnSurface(app->bg);
+  EXPECT_GT(testsupport::channelDistance(s.at(int(app->root->x + app->bg->x + 3),
+                                               int(inPanel.y)),
+                                          s.at(2, 2)),
+            3);
+}
+
+TEST_F(TarvoFXAppTest, TallWindowUsesTheNarrowTree) {
+  start(768, 1366);
+  const float P = static_cast<float>(app->global.padding);
+  // a = 0.56: the root is 1.4 times as tall as wide.
+  EXPECT_NEAR(app->root->height, (768 - 4 * P) * 1.4f, 1e-2);
+  EXPECT_FALSE(app->sceneLabel->visible);
+  EXPECT_EQ(app->sceneSelector->rows, 2);
+  EXPECT_EQ(app->sceneSelector->columns, 4);
+  EXPECT_EQ(app->holdClear->rows, 1);
+  EXPECT_EQ(app->holdClear->columns, 2);
+  // Narrow tree: the sliders sit below the preset name.
+  EXPECT_GT(app->sliders->y, app->presetsSection->y);
+  for (Layer* layer : std::vector<Layer*>{app->sliders, app->sceneSelector, app->presetsSection,
+                                          app->holdClear, app->xyButton, app->orderButton}) {
+    EXPECT_TRUE(insideParent(layer)) << layer->name;
+  }
+  frame("TarvoFXApp_tall");
+}
+
+TEST_F(TarvoFXAppTest, KeyboardBandFollowsTheWindowShape) {
+  struct Case {
+    int w, h;
+    bool half;  // a in (0.65, 1.4]: half the band below the root
+  };
+  for (const Case c : {Case{1000, 1000, true}, Case{1500, 1000, false}}) {
+    start(c.w, c.h);
+    const float P = static_cast<float>(app->global.padding);
+    const float rem = c.h - (app->root->y + app->root->height);
+    EXPECT_NEAR(app->keyboard->height, c.half ? rem * 0.5f : rem - P, 1e-2) << c.w;
+    EXPECT_EQ(app->keyboard->numOctaves, 2);
+    // The mic button is to the right of the demo button, P apart.
+    EXPECT_NEAR(app->micButton->x, app->demoButton->x + app->demoButton->width + P, 1e-3);
+    EXPECT_FLOAT_EQ(app->micButton->y, app->demoButton->y);
+  }
+}
+
+TEST_F(TarvoFXAppTest, ResizeOnTheMainThreadLaysOutAtOnce) {
+  start(1638, 1228);
+  app->mainThreadRunner.pollMainThreadQueue();  // as the frame loop does
+  resize(768, 1366);
+  app->resized();
+  EXPECT_FALSE(app->sceneLabel->visible);
+  EXPECT_EQ(app->sceneSelector->columns, 4);
+}
+
+TEST_F(TarvoFXAppTest, EffectSliderTouchReachesTheEngine) {
+  start(1638, 1228);
+  engine->isRunning = [] { return false; };
+  FXSlider* slider = app->sliders->sliders[3];
+  ASSERT_GT(slider->height, 0);
+  const glm::vec2 c = centreOnSurface(slider);
+  const int scene = live().currScene;
+  live().scenes[scene].values[3] = 0;
+  ASSERT_TRUE(app->root->_touchDown(c.x, c.y, 1));
+  ASSERT_EQ(g.focusedLayers[1], slider) << g.focusedLayers[1]->name;
+  // Up to the top: full amount.
+  app->root->_touchMoved(c.x, c.y - slider->height, 1);
+  EXPECT_NEAR(live().scenes[scene].values[3], 1.0f, 1e-3);
+  // Without hold the amount springs back on release; with hold it stays.
+  app->root->_touchUp(c.x, c.y - slider->height, 1);
+  EXPECT_NEAR(live().scenes[scene].values[3], slider->restValue(), 1e-6);
+  app->holdClear->onHold(true);
+  ASSERT_TRUE(app->root->_touchDown(c.x, c.y, 2));
+  app->root->_touchMoved(c.x, c.y - slider->height, 2);
+  app->root->_touchUp(c.x, c.y - slider->height, 2);
+  EXPECT_NEAR(live().scenes[scene].values[3], 1.0f, 1e-3);
+}
+
+TEST_F(TarvoFXAppTest, VolumeSliderEditsTheCurrentScene) {
+  start(1638, 1228);
+  live().currScene = 2;
+  app->volumeSlider->setValue(0.25f);
+  EXPECT_FLOAT_EQ(live().scenes[2].volume, 0.25f);
+  EXPECT_FLOAT_EQ(app->volumeSlider->getValue(), 0.25f);
+  app->volumeSlider->onTouchBegan();
+  EXPECT_TRUE(engine->params[19]->touched.load());
+  app->volumeSlider->onTouchEnded();
+  EXPECT_FALSE(engine->params[19]->touched.load());
+}
+
+TEST_F(TarvoFXAppTest, SceneChoiceGoesThroughTheEngine) {
+  start(1638, 1228);
+  engine->isRunning = [] { return true; };
+  app->sceneSelector->onChange(2);
+  EXPECT_EQ(engine->pendingScene.load(), 2);
+  engine->isRunning = [] { return false; };
+  app->sceneSelector->onChange(5);
+  EXPECT_EQ(live().currScene, 5);
+  // The engine's own scene changes highlight the cell; the XY scene does not.
+  engine->sceneChanged(4);
+  EXPECT_EQ(app->sceneSelector->selected, 4);
+  engine->sceneChanged(8);
+  EXPECT_EQ(app->sceneSelector->selected, 4);
+}
+
+TEST_F(TarvoFXAppTest, HoldAndClear) {
+  start(1638, 1228);
+  live().currScene = 1;
+  app->holdClear->onHold(true);
+  EXPECT_TRUE(live().holding);
+  for (FXSlider* s : app->sliders->sliders) EXPECT_TRUE(s->hold);
+  for (float& v : live().scenes[1].values) v = 0.8f;
+  app->holdClear->onClear();
+  EXPECT_EQ(app->holdClear->selected, 1);  // HOLD stays highlighted
+  int bipolar = 0;
+  for (FXSlider* s : app->sliders->sliders) {
+    EXPECT_FLOAT_EQ(live().scenes[1].values[s->index], s->bipolar ? 0.5f : 0.0f);
+    bipolar += s->bipolar;
+  }
+  EXPECT_EQ(bipolar, 3);  // the three bipolar effects rest in the middle
+  for (float v : live().scenes[0].values) EXPECT_NE(v, 0.8f);  // other scenes untouched
+
+  app->holdClear->onHold(false);
+  EXPECT_FALSE(live().holding);
+  app->holdClear->onClear();
+  EXPECT_EQ(app->holdClear->selected, -1);
+}
+
+TEST_F(TarvoFXAppTest, XYSceneStartsOnTheCurrentSceneCell) {
+  start(1638, 1228);
+  engine->isRunning = [] { return false; };
+  app->sceneSelector->onChange(1);  // scene B
+  app->sceneSelector->selected = 1;
+  for (int i = 0; i < 16; ++i) live().scenes[1].values[i] = 0.05f * i;
+  live().scenes[1].volume = 0.6f;
+  app->xyButton->onRelease();
+  EXPECT_EQ(live().currScene, 8);
+  EXPECT_EQ(app->sceneSelector->selected, -1);
+  EXPECT_EQ(app->xyModal->getParent(), app->root);
+  const int C = app->xyModal->fader->columns;
+  const int R = app->xyModal->fader->rows;
+  ASSERT_EQ(C * R, 8);
+  // B is cell 1: column 1 % C, row 1 / C.
+  EXPECT_FLOAT_EQ(live().x, (1 % C + 0.5f) / C);
+  EXPECT_FLOAT_EQ(live().y, (1 / C + 0.5f) / R);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(live().scenes[8].values[i], 0.05f * i, 1e-6) << i;
+  EXPECT_NEAR(live().scenes[8].volume, 0.6f, 1e-6);
+
+  // Closing the pad in the far corner picks the last scene.
+  live().x = 0.99f;
+  live().y = 0.99f;
+  app->xyModal->modalDone();
+  EXPECT_EQ(app->sceneSelector->selected, 7);
+  EXPECT_EQ(live().currScene, 7);
+}
+
+TEST_F(TarvoFXAppTest, NearestSceneCellOnAFourByTwoGrid) {
+  start(1638, 1228);
+  app->xyModal->fader->columns = 4;
+  app->xyModal->fader->rows = 2;
+  struct Case {
+    float x, y;
+    int cell;
+  };
+  for (const Case c : {Case{0.99f, 0.99f, 7}, Case{0, 0, 0}, Case{0.3f, 0.2f, 1},
+                       Case{0.5f, 0.75f, 6}, Case{-3, 5, 4}}) {
+    live().x = c.x;
+    live().y = c.y;
+    EXPECT_EQ(app->nearestSceneCell(), c.cell) << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(TarvoFXAppTest, PresetLoadIsShownByTheWidgets) {
+  start(1638, 1228);
+  engine->isRunning = [] { return false; };
+  TFXPreset other;
+  other.name = "Loaded";
+  other.holding = true;
+  other.currScene = 3;
+  const int order[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  std::copy(order, order + 16, other.order);
+  std::vector<std::uint8_t> bytes;
+  other.serialize(bytes);
+  engine->deserialize(bytes);
+  EXPECT_EQ(app->sceneSelector->selected, 3);
+  EXPECT_EQ(app->holdClear->selected, 1);
+  EXPECT_EQ(app->presetsSection->presetName, "Loaded");
+  for (FXSlider* s : app->sliders->sliders) EXPECT_TRUE(s->hold);
+  EXPECT_EQ(app->sliders->grid->getSlots(), std::vector<int>(order, order + 16));
+
+  // A preset in the XY scene opens the pad.
+  other.currScene = 8;
+  other.holding = false;
+  bytes.clear();
+  other.serialize(bytes);
+  engine->deserialize(bytes);
+  EXPECT_EQ(app->xyModal->getParent(), app->root);
+  EXPECT_EQ(app->sceneSelector->selected, -1);
+  EXPECT_EQ(app->holdClear->selected, -1);
+  // A second one while the XY scene is current leaves the pad and the mix.
+  live().x = 0.3f;
+  live().y = 0.7f;
+  live().scenes[8].values[5] = 0.42f;
+  live().xyDirty = false;
+  engine->presetLoaded({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "XY", false, 8);
+  EXPECT_FLOAT_EQ(live().x, 0.3f);
+  EXPECT_FLOAT_EQ(live().y, 0.7f);
+  EXPECT_FLOAT_EQ(live().scenes[8].values[5], 0.42f);
+  EXPECT_FALSE(live().xyDirty);
+}
+
+TEST_F(TarvoFXAppTest, ResizeBeforeSetupWaitsForSetup) {
+  resize(800, 600);
+  LogCapture quiet;
+  app = std::make_unique<TarvoFXApp>(g, engine);
+  app->mainThreadRunner.pollMainThreadQueue();
+  app->resized();  // nothing built yet: no layout, no crash
+  app->setup();
+  EXPECT_GT(app->bg->width, 0);
+}
+
+TEST_F(TarvoFXAppTest, OrderHandOverWaitsForTheAudioThread) {
+  start(1638, 1228);
+  std::vector<int> first(16), second(16);
+  for (int i = 0; i < 16; ++i) {
+    first[i] = 15 - i;
+    second[i] = (i + 1) % 16;
+  }
+  app->sliders->orderChanged(first);
+  EXPECT_TRUE(engine->orderPending.load());
+  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  // Not yet adopted: the order waits instead of rewriting the one being read.
+  app->sliders->orderChanged(second);
+  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  app->update();  // a frame while it still waits changes nothing
+  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  engine->orderPending = false;  // the audio thread adopted it
+  app->update();
+  EXPECT_TRUE(engine->orderPending.load());
+  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), second);
+  engine->orderPending = false;
+  app->update();  // nothing left waiting
+  EXPECT_FALSE(engine->orderPending.load());
+}
+
+TEST_F(TarvoFXAppTest, KeyboardNotesAndOrderToggle) {
+  start(1638, 1228);
+  app->keyboard->noteOn(0);
+  app->keyboard->noteOff(0);
+  MidiMessage m;
+  ASSERT_TRUE(app->midiQueue.try_dequeue(m));
+  EXPECT_EQ(m.status, 0x90);
+  EXPECT_EQ(m.channel, 1);
+  EXPECT_EQ(m.note, 48);
+  EXPECT_EQ(m.value, 100);
+  ASSERT_TRUE(app->midiQueue.try_dequeue(m));
+  EXPECT_EQ(m.status, 0x80);
+  EXPECT_EQ(m.note, 48);
+  EXPECT_EQ(m.value, 0);
+  EXPECT_TRUE(app->orderButton->isToggle);
+  app->orderButton->onToggle(true);
+  EXPECT_TRUE(app->sliders->grid->isReordering());
+  // Keys change nothing.
+  app->keyDown(32);
+  app->keyUp(32);
+}
+
+TEST_F(TarvoFXAppTest, MicrophoneNeedsConfirmation) {
+  start(1638, 1228);
+  testsupport::ScriptedAlertPresenter alerts;
+  app->viewController = &alerts;
+  app->micButton->on = true;
+  app->micButton->onToggle(true);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].title, "TarvoFX");
+  EXPECT_EQ(alerts.shown[0].message,
+            "are you sure you want to enable the mic? It might cause feedback...");
+  EXPECT_FALSE(app->micOn.load());
+  alerts.tap("Cancel");
+  EXPECT_FALSE(app->micOn.load());
+  EXPECT_FALSE(app->micButton->on);
+
+  app->micButton->on = true;
+  app->micButton->onToggle(true);
+  alerts.tap("Ok");
+  EXPECT_TRUE(app->micOn.load());
+  app->micButton->onToggle(false);  // off at once, no question
+  EXPECT_FALSE(app->micOn.load());
+  EXPECT_TRUE(alerts.shown.empty());
+  app->demoButton->onToggle(true);
+  EXPECT_TRUE(app->demoOn.load());
+  app->viewController = nullptr;
+}
+
+TEST_F(TarvoFXAppTest, ModalsAreMadeOnceAtFirstOpening) {
+  start(1638, 1228);
+  EXPECT_EQ(app->presetModal, nullptr);
+  EXPECT_EQ(app->settingsModal, nullptr);
+  app->presetsSection->onTap();
+  PresetModal* presets = app->presetModal;
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(presets->getParent(), app->root);
+  app->presetsSection->onTap();
+  EXPECT_EQ(app->presetModal, presets);
+  app->cog->onTap();
+  SettingsModal* settings = app->settingsModal;
+  ASSERT_NE(settings, nullptr);
+  app->cog->onTap();
+  EXPECT_EQ(app->settingsModal, settings);
+  int count = 0;
+  for (Layer* child : app->root->children) count += child == settings;
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(TarvoFXAppTest, EngineOutlivingTheEditorReportsToNobody) {
+  start(1638, 1228);
+  {
+    LogCapture quiet;
+    app.reset();
+  }
+  EXPECT_FALSE(engine->presetLoaded);
+  EXPECT_FALSE(engine->sceneChanged);
+  engine->sendPresetToUI();  // no editor to reach: must not crash
+}
+
+TEST_F(TarvoFXAppTest, NoticeAboveTheRootFollowsTheWindowShape) {
+  struct Case {
+    int w, h;
+    int lines;
+    float lift;  // in paddings, for a single line
+  };
+  for (const Case c : {Case{1024, 2048, 2, 0}, Case{1500, 1024, 1, 0}, Case{2100, 1000, 1, 1}}) {
+    start(c.w, c.h);
+    app->draw();  // the app's own drawing only: window, root and notice
+    testsupport::GLSurface& s = pixels(c.w == 1024 ? "TarvoFXApp_notice_tall" : "");
+    const float P = static_cast<float>(app->global.padding);
+    // Bands of rows holding light text pixels above the root.
+    std::vector<std::pair<int, int>> bands;
+    bool in = false;
+    for (int y = 0; y < int(app->root->y); ++y) {
+      bool text = false;
+      for (int x = 0; x < c.w && !text; ++x) text = s.at(x, y).r > 120;
+      if (text && !in) bands.push_back({y, y});
+      if (text) bands.back().second = y;
+      in = text;
+    }
+    ASSERT_EQ(int(bands.size()), c.lines) << c.w << " x " << c.h;
+    const auto& last = bands.back();
+    const float centre = (last.first + last.second) / 2.0f;
+    EXPECT_NEAR(centre, app->root->y * 0.5f - c.lift * P, 0.25f * P) << c.w << " x " << c.h;
+    if (c.lines == 2) {
+      const float first = (bands[0].first + bands[0].second) / 2.0f;
+      EXPECT_NEAR(centre - first, 2 * P, 0.25f * P);
+    }
+  }
+}
