@@ -110,5 +110,8 @@ void TarvoFXApp::onPresetLoaded(const std::array<int, 16>& order, const std::str
 }
 
 #ifndef TARVO_STANDALONE
-void TarvoFXApp::draw() { g.clear(glm::vec4(0, 0, 0, 1)); }
+void TarvoFXApp::draw() {
+  const glm::vec4& c = global.bgColor;
+  g.clear(glm::vec4(c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a));
+}
 #endif

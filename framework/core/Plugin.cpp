@@ -1,6 +1,9 @@
 #include "framework/core/Plugin.h"
 
+#include <cmath>
+
 #include "framework/core/Files.h"
+#include "framework/core/Log.h"
 #include "framework/core/PresetManager.h"
 
 PluginParameter::PluginParameter(std::string name, float defaultValue, float min, float max,
@@ -61,6 +64,15 @@ void Plugin::setParameter(unsigned index, float value) {
   if (param.touched.load(std::memory_order_acquire)) return;
   param.value.store(value, std::memory_order_release);
   if (hostParameterChanged) hostParameterChanged(index, value);
+}
+
+void Plugin::setParameterFromEditor(unsigned index, float value) {
+  if (index >= params.size() || !std::isfinite(value)) return;
+  params[index]->value.store(value, std::memory_order_release);
+  if (sendUpdatedParameterToHost)
+    sendUpdatedParameterToHost(index, value);
+  else
+    Log::d() << "error sendUpdatedParameterToHost not implemented";
 }
 
 std::shared_ptr<PresetManager> Plugin::getPresetManager() {

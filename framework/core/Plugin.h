@@ -83,6 +83,11 @@ class Plugin : public Serializable {
   // The host's write: ignored for an unknown index or while the user touches
   // the control; no clamping here.
   void setParameter(unsigned index, float value);
+  // The editor's write, used by the audio-unit extension's editor: stores the
+  // value even while the control is touched and passes it to the host through
+  // sendUpdatedParameterToHost. An unknown index or a value that is not a
+  // finite number is ignored. Main thread.
+  void setParameterFromEditor(unsigned index, float value);
   // Main thread. Created on first use; always the same store.
   std::shared_ptr<PresetManager> getPresetManager();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,43 @@ TEST_F(ParameterFixture, HandlerIsOptional) {
 }
 
 // A value published by a host write carries what the writer did before it:
+// The editor's write lands even on a touched control and is passed to the
+// host; the host's own handler is not called back.
+TEST_F(ParameterFixture, EditorWritesStoreAndInformTheHost) {
+  std::vector<HostWrite> toHost;
+  plugin.sendUpdatedParameterToHost = [&toHost](unsigned index, float value) {
+    toHost.push_back({index, value});
+  };
+  plugin.params[0]->touched.store(true, std::memory_order_release);
+  plugin.setParameterFromEditor(0, 0.75f);
+  plugin.setParameterFromEditor(1, 4.0f);
+  EXPECT_EQ(valueOf(0), 0.75f);
+  EXPECT_EQ(valueOf(1), 4.0f);
+  ASSERT_EQ(toHost.size(), 2u);
+  EXPECT_EQ(toHost[0].index, 0u);
+  EXPECT_EQ(toHost[0].value, 0.75f);
+  EXPECT_EQ(toHost[1].index, 1u);
+  EXPECT_EQ(toHost[1].value, 4.0f);
+  EXPECT_TRUE(writes.empty());
+
+  // Bad input from the editor changes nothing and reaches no one.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { unsigned index; float value; };
+  for (Case c : {Case{2u, 0.5f}, Case{~0u, 0.5f}, Case{0u, nan}, Case{1u, inf}, Case{0u, -inf}})
+    plugin.setParameterFromEditor(c.index, c.value);
+  EXPECT_EQ(valueOf(0), 0.75f);
+  EXPECT_EQ(valueOf(1), 4.0f);
+  EXPECT_EQ(toHost.size(), 2u);
+}
+
+TEST_F(ParameterFixture, EditorWriteWithoutAHostIsReportedAndKept) {
+  testsupport::LogCapture log;
+  plugin.setParameterFromEditor(0, 0.5f);
+  EXPECT_EQ(valueOf(0), 0.5f);
+  EXPECT_NE(log.text().find("error sendUpdatedParameterToHost not implemented"), std::string::npos);
+}
+
 // the release store in setParameter pairs with an acquire load of `value`.
 TEST(Plugin, ParameterValuePublishesEarlierWrites) {
   FakePlugin plugin;

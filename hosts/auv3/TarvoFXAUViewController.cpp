@@ -1,0 +1,5 @@
+#include "hosts/auv3/TarvoFXAUViewController.h"
+
+#include "editor/Factories.h"
+
+TarvoFXAUViewController::TarvoFXAUViewController() : AudioUnitViewController(instantiatePluginEditor) {}
