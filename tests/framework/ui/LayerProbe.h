@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "framework/graphics/Graphics.h"
 #include "framework/ui/Layer.h"
+#include "framework/ui/RootLayer.h"
 
 struct LayerEvent {
   std::string layer;
@@ -67,4 +71,26 @@ class LayerProbe : public Layer {
   bool accepts;
   bool drawForReal = false;
   std::function<void()> onDown, onMoved, onUp, onUpdate, onDraw;
+};
+
+// A root with probes under it and the log they write to.
+class LayerTreeTest : public ::testing::Test {
+ protected:
+  LayerProbe* probe(Layer* parent, const std::string& name, Rectf r, bool interactive = false,
+                    bool accepts = false) {
+    auto* p = new LayerProbe(g, name, log, r, interactive, accepts);
+    parent->addChild(p);
+    return p;
+  }
+  std::vector<std::string> kinds(const std::string& kind) const {
+    std::vector<std::string> names;
+    for (const LayerEvent& e : log) {
+      if (e.kind == kind) names.push_back(e.layer);
+    }
+    return names;
+  }
+
+  Graphics g;
+  RootLayer root{g};
+  std::vector<LayerEvent> log;
 };

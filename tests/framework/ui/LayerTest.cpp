@@ -10,26 +10,7 @@
 
 namespace {
 
-class LayerTest : public ::testing::Test {
- protected:
-  LayerProbe* probe(Layer* parent, const std::string& name, Rectf r, bool interactive = false,
-                    bool accepts = false) {
-    auto* p = new LayerProbe(g, name, log, r, interactive, accepts);
-    parent->addChild(p);
-    return p;
-  }
-  std::vector<std::string> kinds(const std::string& kind) const {
-    std::vector<std::string> names;
-    for (const LayerEvent& e : log) {
-      if (e.kind == kind) names.push_back(e.layer);
-    }
-    return names;
-  }
-
-  Graphics g;
-  RootLayer root{g};
-  std::vector<LayerEvent> log;
-};
+class LayerTest : public LayerTreeTest {};
 
 using Names = std::vector<std::string>;
 
