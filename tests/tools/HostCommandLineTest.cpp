@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "PluginPath.h"
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/StateArchive.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -16,41 +17,62 @@
 #include "support/TempFolder.h"
 #include "tools/tarvofx-host/WavFile.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-const std::string kPlugin = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3";
 constexpr int kRate = 48000;
+
+std::vector<std::uint8_t> bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> presetBytes(const std::string& name) {
+  TFXPreset preset(name);
+  std::vector<std::uint8_t> bytes;
+  preset.serialize(bytes);
+  return bytes;
+}
 
 // The real plug-in library driven through the host program's command line,
 // with an empty data folder (the default preset) and documents folder.
 class HostCommandLineTest : public ::testing::Test {
  protected:
-  int run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--plugin", kPlugin});
+  int run(std::vector<std::string> args, const HostTerminal& terminal = {}) {
+    args.insert(args.begin(), {"--plugin", kPluginPath});
     out.str("");
     err.str("");
-    return runHost(args, out, err);
+    return runHost(args, out, err, terminal);
   }
 
   std::string file(const std::string& name) const { return folder.path() + "/" + name; }
 
   // Two sines (440 Hz left, 660 Hz right) for `seconds`, then silence up to `total`.
-  std::string writeInput(double seconds, double total) {
+  std::string writeInput(double seconds, double total, int channels = 2,
+                         WavFile::Encoding encoding = WavFile::Encoding::float32,
+                         const std::string& name = "in.wav") {
     WavAudio audio;
     audio.sampleRate = kRate;
-    audio.channels = 2;
+    audio.channels = channels;
     const auto sounding = static_cast<size_t>(seconds * kRate);
     const auto frames = static_cast<size_t>(total * kRate);
     for (size_t i = 0; i < frames; ++i) {
       const double t = static_cast<double>(i) / kRate;
       const bool on = i < sounding;
-      audio.samples.push_back(on ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t)) : 0.0f);
-      audio.samples.push_back(on ? static_cast<float>(0.3 * std::sin(2 * M_PI * 660 * t)) : 0.0f);
+      for (int c = 0; c < channels; ++c)
+        audio.samples.push_back(on ? static_cast<float>((c ? 0.3 : 0.5) * std::sin(2 * M_PI * (440 + 220 * c) * t))
+                                   : 0.0f);
     }
     std::string error;
-    EXPECT_TRUE(WavFile::write(file("in.wav"), audio, WavFile::Encoding::float32, error));
+    EXPECT_TRUE(WavFile::write(file(name), audio, encoding, error)) << error;
     input = audio;
-    return file("in.wav");
+    return file(name);
   }
 
   WavAudio readOutput(const std::string& name) {
@@ -68,12 +90,16 @@ class HostCommandLineTest : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> stateData(const std::string& name) {
-    std::ifstream in(file(name), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    const auto state = StateArchive::decode(bytes);
+    const auto state = StateArchive::decode(bytesOf(file(name)));
     EXPECT_TRUE(state && state->count("data"));
     return state && state->count("data") ? state->at("data") : std::vector<std::uint8_t>{};
+  }
+
+  std::vector<std::string> filesHere() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   testsupport::TempDataFolder data;
@@ -113,6 +139,47 @@ TEST_F(HostCommandLineTest, ReverbLeavesATailAfterTheInputStops) {
   EXPECT_GT(rms(wet, 0.4, 0.8), 0.01);
 }
 
+TEST_F(HostCommandLineTest, MonoAndStereoKeepTheirChannelsAndSampleFormat) {
+  struct Case {
+    int channels;
+    WavFile::Encoding in;
+    std::vector<std::string> option;
+    unsigned bits;
+    unsigned tag;
+  };
+  for (const Case& c : {Case{1, WavFile::Encoding::pcm24, {}, 24, 0xFFFE},
+                        Case{2, WavFile::Encoding::pcm16, {}, 16, 1},
+                        Case{1, WavFile::Encoding::pcm16, {"--format", "pcm24"}, 24, 0xFFFE},
+                        Case{2, WavFile::Encoding::pcm24, {"--format", "float"}, 32, 0xFFFE}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    writeInput(0.2, 0.2, c.channels, c.in);
+    std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav"), "--param", "volume=0.7"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    ASSERT_EQ(run(args), 0) << err.str();
+    const auto bytes = bytesOf(file("out.wav"));
+    ASSERT_GT(bytes.size(), 60u);
+    const std::vector<std::uint8_t> fmt = {'f', 'm', 't', ' '};
+    const auto at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), fmt.begin(), fmt.end()) - bytes.begin());
+    EXPECT_EQ(bytes[at + 8] | (bytes[at + 9] << 8), c.tag);
+    EXPECT_EQ(bytes[at + 10], c.channels);
+    EXPECT_EQ(bytes[at + 22], c.bits);
+    const WavAudio output = readOutput("out.wav");
+    ASSERT_EQ(output.channels, c.channels);
+    ASSERT_EQ(output.frames(), input.frames());
+    // Each channel comes out as its own sine at the volume's gain.
+    const double gain = std::pow(10.0, (42.0 * 0.7 - 36.0) / 20.0);
+    for (size_t i = static_cast<size_t>(c.channels) * 4800; i < output.samples.size(); ++i)
+      ASSERT_NEAR(output.samples[i], input.samples[i] * gain, 2e-4) << "sample " << i;
+  }
+}
+
+TEST_F(HostCommandLineTest, TheOutputMayReplaceTheInput) {
+  writeInput(0.1, 0.1, 2, WavFile::Encoding::pcm16);
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("in.wav"), "--tail", "0.5"}), 0) << err.str();
+  EXPECT_EQ(readOutput("in.wav").frames(), static_cast<size_t>(0.6 * kRate));
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+}
+
 TEST_F(HostCommandLineTest, StateSavedByOneRunRestoresTheNext) {
   writeInput(0.05, 0.05);
   ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "COMB=0.45@10",
@@ -135,10 +202,7 @@ TEST_F(HostCommandLineTest, StateSavedByOneRunRestoresTheNext) {
 }
 
 TEST_F(HostCommandLineTest, ListsFactoryAndUserPresets) {
-  TFXPreset warm("Warm");
-  std::vector<std::uint8_t> bytes;
-  warm.serialize(bytes);
-  data.add("factory-presets/Warm.tarvofxpreset", bytes);
+  data.add("factory-presets/Warm.tarvofxpreset", presetBytes("Warm"));
   ASSERT_EQ(run({"--save-user-preset", "Mine"}), 0) << err.str();
   ASSERT_EQ(run({"--list-presets", "--list-parameters"}), 0);
   const std::string text = out.str();
@@ -149,42 +213,165 @@ TEST_F(HostCommandLineTest, ListsFactoryAndUserPresets) {
   EXPECT_NE(text.find("19 volume = 0.70 (0 to 1)\n"), std::string::npos) << text;
 }
 
-TEST_F(HostCommandLineTest, BadInputIsReportedNotFollowed) {
-  writeInput(0.01, 0.01);
-  std::ofstream(file("junk.state")) << "TFXS\x05junk";
-  std::ofstream(file("junk.wav")) << "RIFF\x10\0\0\0WAVEdata";
-  EXPECT_EQ(run({"--load-state", file("junk.state")}), 1);
-  EXPECT_EQ(run({"--in", file("junk.wav"), "--out", file("o.wav")}), 1);
-  EXPECT_EQ(run({"--in", file("in.wav")}), 2);
-  EXPECT_EQ(run({"--bogus"}), 2);
-  EXPECT_EQ(run({"--tempo", "nan"}), 2);
-  EXPECT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "NOPE=1"}), 2);
-  EXPECT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--midi", "90,3c,64,1"}), 2);
-  EXPECT_EQ(run({"--save-user-preset", "../escape"}), 1);
+TEST_F(HostCommandLineTest, PresetsAreChosenByNumberOrName) {
+  data.add("factory-presets/Dub.tarvofxpreset", presetBytes("Dub"));
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  ASSERT_EQ(run({"--save-user-preset", "Mine"}), 0) << err.str();
+  for (const auto& [args, current] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "current 0 Dub\n"},
+           {{"--preset", "Init"}, "current 1 Init\n"},
+           {{"--preset", "1"}, "current 1 Init\n"},
+           {{"--user-preset", "Mine"}, "current -1 Mine\n"}}) {
+    std::vector<std::string> a = args;
+    a.push_back("--list-presets");
+    ASSERT_EQ(run(a), 0) << err.str();
+    EXPECT_NE(out.str().find(current), std::string::npos) << out.str();
+  }
+}
+
+TEST_F(HostCommandLineTest, HelpPrintsTheOptions) {
   std::ostringstream o, e;
+  EXPECT_EQ(runHost({"--help"}, o, e), 0);
+  for (const char* option : {"--plugin", "--in", "--out", "--format", "--preset", "--user-preset",
+                             "--param", "--midi", "--load-state", "--save-state", "--tail", "--help"})
+    EXPECT_NE(o.str().find(option), std::string::npos) << option;
+  EXPECT_EQ(e.str(), "");
+}
+
+// Each mistake: one line on stderr naming it, a non-zero exit, and no file
+// written or changed (the earlier out.wav stays, no temporary is left).
+TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
+  writeInput(0.01, 0.01);
+  writeInput(0.01, 0.01, 9, WavFile::Encoding::pcm16, "nine.wav");
+  fs::create_directory(file("dir"));
+  std::ofstream(file("junk.state")) << "TFXS\x05junk";
+  std::ofstream(file("junk.wav")) << std::string("RIFF\x10\0\0\0WAVEdata", 16);
+  writeBytes(file("nodata.state"), StateArchive::encode({{"type", {'a', 'u', 'f', 'x'}}}));
+  writeBytes(file("baddata.state"), StateArchive::encode({{"data", {'{', 'b', 'a', 'd'}}}));
+  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  writeBytes(file("out.wav"), earlier);
+  writeBytes(file("a.state"), earlier);
+  const std::vector<std::string> files = filesHere();
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--preset", "99"}, 2, "no factory preset 99 (there are: none)"},
+      {{"--preset", "Nope"}, 2, "no factory preset named \"Nope\""},
+      {{"--user-preset", "Nope"}, 2, "no user preset named \"Nope\""},
+      {{"--param", "4294967296=1"}, 2, "has no parameter 4294967296"},
+      {{"--param", "20=1"}, 2, "has no parameter 20"},
+      {{"--param", "NOPE=1"}, 2, "has no parameter NOPE"},
+      {{"--param", "volume=2"}, 2, "the value of volume goes from 0 to 1"},
+      {{"--param", "scene=-5"}, 2, "the value of scene goes from 0 to 7"},
+      {{"--param", "4=nan"}, 2, "goes from 0 to 1"},
+      {{"--param", "4=1@480"}, 2, "frame past the end of the render (480 frames)"},
+      {{"--param", "4"}, 2, "bad --param 4"},
+      {{"--midi", "90,3c,64,1"}, 2, "bad --midi"},
+      {{"--midi", "90@100000"}, 2, "frame past the end"},
+      {{"--load-state", file("dir")}, 1, "is not a regular file"},
+      {{"--load-state", file("missing.state")}, 1, "cannot open"},
+      {{"--load-state", file("junk.state")}, 1, "is not a saved state"},
+      {{"--load-state", file("nodata.state")}, 1, "holds no plug-in data"},
+      {{"--load-state", file("baddata.state")}, 1, "the plug-in refused the saved data"},
+      {{"--in", file("dir")}, 1, "is a folder"},
+      {{"--in", "/dev/zero"}, 1, "is a device"},
+      {{"--in", file("junk.wav")}, 1, "no format chunk"},
+      {{"--in", file("nine.wav")}, 1, "the plug-in refuses 9 channels"},
+      {{"--out", file("dir")}, 1, "is not a regular file"},
+      {{"--out", "/dev/null"}, 1, "is not a regular file"},
+      {{"--out", file("no/such/folder.wav")}, 1, "cannot write beside"},
+      {{"--save-state", file("dir")}, 1, "is not a regular file"},
+      {{"--save-user-preset", "../escape"}, 2, "bad or missing value for --save-user-preset"},
+      {{"--format", "mp3"}, 2, "bad or missing value for --format"},
+      {{"--tempo", "nan"}, 2, "bad or missing value for --tempo"},
+      {{"--tail", "-1"}, 2, "bad or missing value for --tail"},
+      {{"--block", "0"}, 2, "bad or missing value for --block"},
+      {{"--preset", "0", "--load-state", file("a.state")}, 2, "give one"},
+      {{"--bogus"}, 2, "unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav"), "--save-state", file("a.state")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    EXPECT_EQ(run(args), c.code);
+    const std::string line = err.str();
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("tarvofx-host: ", 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    EXPECT_EQ(bytesOf(file("a.state")), earlier);
+    EXPECT_EQ(filesHere(), files);
+  }
+  // The command line alone.
+  EXPECT_EQ(run({"--in", file("in.wav")}), 2);
+  EXPECT_EQ(run({"--param", "4=1"}), 2);
+  std::ostringstream o, e;
+  EXPECT_EQ(runHost({"--in", file("in.wav"), "--out", file("out.wav")}, o, e), 2);
+  EXPECT_EQ(e.str(), "tarvofx-host: --plugin is required (see --help)\n");
+}
+
+TEST_F(HostCommandLineTest, ADamagedFactoryPresetIsAnErrorNotAnotherSound) {
+  writeInput(0.01, 0.01);
+  data.add("factory-presets/Broken.tarvofxpreset", std::string("{\"name\": 12"));
+  data.add("factory-presets/Good.tarvofxpreset", presetBytes("Good"));
+  for (const auto& chosen : std::vector<std::vector<std::string>>{{}, {"--preset", "0"}, {"--preset", "Broken"}}) {
+    std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
+    args.insert(args.end(), chosen.begin(), chosen.end());
+    EXPECT_EQ(run(args), 1);
+    EXPECT_EQ(err.str(), "tarvofx-host: factory preset 0 \"Broken\" cannot be read (damaged)\n");
+    EXPECT_FALSE(fs::exists(file("out.wav")));
+  }
+  EXPECT_EQ(run({"--in", file("in.wav"), "--out", file("out.wav"), "--preset", "Good"}), 0) << err.str();
+  // Listing needs no preset loaded.
+  EXPECT_EQ(run({"--list-presets"}), 0) << err.str();
+}
+
+TEST_F(HostCommandLineTest, APluginWithoutItsDataFolderIsRefused) {
+  const std::string copy = file("Copied Plug-in");
+  fs::create_directory(copy);
+  for (const auto& entry : fs::directory_iterator(kPluginPath))
+    if (entry.path().extension() == ".so") fs::copy(entry.path(), copy);
+  {
+    testsupport::ScopedEnvironmentVariable noOverride("TARVOFX_DATA_DIR", std::nullopt);
+    std::ostringstream o, e;
+    EXPECT_EQ(runHost({"--plugin", copy, "--list-presets"}, o, e), 1);
+    EXPECT_EQ(e.str(), "tarvofx-host: the plug-in's data folder is missing: " + copy + "/data\n");
+  }
+  testsupport::ScopedEnvironmentVariable missing("TARVOFX_DATA_DIR", file("nowhere"));
+  std::ostringstream o, e;
+  EXPECT_EQ(runHost({"--plugin", copy, "--list-presets"}, o, e), 1);
+  EXPECT_NE(e.str().find("data folder is missing: " + file("nowhere")), std::string::npos) << e.str();
+  EXPECT_EQ(runHost({"--plugin", file("nothing here")}, o, e), 1);
   EXPECT_EQ(runHost({"--plugin", folder.path()}, o, e), 1);
-  // Out-of-range and non-finite automation is taken without harm.
-  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "4=1e30", "--param",
-                 "999=1", "--param", "18=-5", "--param", "19=inf"}),
-            0)
-      << err.str();
-  for (float s : readOutput("o.wav").samples) ASSERT_TRUE(std::isfinite(s));
 }
 
 TEST_F(HostCommandLineTest, ThePluginReadsTheDataFolderBesideItsOwnLibrary) {
   // A copy of the plug-in folder elsewhere, with a preset of its own.
-  namespace fs = std::filesystem;
   const std::string copy = file("Copied Plug-in");
-  fs::copy(kPlugin, copy, fs::copy_options::recursive);
-  TFXPreset beside("Beside");
-  std::vector<std::uint8_t> bytes;
-  beside.serialize(bytes);
+  fs::copy(kPluginPath, copy, fs::copy_options::recursive);
   fs::create_directories(copy + "/data/factory-presets");
-  std::ofstream(copy + "/data/factory-presets/Beside.tarvofxpreset", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  writeBytes(copy + "/data/factory-presets/Beside.tarvofxpreset", presetBytes("Beside"));
 
   testsupport::ScopedEnvironmentVariable noOverride("TARVOFX_DATA_DIR", std::nullopt);
   std::ostringstream o, e;
   ASSERT_EQ(runHost({"--plugin", copy, "--list-presets"}, o, e), 0) << e.str();
   EXPECT_NE(o.str().find("factory 0 Beside\n"), std::string::npos) << o.str();
+}
+
+TEST_F(HostCommandLineTest, ShowsProgressWhenAsked) {
+  writeInput(2, 2);
+  HostTerminal terminal;
+  terminal.progress = true;
+  terminal.progressAfterSeconds = 0;
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("out.wav")}, terminal), 0) << err.str();
+  const std::string text = err.str();
+  EXPECT_NE(text.find("\rrendering 100%  0:02 of 0:02"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");  // the line is cleared at the end
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("out.wav")}), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
 }

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "support/TempFolder.h"
+#include "tools/tarvofx-host/WavReader.h"
 
 namespace {
 
@@ -15,33 +20,108 @@ WavAudio ramp(int channels, size_t frames) {
   return audio;
 }
 
+void put16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+void putText(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+
+// A chunk with its pad byte when its length is odd.
+void chunk(std::vector<std::uint8_t>& b, const char* id, const std::vector<std::uint8_t>& body) {
+  putText(b, id);
+  put32(b, static_cast<std::uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  if (body.size() & 1) b.push_back(0);
+}
+
+std::vector<std::uint8_t> plainFormat(unsigned tag, unsigned channels, unsigned bits) {
+  std::vector<std::uint8_t> f;
+  put16(f, tag);
+  put16(f, channels);
+  put32(f, 48000);
+  put32(f, 48000 * channels * bits / 8);
+  put16(f, channels * bits / 8);
+  put16(f, bits);
+  return f;
+}
+
+std::vector<std::uint8_t> riff(const std::vector<std::uint8_t>& chunks) {
+  std::vector<std::uint8_t> b;
+  putText(b, "RIFF");
+  put32(b, static_cast<std::uint32_t>(chunks.size() + 4));
+  putText(b, "WAVE");
+  b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+
 }  // namespace
 
-TEST(WavFile, FloatRoundTripIsExactAnd16BitWithinTwoSteps) {
+TEST(WavFile, FloatRoundTripIsExactAndIntegersWithinHalfAStep) {
   const WavAudio audio = ramp(2, 300);
-  std::string error;
-  const auto exact = WavFile::parse(WavFile::encode(audio, WavFile::Encoding::float32), error);
-  ASSERT_TRUE(exact) << error;
-  EXPECT_EQ(exact->sampleRate, 44100);
-  EXPECT_EQ(exact->channels, 2);
-  EXPECT_EQ(exact->samples, audio.samples);
+  struct Case {
+    WavFile::Encoding encoding;
+    float step;
+  };
+  for (const Case& c : {Case{WavFile::Encoding::float32, 0.0f}, Case{WavFile::Encoding::pcm16, 1 / 32768.0f},
+                        Case{WavFile::Encoding::pcm24, 1 / 8388608.0f}}) {
+    std::string error;
+    const auto back = WavFile::parse(WavFile::encode(audio, c.encoding), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->sampleRate, 44100);
+    EXPECT_EQ(back->channels, 2);
+    ASSERT_EQ(back->samples.size(), audio.samples.size());
+    for (size_t i = 0; i < audio.samples.size(); ++i)
+      ASSERT_NEAR(back->samples[i], audio.samples[i], c.step / 2 * 1.0001f) << i;
+  }
+}
 
-  const auto pcm = WavFile::parse(WavFile::encode(audio, WavFile::Encoding::pcm16), error);
-  ASSERT_TRUE(pcm) << error;
-  ASSERT_EQ(pcm->samples.size(), audio.samples.size());
-  for (size_t i = 0; i < audio.samples.size(); ++i)
-    ASSERT_NEAR(pcm->samples[i], audio.samples[i], 2.0f / 32768.0f);  // rounding and scale
+TEST(WavFile, EverySixteenBitCodeAndTwentyFourBitCodesSurviveAHundredPasses) {
+  // Reading and writing without processing gives the same codes back, so
+  // repeated passes never drift (32767 stays 32767).
+  std::vector<std::uint8_t> pcm16;
+  for (unsigned code = 0; code < 65536; ++code) put16(pcm16, code);
+  std::vector<std::uint8_t> pcm24;
+  for (std::uint32_t code : {0x000000u, 0x000001u, 0x7FFFFFu, 0x800000u, 0x800001u, 0xFFFFFFu,
+                             0x400000u, 0x3FFFFFu, 0xC00000u, 0x123456u}) {
+    pcm24.push_back(static_cast<std::uint8_t>(code));
+    pcm24.push_back(static_cast<std::uint8_t>(code >> 8));
+    pcm24.push_back(static_cast<std::uint8_t>(code >> 16));
+  }
+  struct Case {
+    unsigned bits;
+    std::vector<std::uint8_t> samples;
+    WavFile::Encoding encoding;
+  };
+  for (const Case& c : {Case{16, pcm16, WavFile::Encoding::pcm16}, Case{24, pcm24, WavFile::Encoding::pcm24}}) {
+    std::vector<std::uint8_t> chunks;
+    chunk(chunks, "fmt ", plainFormat(1, 1, c.bits));
+    chunk(chunks, "data", c.samples);
+    std::vector<std::uint8_t> bytes = riff(chunks);
+    for (int pass = 0; pass < 100; ++pass) {
+      std::string error;
+      const auto audio = WavFile::parse(bytes, error);
+      ASSERT_TRUE(audio) << error;
+      bytes = WavFile::encode(*audio, c.encoding);
+    }
+    ASSERT_GE(bytes.size(), c.samples.size());
+    EXPECT_TRUE(std::equal(c.samples.begin(), c.samples.end(), bytes.end() - static_cast<long>(c.samples.size())))
+        << c.bits << "-bit codes changed";
+  }
 }
 
 TEST(WavFile, SixteenBitValuesAreScaledByFullScale) {
   WavAudio audio;
   audio.channels = 1;
-  audio.samples = {1.0f, -1.0f, 0.5f, 2.0f, NAN};
+  audio.samples = {1.0f, -1.0f, 0.5f, 2.0f, -2.0f, NAN, 0.25f / 32768, -1.5f / 32768};
   std::string error;
   const auto pcm = WavFile::parse(WavFile::encode(audio, WavFile::Encoding::pcm16), error);
   ASSERT_TRUE(pcm);
-  EXPECT_EQ(pcm->samples, (std::vector<float>{32767 / 32768.0f, -32767 / 32768.0f,
-                                              16384 / 32768.0f, 32767 / 32768.0f, 0.0f}));
+  EXPECT_EQ(pcm->samples, (std::vector<float>{32767 / 32768.0f, -1.0f, 0.5f, 32767 / 32768.0f, -1.0f,
+                                              0.0f, 0.0f, -2 / 32768.0f}));
 }
 
 TEST(WavFile, DamagedFilesNeverReadPastTheirBytes) {
@@ -60,23 +140,163 @@ TEST(WavFile, DamagedFilesNeverReadPastTheirBytes) {
   }
 }
 
-TEST(WavFile, RefusesFormatsItDoesNotRead) {
-  auto withFormat = [](std::uint16_t format, std::uint16_t channels, std::uint16_t bits) {
-    std::vector<std::uint8_t> bytes = WavFile::encode(ramp(1, 4), WavFile::Encoding::pcm16);
-    bytes[20] = static_cast<std::uint8_t>(format);
-    bytes[22] = static_cast<std::uint8_t>(channels);
-    bytes[34] = static_cast<std::uint8_t>(bits);
-    return bytes;
-  };
+TEST(WavFile, AnOddChunkThatEndsTheFileEndsTheSearch) {
+  // 47 bytes: the header, a format chunk and a 3-byte chunk without the pad
+  // byte; the next chunk would start one past the end.
+  std::vector<std::uint8_t> chunks;
+  chunk(chunks, "fmt ", plainFormat(1, 1, 16));
+  putText(chunks, "LIST");
+  put32(chunks, 3);
+  chunks.insert(chunks.end(), {1, 2, 3});
+  const std::vector<std::uint8_t> bytes = riff(chunks);
+  ASSERT_EQ(bytes.size(), 47u);
+  // Exactly that many bytes on the heap, so a read past them is caught.
   std::string error;
-  EXPECT_FALSE(WavFile::parse(withFormat(1, 1, 24), error));
-  EXPECT_FALSE(WavFile::parse(withFormat(3, 1, 64), error));
-  EXPECT_FALSE(WavFile::parse(withFormat(2, 1, 16), error));
-  EXPECT_FALSE(WavFile::parse(withFormat(1, 0, 16), error));
-  EXPECT_FALSE(WavFile::parse(withFormat(1, 9, 16), error));
-  std::vector<std::uint8_t> lyingFormat = withFormat(1, 1, 16);
-  lyingFormat[16] = 0xFF;  // the format chunk claims more bytes than the file has
-  lyingFormat[17] = 0xFF;
-  EXPECT_FALSE(WavFile::parse(lyingFormat, error));
+  EXPECT_FALSE(WavFile::parse(bytes, error));
+  EXPECT_EQ(error, "no sound data (data chunk)");
+}
+
+TEST(WavFile, FindsItsChunksAmongOthersInAnyOrder) {
+  std::vector<std::uint8_t> samples;
+  put16(samples, 0x4000);
+  put16(samples, 0xC000);
+  std::vector<std::uint8_t> chunks;
+  chunk(chunks, "LIST", {'a', 'b', 'c'});  // odd: padded
+  chunk(chunks, "data", samples);
+  chunk(chunks, "JUNK", {});
+  chunk(chunks, "fmt ", plainFormat(1, 1, 16));
+  std::string error;
+  const auto audio = WavFile::parse(riff(chunks), error);
+  ASSERT_TRUE(audio) << error;
+  EXPECT_EQ(audio->samples, (std::vector<float>{0.5f, -0.5f}));
+}
+
+TEST(WavFile, FloatThatIsNotANumberReadsAsSilence) {
+  std::vector<std::uint8_t> samples;
+  for (float f : {0.25f, NAN, INFINITY, -INFINITY, -0.5f}) {
+    std::uint32_t raw;
+    std::memcpy(&raw, &f, 4);
+    put32(samples, raw);
+  }
+  std::vector<std::uint8_t> chunks;
+  chunk(chunks, "fmt ", plainFormat(3, 1, 32));
+  chunk(chunks, "data", samples);
+  std::string error;
+  const auto audio = WavFile::parse(riff(chunks), error);
+  ASSERT_TRUE(audio) << error;
+  EXPECT_EQ(audio->samples, (std::vector<float>{0.25f, 0, 0, 0, -0.5f}));
+}
+
+TEST(WavFile, FloatTwentyFourBitAndWideFilesGetTheExtensibleHeader) {
+  struct Case {
+    WavFile::Encoding encoding;
+    int channels;
+    bool extensible;
+    unsigned subFormat;
+  };
+  for (const Case& c : {Case{WavFile::Encoding::pcm16, 1, false, 1}, Case{WavFile::Encoding::pcm16, 2, false, 1},
+                        Case{WavFile::Encoding::pcm16, 3, true, 1}, Case{WavFile::Encoding::pcm24, 1, true, 1},
+                        Case{WavFile::Encoding::float32, 2, true, 3}}) {
+    const WavAudio audio = ramp(c.channels, 5);
+    const std::vector<std::uint8_t> bytes = WavFile::encode(audio, c.encoding);
+    const unsigned tag = bytes[20] | (bytes[21] << 8);
+    SCOPED_TRACE(testing::Message() << "channels " << c.channels << " tag " << tag);
+    if (c.extensible) {
+      EXPECT_EQ(tag, 0xFFFEu);
+      EXPECT_EQ(bytes[16], 40);  // format chunk length
+      EXPECT_EQ(bytes[44] | (bytes[45] << 8), c.subFormat);
+      EXPECT_EQ(0, std::memcmp(bytes.data() + 46, "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+    } else {
+      EXPECT_EQ(tag, c.subFormat);
+    }
+    // Float files also say how many frames they hold.
+    const bool hasFact = std::search(bytes.begin(), bytes.end(), "fact", "fact" + 4) != bytes.end();
+    EXPECT_EQ(hasFact, c.encoding == WavFile::Encoding::float32);
+    std::string error;
+    const auto back = WavFile::parse(bytes, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->channels, c.channels);
+    EXPECT_EQ(back->frames(), 5u);
+  }
+}
+
+TEST(WavFile, RefusesFormatsItDoesNotRead) {
+  struct Case {
+    std::vector<std::uint8_t> format;
+    const char* reason;
+  };
+  std::vector<std::uint8_t> lying = plainFormat(1, 1, 16);
+  lying[12] = 4;  // block size of two 16-bit channels in a mono file
+  std::vector<std::uint8_t> badRate = plainFormat(1, 1, 16);
+  std::fill(badRate.begin() + 4, badRate.begin() + 8, 0);
+  std::vector<std::uint8_t> unknownExtensible = plainFormat(0xFFFE, 1, 16);
+  put16(unknownExtensible, 22);
+  put16(unknownExtensible, 16);
+  put32(unknownExtensible, 4);
+  for (int i = 0; i < 16; ++i) unknownExtensible.push_back(static_cast<std::uint8_t>(i));
+  for (const Case& c : {Case{plainFormat(1, 1, 8), "8-bit integer samples are not read"},
+                        Case{plainFormat(1, 1, 32), "32-bit integer samples are not read"},
+                        Case{plainFormat(3, 1, 64), "64-bit float samples are not read"},
+                        Case{plainFormat(2, 1, 16), "16-bit format 2 samples are not read"},
+                        Case{plainFormat(1, 0, 16), "0 channels are not read"},
+                        Case{plainFormat(1, 65, 16), "65 channels are not read"},
+                        Case{lying, "damaged format chunk (block size"},
+                        Case{badRate, "sample rate 0 Hz is not read"},
+                        Case{unknownExtensible, "unknown sample format"},
+                        Case{{1, 0, 1, 0}, "damaged format chunk"}}) {
+    std::vector<std::uint8_t> chunks;
+    chunk(chunks, "fmt ", c.format);
+    chunk(chunks, "data", {0, 0, 0, 0});
+    std::string error;
+    EXPECT_FALSE(WavFile::parse(riff(chunks), error)) << c.reason;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+  }
+  std::vector<std::uint8_t> chunks;
+  chunk(chunks, "fmt ", plainFormat(1, 1, 16));
+  std::vector<std::uint8_t> past = riff(chunks);
+  past[16] = 0xFF;  // the format chunk claims more bytes than the file has
+  past[17] = 0xFF;
+  std::string error;
+  EXPECT_FALSE(WavFile::parse(past, error));
   EXPECT_FALSE(WavFile::parse({'R', 'I', 'F', 'F'}, error));
+  EXPECT_EQ(error, "not a WAV file");
+}
+
+TEST(WavReader, RefusesWhatIsNotARegularFile) {
+  testsupport::TempFolder folder;
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  for (const Case& c : {Case{folder.path(), "is a folder"}, Case{"/dev/zero", "is a device"},
+                        Case{folder.path() + "/missing.wav", "cannot open"}}) {
+    WavReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.open(c.path, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+  }
+}
+
+TEST(WavReader, ReadsInBlocksOfAnySize) {
+  testsupport::TempFolder folder;
+  const WavAudio audio = ramp(2, 1000);
+  std::string error;
+  ASSERT_TRUE(WavFile::write(folder.path() + "/a.wav", audio, WavFile::Encoding::pcm24, error));
+  WavReader reader;
+  ASSERT_TRUE(reader.open(folder.path() + "/a.wav", error)) << error;
+  EXPECT_EQ(reader.frames(), 1000u);
+  std::vector<float> left(333), right(333);
+  float* channels[] = {left.data(), right.data()};
+  size_t at = 0, got = 0;
+  do {
+    ASSERT_TRUE(reader.read(channels, 333, got, error)) << error;
+    for (size_t i = 0; i < got; ++i) {
+      ASSERT_NEAR(left[i], audio.samples[2 * (at + i)], 1e-6f);
+      ASSERT_NEAR(right[i], audio.samples[2 * (at + i) + 1], 1e-6f);
+    }
+    at += got;
+  } while (got > 0);
+  EXPECT_EQ(at, 1000u);
+  EXPECT_EQ(reader.framesLeft(), 0u);
 }

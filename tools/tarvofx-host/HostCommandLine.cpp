@@ -1,28 +1,74 @@
 #include "tools/tarvofx-host/HostCommandLine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include "engine/TFXPreset.h"
 #include "platform/audiounit/AudioUnitBase.h"
 #include "platform/audiounit/StateArchive.h"
+#include "platform/audiounit/UserPresetStore.h"
 #include "tools/tarvofx-host/OfflineHost.h"
 #include "tools/tarvofx-host/PluginLibrary.h"
-#include "tools/tarvofx-host/WavFile.h"
+#include "tools/tarvofx-host/ReplacementFile.h"
+#include "tools/tarvofx-host/WavReader.h"
+#include "tools/tarvofx-host/WavWriter.h"
+
+const char* const kHostUsage =
+    "usage: tarvofx-host --plugin FOLDER|FILE.so [options]\n"
+    "Loads the Tarvo FX plug-in and renders a WAV file through it.\n"
+    "  --plugin PATH            the plug-in folder (or its .so file)\n"
+    "  --in FILE.wav            input: 16-bit or 24-bit integer or 32-bit float, mono or stereo\n"
+    "  --out FILE.wav           output (replaced only when complete); needs --in\n"
+    "  --format pcm16|pcm24|float  output samples (default: as the input)\n"
+    "  --float                  same as --format float\n"
+    "  --tail SECONDS           render this much silence after the input (0 to 600)\n"
+    "  --block FRAMES           frames per render call (1 to 4096, default 512)\n"
+    "  --tempo BPM              host tempo (default 120)\n"
+    "  --stopped                transport not moving\n"
+    "  --param NAME|ADDRESS=VALUE[@FRAME]  parameter event (repeatable)\n"
+    "  --midi HEX[,HEX[,HEX]][@FRAME]      MIDI event, e.g. 90,3c,64@0 (repeatable)\n"
+    "  --preset NUMBER|NAME     factory preset to render with (default: the plug-in's\n"
+    "                           first, see --list-presets; Init has every effect at rest)\n"
+    "  --user-preset NAME       user preset to render with\n"
+    "  --load-state FILE        restore a saved state before rendering\n"
+    "  --save-state FILE        save the state after rendering\n"
+    "  --save-user-preset NAME  save the state as a user preset after rendering\n"
+    "  --list-presets           list the factory and user presets\n"
+    "  --list-parameters        list the parameters with their addresses and ranges\n"
+    "  --verbose                show the plug-in's own log on stderr too\n"
+    "  --help                   this text\n"
+    "Exit status: 0 done, 1 a file or the plug-in failed, 2 a bad command line.\n";
 
 namespace {
 
+constexpr std::size_t kChunkFrames = 65536;         // frames per file read and write
+constexpr std::uint64_t kMaxStateBytes = 16 << 20;  // a saved state is a few kilobytes
+
 struct Options {
-  std::string plugin, in, out, loadState, saveState, userPreset, saveUserPreset;
-  bool floatOutput = false, stopped = false, listPresets = false, listParameters = false;
+  std::string plugin, in, out, loadState, saveState, userPreset, saveUserPreset, preset;
+  std::optional<WavFormat::Encoding> format;
+  bool stopped = false, listPresets = false, listParameters = false, help = false;
   double tail = 0, tempo = 120;
   std::uint32_t block = 512;
-  std::optional<std::int64_t> preset;
   std::vector<std::string> params, midi;
 };
+
+// A failure: the exit code and the one line that says why.
+struct Failure {
+  int code = 0;
+  std::string message;
+};
+Failure usage(std::string message) { return {2, std::move(message)}; }
+Failure failed(std::string message) { return {1, std::move(message)}; }
 
 template <typename T>
 bool number(const std::string& text, T& value, int base = 10) {
@@ -32,7 +78,13 @@ bool number(const std::string& text, T& value, int base = 10) {
     r = std::from_chars(text.data(), end, value);
   else
     r = std::from_chars(text.data(), end, value, base);
-  return r.ec == std::errc() && r.ptr == end;
+  return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+std::string shortNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 // "TEXT@FRAME" split; a missing frame is 0.
@@ -43,7 +95,7 @@ bool atFrame(const std::string& spec, std::string& text, std::int64_t& frame) {
   return at == std::string::npos || (number(spec.substr(at + 1), frame) && frame >= 0);
 }
 
-bool parse(const std::vector<std::string>& args, Options& o, std::string& error) {
+std::optional<Failure> parse(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -53,77 +105,200 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& error)
     };
     std::string v;
     bool ok = true;
-    if (a == "--plugin") ok = value(o.plugin);
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--verbose") continue;  // the program's own: shows the plug-in's log
+    else if (a == "--plugin") ok = value(o.plugin);
     else if (a == "--in") ok = value(o.in);
     else if (a == "--out") ok = value(o.out);
     else if (a == "--load-state") ok = value(o.loadState);
     else if (a == "--save-state") ok = value(o.saveState);
-    else if (a == "--user-preset") ok = value(o.userPreset);
-    else if (a == "--save-user-preset") ok = value(o.saveUserPreset);
-    else if (a == "--float") o.floatOutput = true;
+    else if (a == "--user-preset") ok = value(o.userPreset) && !o.userPreset.empty();
+    else if (a == "--save-user-preset") ok = value(o.saveUserPreset) && UserPresetStore::isValidName(o.saveUserPreset);
+    else if (a == "--preset") ok = value(o.preset) && !o.preset.empty();
+    else if (a == "--float") o.format = WavFormat::Encoding::float32;
+    else if (a == "--format") {
+      ok = value(v);
+      if (v == "pcm16") o.format = WavFormat::Encoding::pcm16;
+      else if (v == "pcm24") o.format = WavFormat::Encoding::pcm24;
+      else if (v == "float") o.format = WavFormat::Encoding::float32;
+      else ok = false;
+    }
     else if (a == "--stopped") o.stopped = true;
     else if (a == "--list-presets") o.listPresets = true;
     else if (a == "--list-parameters") o.listParameters = true;
     else if (a == "--tail") ok = value(v) && number(v, o.tail) && o.tail >= 0 && o.tail <= 600;
     else if (a == "--tempo") ok = value(v) && number(v, o.tempo) && o.tempo > 0 && o.tempo < 1000;
     else if (a == "--block") ok = value(v) && number(v, o.block) && o.block >= 1 && o.block <= 4096;
-    else if (a == "--preset") ok = value(v) && number(v, o.preset.emplace()) && *o.preset >= 0;
     else if (a == "--param") ok = value(v) && (o.params.push_back(v), true);
     else if (a == "--midi") ok = value(v) && (o.midi.push_back(v), true);
-    else {
-      error = "unknown option " + a;
-      return false;
-    }
-    if (!ok) {
-      error = "bad or missing value for " + a;
-      return false;
-    }
+    else return usage("unknown option " + a + " (see --help)");
+    if (!ok) return usage("bad or missing value for " + a + (v.empty() ? "" : ": " + v));
   }
-  if (o.plugin.empty()) error = "--plugin is required";
-  else if (o.in.empty() != o.out.empty()) error = "--in and --out go together";
-  return error.empty();
+  if (o.help) return std::nullopt;
+  if (o.plugin.empty()) return usage("--plugin is required (see --help)");
+  if (o.in.empty() != o.out.empty()) return usage("--in and --out go together");
+  if (o.in.empty() && (!o.params.empty() || !o.midi.empty() || o.tail > 0 || o.format))
+    return usage("--param, --midi, --tail and --format need --in and --out");
+  int sources = 0;
+  for (const std::string* s : {&o.preset, &o.userPreset, &o.loadState}) sources += !s->empty();
+  if (sources > 1) return usage("--preset, --user-preset and --load-state each choose the state: give one");
+  return std::nullopt;
 }
 
-bool parameterEvent(const std::string& spec, AudioUnitBase& unit, OfflineHost::ParameterChange& c) {
-  std::string text;
-  if (!atFrame(spec, text, c.frame)) return false;
-  const size_t eq = text.find('=');
-  if (eq == std::string::npos || !number(text.substr(eq + 1), c.value)) return false;
-  const std::string name = text.substr(0, eq);
-  if (number(name, c.address)) return true;
-  for (const auto& p : unit.parameterTree()->allParameters())
-    if (p->identifier() == name) {
-      c.address = p->address();
-      return true;
+// The bytes of a small regular file.
+std::optional<Failure> readSmallFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failed("cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  std::optional<Failure> failure;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    failure = failed(path + " is not a regular file");
+  else if (static_cast<std::uint64_t>(st.st_size) > kMaxStateBytes)
+    failure = failed(path + " is too large for a saved state");
+  if (!failure) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
     }
+    if (done != bytes.size()) failure = failed("cannot read " + path);
+  }
+  ::close(fd);
+  return failure;
+}
+
+std::vector<std::uint8_t> stateData(AudioUnitBase& unit) {
+  const Dictionary state = unit.fullState();
+  const auto data = state.find("data");
+  return data == state.end() ? std::vector<std::uint8_t>{} : data->second;
+}
+
+// Whether `load` changed the unit's state: the unit says nothing when it
+// refuses a preset document, so a marked state goes in first, and a load
+// that leaves the mark in place was refused (the earlier state is then put
+// back).
+template <typename Load>
+bool loads(AudioUnitBase& unit, Load load) {
+  const Dictionary before = unit.fullState();
+  TFXPreset mark("tarvofx-host: nothing loaded");
+  mark.x = 0.123f;
+  Dictionary marked = before;
+  mark.serialize(marked["data"]);
+  unit.setFullState(marked);
+  const std::vector<std::uint8_t> markedData = stateData(unit);
+  const auto beforeData = before.find("data");
+  if (beforeData != before.end() && markedData == beforeData->second) {
+    load();  // a unit that keeps no such document: nothing to compare
+    return true;
+  }
+  load();
+  if (stateData(unit) != markedData) return true;
+  unit.setFullState(before);
   return false;
 }
 
-bool midiEvent(const std::string& spec, OfflineHost::Midi& m) {
+std::string presetList(const std::vector<AudioUnitPreset>& presets) {
   std::string text;
-  if (!atFrame(spec, text, m.frame)) return false;
+  for (const auto& p : presets) text += (text.empty() ? "" : ", ") + std::to_string(p.number) + " " + p.name;
+  return text.empty() ? "none" : text;
+}
+
+std::optional<Failure> chooseState(const Options& o, AudioUnitBase& unit) {
+  if (!o.loadState.empty()) {
+    std::vector<std::uint8_t> bytes;
+    if (auto failure = readSmallFile(o.loadState, bytes)) return failure;
+    const auto state = StateArchive::decode(bytes);
+    if (!state) return failed(o.loadState + " is not a saved state of the plug-in");
+    const auto data = state->find("data");
+    if (data == state->end() || data->second.empty())
+      return failed(o.loadState + " holds no plug-in data");
+    if (!loads(unit, [&] { unit.setFullState(*state); }))
+      return failed(o.loadState + ": the plug-in refused the saved data (damaged)");
+    return std::nullopt;
+  }
+  if (!o.userPreset.empty()) {
+    for (const auto& p : unit.userPresets())
+      if (p.name == o.userPreset) {
+        if (!loads(unit, [&] { unit.setCurrentPreset(p); }))
+          return failed("user preset \"" + p.name + "\" cannot be read (damaged)");
+        return std::nullopt;
+      }
+    return usage("no user preset named \"" + o.userPreset + "\" (there are: " +
+                 presetList(unit.userPresets()) + ")");
+  }
+  const auto factory = unit.factoryPresets();
+  std::optional<AudioUnitPreset> chosen;
+  if (!o.preset.empty()) {
+    std::int64_t n = 0;
+    const bool isNumber = number(o.preset, n);
+    for (const auto& p : factory)
+      if (isNumber ? p.number == n : p.name == o.preset) chosen = p;
+    if (!chosen)
+      return usage("no factory preset " + (isNumber ? o.preset : "named \"" + o.preset + "\"") +
+                   " (there are: " + presetList(factory) + ")");
+  } else {
+    // The preset the unit starts with must have loaded too.
+    chosen = unit.currentPreset();
+    if (chosen && chosen->number < 0) chosen.reset();
+  }
+  if (chosen && !loads(unit, [&] { unit.setCurrentPreset(*chosen); }))
+    return failed("factory preset " + std::to_string(chosen->number) + " \"" + chosen->name +
+                  "\" cannot be read (damaged)");
+  return std::nullopt;
+}
+
+std::optional<Failure> parameterEvent(const std::string& spec, AudioUnitBase& unit,
+                                      std::uint64_t frames, OfflineHost::ParameterChange& c) {
+  std::string text;
+  const auto tree = unit.parameterTree();
+  const size_t eq = spec.find('=');
+  if (!atFrame(spec, text, c.frame) || eq == std::string::npos || eq >= text.size())
+    return usage("bad --param " + spec + " (NAME|ADDRESS=VALUE[@FRAME])");
+  const std::string name = text.substr(0, eq);
+  const AudioUnitParameter* parameter = nullptr;
+  if (number(name, c.address)) {
+    parameter = tree ? tree->parameterWithAddress(c.address) : nullptr;
+  } else if (tree) {
+    for (const auto& p : tree->allParameters())
+      if (p->identifier() == name) parameter = p.get();
+  }
+  if (parameter == nullptr) {
+    const auto count = tree ? tree->allParameters().size() : 0;
+    return usage("--param " + spec + ": the plug-in has no parameter " + name + " (" +
+                 std::to_string(count) + " parameters, see --list-parameters)");
+  }
+  c.address = parameter->address();
+  if (!number(text.substr(eq + 1), c.value) || !std::isfinite(c.value) ||
+      c.value < parameter->minValue() || c.value > parameter->maxValue())
+    return usage("--param " + spec + ": the value of " + parameter->identifier() + " goes from " +
+                 shortNumber(parameter->minValue()) + " to " + shortNumber(parameter->maxValue()));
+  if (static_cast<std::uint64_t>(c.frame) >= frames)
+    return usage("--param " + spec + ": frame past the end of the render (" +
+                 std::to_string(frames) + " frames)");
+  return std::nullopt;
+}
+
+std::optional<Failure> midiEvent(const std::string& spec, std::uint64_t frames,
+                                 OfflineHost::Midi& m) {
+  std::string text;
+  bool ok = atFrame(spec, text, m.frame);
   size_t start = 0;
-  while (start <= text.size()) {
+  while (ok && start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
     unsigned byte = 0;
-    if (!number(text.substr(start, comma - start), byte, 16) || byte > 0xFF) return false;
+    ok = number(text.substr(start, comma - start), byte, 16) && byte <= 0xFF;
     m.bytes.push_back(static_cast<std::uint8_t>(byte));
     start = comma + 1;
   }
-  return !m.bytes.empty() && m.bytes.size() <= 3;
-}
-
-bool readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  if (!ok || m.bytes.empty() || m.bytes.size() > 3)
+    return usage("bad --midi " + spec + " (1 to 3 hex bytes, e.g. 90,3c,64@0)");
+  if (static_cast<std::uint64_t>(m.frame) >= frames)
+    return usage("--midi " + spec + ": frame past the end of the render (" +
+                 std::to_string(frames) + " frames)");
+  return std::nullopt;
 }
 
 void listParameters(AudioUnitBase& unit, std::ostream& out) {
@@ -150,97 +325,166 @@ AudioUnitPreset userPresetNamed(AudioUnitBase& unit, const std::string& name) {
   return {lowest - 1, name};
 }
 
-int run(const Options& o, std::ostream& out, std::ostream& err) {
+// "12%  0:07 of 1:00" on one terminal line, redrawn at most a few times a second.
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& err, const HostTerminal& terminal, std::uint64_t total, double rate)
+      : err_(err), terminal_(terminal), total_(total), rate_(rate) {}
+  ~ProgressLine() {
+    if (shown_) err_ << "\r\033[K" << std::flush;
+  }
+
+  void update(std::uint64_t done) {
+    if (!terminal_.progress || total_ == 0) return;
+    const double now = seconds();
+    if (now < terminal_.progressAfterSeconds || (shown_ && now - lastShown_ < 0.25 && done < total_))
+      return;
+    lastShown_ = now;
+    shown_ = true;
+    err_ << "\rrendering " << (done * 100 / total_) << "%  " << clock(done) << " of "
+         << clock(total_) << "\033[K" << std::flush;
+  }
+
+ private:
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  std::string clock(std::uint64_t frames) const {
+    const auto s = static_cast<std::uint64_t>(static_cast<double>(frames) / rate_);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
+                  static_cast<unsigned long long>(s % 60));
+    return text;
+  }
+
+  std::ostream& err_;
+  const HostTerminal& terminal_;
+  std::uint64_t total_;
+  double rate_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool shown_ = false;
+  double lastShown_ = 0;
+};
+
+// Reads, renders and writes the file in large blocks.
+std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, OfflineHost& host,
+                                  WavWriter& writer, ProgressLine& progress) {
+  const std::uint32_t channels = reader.format().channels;
+  // Whole render blocks, so the unit sees the same blocks however the file is cut.
+  const std::size_t chunk = std::max<std::size_t>(kChunkFrames / host.blockFrames, 1) * host.blockFrames;
+  std::vector<float> in(chunk * channels), out(chunk * channels);
+  std::vector<float*> inputs(channels), outputs(channels);
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    inputs[c] = in.data() + c * chunk;
+    outputs[c] = out.data() + c * chunk;
+  }
   std::string error;
+  std::uint64_t done = 0;
+  const std::uint64_t total = reader.frames() + tailFrames;
+  while (done < total) {
+    std::size_t got = 0;
+    if (!reader.read(inputs.data(), chunk, got, error)) return failed(error);
+    // The input's last chunk may end mid-block: silence fills it up.
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - done));
+    for (std::uint32_t c = 0; c < channels && got > 0; ++c)
+      std::fill(inputs[c] + got, inputs[c] + wanted, 0.0f);
+    const bool tail = got == 0;
+    got = wanted;
+    if (!host.process(tail ? nullptr : inputs.data(), outputs.data(), got, error))
+      return failed(error);
+    if (!writer.write(outputs.data(), got, error)) return failed(error);
+    done += got;
+    progress.update(done);
+  }
+  return std::nullopt;
+}
+
+int run(const Options& o, std::ostream& out, std::ostream& err, const HostTerminal& terminal) {
+  auto fail = [&](const Failure& f) {
+    err << "tarvofx-host: " << f.message << "\n";
+    return f.code;
+  };
+  std::string error;
+  WavReader reader;
+  if (!o.in.empty() && !reader.open(o.in, error)) return fail(failed(error));
+
   const auto library = PluginLibrary::open(o.plugin, error);
-  if (!library) {
-    err << error << "\n";
-    return 1;
-  }
+  if (!library) return fail(failed(error));
   auto unit = library->createAudioUnit(nullptr, error);
-  if (!unit) {
-    err << error << "\n";
-    return 1;
-  }
-  if (!o.loadState.empty()) {
-    std::vector<std::uint8_t> bytes;
-    const auto state = readBytes(o.loadState, bytes) ? StateArchive::decode(bytes) : std::nullopt;
-    if (!state) {
-      err << "not a saved state: " << o.loadState << "\n";
-      return 1;
-    }
-    unit->setFullState(*state);
-  }
-  if (o.preset) unit->setCurrentPreset(AudioUnitPreset{*o.preset, ""});
-  if (!o.userPreset.empty()) unit->setCurrentPreset(userPresetNamed(*unit, o.userPreset));
+  if (!unit) return fail(failed(error));
+  const bool usesState = !o.in.empty() || !o.saveState.empty() || !o.saveUserPreset.empty();
+  if (usesState || !o.preset.empty() || !o.userPreset.empty() || !o.loadState.empty())
+    if (auto failure = chooseState(o, *unit)) return fail(*failure);
   if (o.listParameters) listParameters(*unit, out);
   if (o.listPresets) listPresets(*unit, out);
 
+  // Everything the command names is checked before any file is written.
+  std::unique_ptr<OfflineHost> host;
+  std::uint64_t tailFrames = 0;
+  WavWriter writer;
+  ReplacementFile stateFile;
   if (!o.in.empty()) {
-    OfflineHost host(unit);
-    host.tempo = o.tempo;
-    host.playing = !o.stopped;
-    host.blockFrames = o.block;
+    const WavFormat& format = reader.format();
+    tailFrames = static_cast<std::uint64_t>(std::llround(o.tail * format.sampleRate));
+    const std::uint64_t total = reader.frames() + tailFrames;
+    host = std::make_unique<OfflineHost>(unit);
+    host->tempo = o.tempo;
+    host->playing = !o.stopped;
+    host->blockFrames = o.block;
     for (const auto& spec : o.params) {
       OfflineHost::ParameterChange change;
-      if (!parameterEvent(spec, *unit, change)) {
-        err << "bad --param " << spec << "\n";
-        return 2;
-      }
-      host.addParameterChange(change);
+      if (auto failure = parameterEvent(spec, *unit, total, change)) return fail(*failure);
+      host->addParameterChange(change);
     }
     for (const auto& spec : o.midi) {
       OfflineHost::Midi midi;
-      if (!midiEvent(spec, midi)) {
-        err << "bad --midi " << spec << "\n";
-        return 2;
-      }
-      host.addMidi(midi);
+      if (auto failure = midiEvent(spec, total, midi)) return fail(*failure);
+      host->addMidi(midi);
     }
-    const auto input = WavFile::read(o.in, error);
-    if (!input) {
-      err << o.in << ": " << error << "\n";
-      return 1;
-    }
-    WavAudio output;
-    const auto tail = static_cast<size_t>(std::llround(o.tail * input->sampleRate));
-    if (!host.render(*input, tail, output, error) ||
-        !WavFile::write(o.out, output,
-                        o.floatOutput ? WavFile::Encoding::float32 : WavFile::Encoding::pcm16,
-                        error)) {
-      err << error << "\n";
-      return 1;
-    }
-    out << "rendered " << output.frames() << " frames to " << o.out << "\n";
-    for (const auto& m : host.midiReceived()) {
+    if (!host->start(format.sampleRate, format.channels, error)) return fail(failed(error));
+    WavFormat outputFormat = format;
+    if (o.format) outputFormat.encoding = *o.format;
+    if (!writer.open(o.out, outputFormat, error)) return fail(failed(error));
+  }
+  if (!o.saveState.empty() && !stateFile.open(o.saveState, error)) return fail(failed(error));
+
+  if (host) {
+    ProgressLine progress(err, terminal, reader.frames() + tailFrames, reader.format().sampleRate);
+    if (auto failure = renderFile(reader, tailFrames, *host, writer, progress)) return fail(*failure);
+    host->stop();
+    if (!writer.commit(error)) return fail(failed(error));
+    out << "rendered " << writer.framesWritten() << " frames to " << o.out << "\n";
+    for (const auto& m : host->midiReceived()) {
       out << "midi out " << m.sampleTime << " cable " << int(m.cable) << ":";
       for (const auto b : m.bytes) out << " " << int(b);
       out << "\n";
     }
   }
-
-  if (!o.saveState.empty() && !writeBytes(o.saveState, StateArchive::encode(unit->fullState()))) {
-    err << "cannot write " << o.saveState << "\n";
-    return 1;
+  if (stateFile.isOpen()) {
+    const std::vector<std::uint8_t> bytes = StateArchive::encode(unit->fullState());
+    if (!stateFile.write(bytes.data(), bytes.size(), error) || !stateFile.commit(error))
+      return fail(failed(error));
   }
   if (!o.saveUserPreset.empty()) {
     AudioUnitError failure;
-    if (!unit->saveUserPreset(userPresetNamed(*unit, o.saveUserPreset), &failure)) {
-      err << "cannot save the user preset: " << failure.message << "\n";
-      return 1;
-    }
+    if (!unit->saveUserPreset(userPresetNamed(*unit, o.saveUserPreset), &failure))
+      return fail(failed("cannot save the user preset: " + failure.message));
   }
   return 0;
 }
 
 }  // namespace
 
-int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const HostTerminal& terminal) {
   Options options;
-  std::string error;
-  if (!parse(args, options, error)) {
-    err << error << "\n";
-    return 2;
+  if (auto failure = parse(args, options)) {
+    err << "tarvofx-host: " << failure->message << "\n";
+    return failure->code;
   }
-  return run(options, out, err);
+  if (options.help) {
+    out << kHostUsage;
+    return 0;
+  }
+  return run(options, out, err, terminal);
 }

@@ -7,38 +7,44 @@
 
 OfflineHost::OfflineHost(std::shared_ptr<AudioUnitBase> unit) : unit_(std::move(unit)) {
   if (auto tree = unit_->parameterTree())
-    tree->addParameterObserver(
-        [reported = reported_](std::uint64_t address, float value) {
-          reported->emplace_back(address, value);
-        });
+    tree->addParameterObserver([reported = reported_](std::uint64_t address, float value) {
+      reported->emplace_back(address, value);
+    });
 }
 
 OfflineHost::~OfflineHost() {
-  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+  stop();
   unit_->transportStateBlock = nullptr;
   unit_->musicalContextBlock = nullptr;
   unit_->midiOutputEventBlock = nullptr;
 }
 
-bool OfflineHost::prepare(double sampleRate, std::string& error) {
-  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& error) {
+  stop();
   sampleRate_ = sampleRate;
+  channels_ = channels;
   AudioUnitError failure;
-  const AudioFormat stereo = AudioFormat::standard(sampleRate, 2);
+  const AudioFormat format = AudioFormat::standard(sampleRate, channels);
+  auto refused = [&](const char* what) {
+    error = "the plug-in refuses " + std::to_string(channels) + " channel" +
+            (channels == 1 ? "" : "s") + " at " + std::to_string(static_cast<long>(sampleRate)) +
+            " Hz (" + what + (failure.message.empty() ? "" : ": " + failure.message) +
+            ", error " + std::to_string(failure.code) + ")";
+    return false;
+  };
   for (std::size_t i = 0; i < unit_->inputBusses().count(); ++i)
-    if (!unit_->inputBusses().at(i)->setFormat(stereo, &failure)) {
-      error = "input format refused: " + failure.message;
-      return false;
-    }
+    if (!unit_->inputBusses().at(i)->setFormat(format, &failure)) return refused("input format");
   for (std::size_t i = 0; i < unit_->outputBusses().count(); ++i)
-    if (!unit_->outputBusses().at(i)->setFormat(stereo, &failure)) {
-      error = "output format refused: " + failure.message;
-      return false;
-    }
+    if (!unit_->outputBusses().at(i)->setFormat(format, &failure)) return refused("output format");
+  if (channels < 1 || channels > AudioBufferList::capacity) {
+    error = std::to_string(channels) + " channels: a host hands a unit at most " +
+            std::to_string(AudioBufferList::capacity);
+    return false;
+  }
   unit_->setMaximumFramesToRender(std::max(unit_->maximumFramesToRender(), blockFrames));
   unit_->transportStateBlock = [this](std::uint32_t* flags, double* position, double*, double*) {
     if (flags) *flags = playing ? TransportStateFlags::moving : 0;
-    if (position) *position = samplePosition_;
+    if (position) *position = static_cast<double>(samplePosition_);
     return true;
   };
   unit_->musicalContextBlock = [this](double* currentTempo, double* numerator,
@@ -47,7 +53,7 @@ bool OfflineHost::prepare(double sampleRate, std::string& error) {
     if (currentTempo) *currentTempo = tempo;
     if (numerator) *numerator = 4;
     if (denominator) *denominator = 4;
-    if (beatPosition) *beatPosition = samplePosition_ / sampleRate_ * tempo / 60.0;
+    if (beatPosition) *beatPosition = static_cast<double>(samplePosition_) / sampleRate_ * tempo / 60.0;
     return true;
   };
   unit_->midiOutputEventBlock = [this](std::int64_t sampleTime, std::uint8_t cable,
@@ -55,98 +61,127 @@ bool OfflineHost::prepare(double sampleRate, std::string& error) {
     midiOut_.push_back({sampleTime, cable, std::vector<std::uint8_t>(bytes, bytes + length)});
     return 0;
   };
-  if (!unit_->allocateRenderResources(&failure)) {
-    error = "render resources refused (" + std::to_string(failure.code) + ")";
+  if (!unit_->allocateRenderResources(&failure)) return refused("render resources");
+
+  // Every event in time order, parameters before MIDI at the same frame; a
+  // block's events are linked into one list when it renders.
+  events_.clear();
+  for (const auto& p : parameters_) {
+    RenderEvent e;
+    e.parameter = ParameterEvent{};
+    e.parameter.eventSampleTime = p.frame;
+    e.parameter.parameterAddress = p.address;
+    e.parameter.value = p.value;
+    events_.push_back(e);
+  }
+  for (const auto& m : midi_) {
+    RenderEvent e;
+    e.midi = MidiEvent{};
+    e.midi.eventSampleTime = m.frame;
+    e.midi.length = static_cast<std::uint16_t>(std::min<std::size_t>(m.bytes.size(), 3));
+    std::copy_n(m.bytes.begin(), e.midi.length, e.midi.data);
+    events_.push_back(e);
+  }
+  std::stable_sort(events_.begin(), events_.end(), [](const RenderEvent& a, const RenderEvent& b) {
+    return a.head.eventSampleTime < b.head.eventSampleTime;
+  });
+  nextEvent_ = 0;
+  samplePosition_ = 0;
+  silence_.assign(blockFrames, 0.0f);
+  render_ = unit_->renderBlock();
+  pullBlock_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t count, std::int64_t,
+                      AudioBufferList* list) { return pull(count, list); };
+  return true;
+}
+
+std::int32_t OfflineHost::pull(std::uint32_t frames, AudioBufferList* list) {
+  if (list == nullptr) return AudioUnitStatus::invalidParameter;
+  const std::uint32_t count = std::min(list->numberBuffers, AudioBufferList::capacity);
+  for (std::uint32_t c = 0; c < count; ++c) {
+    AudioBuffer& b = list->buffers[c];
+    if (b.data == nullptr || b.dataByteSize / 4 < frames) return AudioUnitStatus::invalidParameter;
+    const float* from = pullFrom_ != nullptr && c < channels_ ? pullFrom_[c] + pullOffset_
+                                                              : silence_.data();
+    std::memcpy(b.data, from, frames * sizeof(float));
+    b.dataByteSize = frames * 4;
+  }
+  return AudioUnitStatus::ok;
+}
+
+bool OfflineHost::process(const float* const* input, float* const* output, std::size_t frames,
+                          std::string& error) {
+  if (!render_) {
+    error = "the plug-in is not started";
     return false;
   }
+  pullFrom_ = input;
+  for (std::size_t done = 0; done < frames;) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, frames - done));
+    pullOffset_ = done;
+
+    // This block's events as one list.
+    const std::int64_t end = samplePosition_ + count;
+    const std::size_t first = nextEvent_;
+    while (nextEvent_ < events_.size() && events_[nextEvent_].head.eventSampleTime < end) {
+      events_[nextEvent_].head.next =
+          nextEvent_ + 1 < events_.size() ? &events_[nextEvent_ + 1] : nullptr;
+      ++nextEvent_;
+    }
+    if (nextEvent_ > first) events_[nextEvent_ - 1].head.next = nullptr;
+
+    AudioBufferList out;
+    out.numberBuffers = channels_;
+    for (std::uint32_t c = 0; c < channels_; ++c)
+      out.buffers[c] = {1, count * 4, output[c] + done};
+    AudioTimeStamp time;
+    time.sampleTime = static_cast<double>(samplePosition_);
+    std::uint32_t flags = 0;
+    const std::int32_t status = render_(&flags, &time, count, 0, &out,
+                                        nextEvent_ > first ? &events_[first] : nullptr, pullBlock_);
+    if (status != 0) {
+      error = "the plug-in failed to render (error " + std::to_string(status) + ") at frame " +
+              std::to_string(samplePosition_);
+      return false;
+    }
+    // A unit may answer with its own memory.
+    for (std::uint32_t c = 0; c < channels_; ++c)
+      if (out.buffers[c].data != output[c] + done && out.buffers[c].data != nullptr)
+        std::memcpy(output[c] + done, out.buffers[c].data, count * sizeof(float));
+    done += count;
+    samplePosition_ = end;
+  }
+  pullFrom_ = nullptr;
   return true;
+}
+
+void OfflineHost::stop() {
+  render_ = nullptr;
+  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
 }
 
 bool OfflineHost::render(const WavAudio& input, std::size_t tailFrames, WavAudio& output,
                          std::string& error) {
-  if (!prepare(input.sampleRate, error)) return false;
-  const RenderBlock render = unit_->renderBlock();
+  const auto channels = static_cast<std::uint32_t>(std::max(input.channels, 1));
+  if (!start(input.sampleRate, channels, error)) return false;
   const std::size_t inputFrames = input.frames();
   const std::size_t total = inputFrames + tailFrames;
-  const auto channels = static_cast<std::size_t>(std::max(input.channels, 1));
-
-  output.sampleRate = input.sampleRate;
-  output.channels = 2;
-  output.samples.assign(total * 2, 0.0f);
-
-  std::vector<float> left(blockFrames), right(blockFrames);
-  std::vector<RenderEvent> events;
-  std::size_t frame = 0;
-  samplePosition_ = 0;
-  while (frame < total) {
-    const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, total - frame));
-    // The host's input for this block; mono is copied to both sides, more
-    // channels keep the first two.
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      const std::size_t f = frame + i;
-      const float* in = f < inputFrames ? &input.samples[f * channels] : nullptr;
-      left[i] = in ? in[0] : 0.0f;
-      right[i] = in ? in[channels > 1 ? 1 : 0] : 0.0f;
-    }
-    const PullInputBlock pull = [&](std::uint32_t*, const AudioTimeStamp*, std::uint32_t count,
-                                    std::int64_t, AudioBufferList* list) -> std::int32_t {
-      for (std::uint32_t c = 0; c < list->numberBuffers && c < 2; ++c) {
-        if (list->buffers[c].data == nullptr || list->buffers[c].dataByteSize < count * 4) return -50;
-        std::memcpy(list->buffers[c].data, c == 0 ? left.data() : right.data(), count * 4);
-        list->buffers[c].dataByteSize = count * 4;
-      }
-      return 0;
-    };
-
-    // This block's events, in time order, as one list.
-    events.clear();
-    const auto begin = static_cast<std::int64_t>(frame), end = begin + frames;
-    for (const auto& p : parameters_)
-      if (p.frame >= begin && p.frame < end) {
-        RenderEvent e;
-        e.parameter = ParameterEvent{};
-        e.parameter.eventSampleTime = p.frame;
-        e.parameter.parameterAddress = p.address;
-        e.parameter.value = p.value;
-        events.push_back(e);
-      }
-    for (const auto& m : midi_)
-      if (m.frame >= begin && m.frame < end) {
-        RenderEvent e;
-        e.midi = MidiEvent{};
-        e.midi.eventSampleTime = m.frame;
-        e.midi.length = static_cast<std::uint16_t>(std::min<std::size_t>(m.bytes.size(), 3));
-        std::copy_n(m.bytes.begin(), e.midi.length, e.midi.data);
-        events.push_back(e);
-      }
-    std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
-      return a.head.eventSampleTime < b.head.eventSampleTime;
-    });
-    for (std::size_t i = 0; i + 1 < events.size(); ++i) events[i].head.next = &events[i + 1];
-
-    AudioBufferList out;
-    out.numberBuffers = 2;
-    for (auto& b : out.buffers) b = AudioBuffer{};
-    out.buffers[0] = {1, frames * 4, nullptr};  // the unit supplies the memory
-    out.buffers[1] = {1, frames * 4, nullptr};
-    AudioTimeStamp time;
-    time.sampleTime = samplePosition_;
-    std::uint32_t flags = 0;
-    const std::int32_t status =
-        render(&flags, &time, frames, 0, &out, events.empty() ? nullptr : &events.front(), pull);
-    if (status != 0) {
-      error = "render failed (" + std::to_string(status) + ") at frame " + std::to_string(frame);
-      return false;
-    }
-    const auto* l = static_cast<const float*>(out.buffers[0].data);
-    const auto* r = static_cast<const float*>(out.buffers[1].data);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      output.samples[2 * (frame + i)] = l[i];
-      output.samples[2 * (frame + i) + 1] = r[i];
-    }
-    frame += frames;
-    samplePosition_ += frames;
+  std::vector<std::vector<float>> in(channels, std::vector<float>(total, 0.0f));
+  std::vector<std::vector<float>> out(channels, std::vector<float>(total, 0.0f));
+  for (std::size_t i = 0; i < inputFrames; ++i)
+    for (std::uint32_t c = 0; c < channels; ++c) in[c][i] = input.samples[i * channels + c];
+  std::vector<const float*> inPointers;
+  std::vector<float*> outPointers;
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    inPointers.push_back(in[c].data());
+    outPointers.push_back(out[c].data());
   }
-  unit_->deallocateRenderResources();
+  const bool ok = process(inPointers.data(), outPointers.data(), total, error);
+  stop();
+  if (!ok) return false;
+  output.sampleRate = input.sampleRate;
+  output.channels = static_cast<int>(channels);
+  output.samples.resize(total * channels);
+  for (std::size_t i = 0; i < total; ++i)
+    for (std::uint32_t c = 0; c < channels; ++c) output.samples[i * channels + c] = out[c][i];
   return true;
 }

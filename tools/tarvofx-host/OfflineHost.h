@@ -11,9 +11,10 @@
 class AudioUnitBase;
 
 // Stands in for a host app: drives one audio unit offline, block by block,
-// pulling its input from memory, with a steady tempo and transport, and
-// parameter and MIDI events at chosen frames. Collects the unit's MIDI output
-// and the parameter changes it reports.
+// with a steady tempo and transport, and parameter and MIDI events at chosen
+// frames. The unit's input and output busses get the sound's channel count;
+// the unit pulls its input from the host and renders into host memory.
+// Collects the unit's MIDI output and the parameter changes it reports.
 class OfflineHost {
  public:
   struct ParameterChange {
@@ -33,6 +34,8 @@ class OfflineHost {
 
   explicit OfflineHost(std::shared_ptr<AudioUnitBase> unit);
   ~OfflineHost();
+  OfflineHost(const OfflineHost&) = delete;
+  OfflineHost& operator=(const OfflineHost&) = delete;
 
   AudioUnitBase& unit() { return *unit_; }
 
@@ -40,13 +43,23 @@ class OfflineHost {
   bool playing = true;   // transport moving
   std::uint32_t blockFrames = 512;
 
+  // Events, added before start().
   void addParameterChange(const ParameterChange& change) { parameters_.push_back(change); }
   void addMidi(const Midi& midi) { midi_.push_back(midi); }
 
-  // Renders the input (any channel count; it is mixed or copied to stereo)
-  // followed by `tailFrames` of silence, and answers the stereo result at the
-  // input's rate. False with `error` set when the unit refuses the format or
-  // a render call fails.
+  // Sets every bus to `channels` channels at `sampleRate` and allocates the
+  // unit's render resources. False with `error` set (the unit's reason) when
+  // the unit refuses the format.
+  bool start(double sampleRate, std::uint32_t channels, std::string& error);
+  // Renders the next `frames` frames, one buffer per channel in (null: silence)
+  // and out, in calls of at most blockFrames. False with `error` set when a
+  // render call fails. Allocates nothing but the MIDI the unit sends.
+  bool process(const float* const* input, float* const* output, std::size_t frames,
+               std::string& error);
+  void stop();
+
+  // The whole sound in memory followed by `tailFrames` of silence; the
+  // result has the input's rate and channel count.
   bool render(const WavAudio& input, std::size_t tailFrames, WavAudio& output, std::string& error);
 
   const std::vector<SentMidi>& midiReceived() const { return midiOut_; }
@@ -56,7 +69,7 @@ class OfflineHost {
   }
 
  private:
-  bool prepare(double sampleRate, std::string& error);
+  std::int32_t pull(std::uint32_t frames, AudioBufferList* list);
 
   std::shared_ptr<AudioUnitBase> unit_;
   std::vector<ParameterChange> parameters_;
@@ -65,6 +78,16 @@ class OfflineHost {
   // Shared with the tree's observer, which may outlive this host.
   std::shared_ptr<std::vector<std::pair<std::uint64_t, float>>> reported_ =
       std::make_shared<std::vector<std::pair<std::uint64_t, float>>>();
-  double samplePosition_ = 0;
+
+  // Set by start().
+  RenderBlock render_;
+  PullInputBlock pullBlock_;
+  std::vector<RenderEvent> events_;  // every event, in time order
+  std::size_t nextEvent_ = 0;
+  std::uint32_t channels_ = 0;
+  std::vector<float> silence_;
+  const float* const* pullFrom_ = nullptr;  // this call's input, at pullOffset_
+  std::size_t pullOffset_ = 0;
+  std::int64_t samplePosition_ = 0;
   double sampleRate_ = 48000;
 };

@@ -17,8 +17,9 @@ class PluginLibrary : public std::enable_shared_from_this<PluginLibrary> {
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-  // Null with `error` set when nothing loadable is there or the factory
-  // symbol is missing.
+  // Null with `error` set when nothing loadable is there, the plug-in's data
+  // folder is missing (data/ beside the library, or the folder
+  // $TARVOFX_DATA_DIR names) or the factory symbol is missing.
   static std::shared_ptr<PluginLibrary> open(const std::string& path, std::string& error);
 
   const std::string& libraryPath() const { return path_; }

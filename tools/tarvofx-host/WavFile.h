@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tarvofx-host/WavFormat.h"
+
 // Sound in memory: interleaved float samples.
 struct WavAudio {
   int sampleRate = 48000;
@@ -14,14 +16,14 @@ struct WavAudio {
   size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
-// Reads and writes WAV files of 16-bit integer or 32-bit float samples, 1 to
-// 8 channels. Files are outside input: every chunk length is checked against
-// the bytes there are, and anything else is refused with a reason.
+// Whole WAV files in memory, for short sounds (tests, tools): the same
+// reading and writing as WavReader and WavWriter.
 class WavFile {
  public:
-  enum class Encoding { pcm16, float32 };
+  using Encoding = WavFormat::Encoding;
 
   static std::optional<WavAudio> parse(const std::vector<std::uint8_t>& bytes, std::string& error);
+  // A plain RIFF file with no reserved ds64 room.
   static std::vector<std::uint8_t> encode(const WavAudio& audio, Encoding encoding);
 
   static std::optional<WavAudio> read(const std::string& path, std::string& error);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The built plug-in the tools' tests load: its folder, holding one shared
+// library and its data/ folder.
+inline const std::string kPluginPath = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3";
