@@ -124,6 +124,31 @@ TEST(WavFile, SixteenBitValuesAreScaledByFullScale) {
                                               0.0f, 0.0f, -2 / 32768.0f}));
 }
 
+TEST(WavFile, EverySamplePositionRoundsAlike) {
+  // Blocks of frames go through a vector path, the last few one by one:
+  // both give the same code, rounded to nearest with halves to even.
+  struct Case {
+    float value;
+    int code;
+  };
+  for (const Case& c : {Case{0.5f / 32768, 0}, Case{1.5f / 32768, 2}, Case{2.5f / 32768, 2},
+                        Case{-0.5f / 32768, 0}, Case{-1.5f / 32768, -2}, Case{0.7f / 32768, 1},
+                        Case{1.0f, 32767}, Case{-1.0f, -32768}, Case{-1.01f, -32768}, Case{1e30f, 32767},
+                        Case{-INFINITY, -32768}, Case{INFINITY, 32767}, Case{NAN, 0}}) {
+    for (int channels : {1, 2, 3}) {
+      WavAudio audio;
+      audio.channels = channels;
+      audio.samples.assign(static_cast<size_t>(13 * channels), c.value);
+      const std::vector<std::uint8_t> bytes = WavFile::encode(audio, WavFile::Encoding::pcm16);
+      const size_t start = bytes.size() - audio.samples.size() * 2;
+      for (size_t i = 0; i < audio.samples.size(); ++i) {
+        const auto code = static_cast<std::int16_t>(bytes[start + 2 * i] | (bytes[start + 2 * i + 1] << 8));
+        ASSERT_EQ(code, c.code) << "value " << c.value << ", " << channels << " channels, sample " << i;
+      }
+    }
+  }
+}
+
 TEST(WavFile, DamagedFilesNeverReadPastTheirBytes) {
   const std::vector<std::uint8_t> whole = WavFile::encode(ramp(2, 50), WavFile::Encoding::pcm16);
   for (size_t n = 0; n < whole.size(); ++n) {

@@ -44,7 +44,7 @@ const char* const kHostUsage =
     "  --save-user-preset NAME  save the state as a user preset after rendering\n"
     "  --list-presets           list the factory and user presets\n"
     "  --list-parameters        list the parameters with their addresses and ranges\n"
-    "  --verbose                show the plug-in's own log on stderr too\n"
+    "  --verbose                let the plug-in's own log through (stdout, stderr)\n"
     "  --help                   this text\n"
     "Exit status: 0 done, 1 a file or the plug-in failed, 2 a bad command line.\n";
 

@@ -1,7 +1,13 @@
 #include "tools/tarvofx-host/WavWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,20 +36,23 @@ struct Bytes {
 
 std::uint32_t clip32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); }
 
-// Round to nearest, halves away from zero, limited to the codes there are;
-// a value that is not a number writes 0.
+// Samples are stored little-endian, as this machine holds them.
+static_assert(std::endian::native == std::endian::little);
+
+// Integer codes: rounded to nearest (halves to even, as the vector path
+// below rounds), limited to the codes there are; a value that is not a
+// number writes 0.
 template <int Lo, int Hi>
-inline std::int32_t code(float x, float scale) {
-  float v = x * scale;
-  v = v == v ? v : 0.0f;
-  v = std::min(std::max(v, static_cast<float>(Lo)), static_cast<float>(Hi));
-  return static_cast<std::int32_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+inline std::int32_t code(float x, double scale) {
+  double v = static_cast<double>(x) * scale;
+  if (!(v == v)) v = 0;
+  v = std::min(std::max(v, static_cast<double>(Lo)), static_cast<double>(Hi));
+  return static_cast<std::int32_t>(std::nearbyint(v));
 }
 
 inline void put16(float x, std::uint8_t* p) {
-  const std::int32_t c = code<-32768, 32767>(x, WavFormat::kScale16);
-  p[0] = static_cast<std::uint8_t>(c);
-  p[1] = static_cast<std::uint8_t>(c >> 8);
+  const auto c = static_cast<std::int16_t>(code<-32768, 32767>(x, WavFormat::kScale16));
+  std::memcpy(p, &c, 2);
 }
 inline void put24(float x, std::uint8_t* p) {
   const std::int32_t c = code<-8388608, 8388607>(x, WavFormat::kScale24);
@@ -54,23 +63,45 @@ inline void put24(float x, std::uint8_t* p) {
 inline void putFloat(float x, std::uint8_t* p) { std::memcpy(p, &x, 4); }
 
 template <void (*Put)(float, std::uint8_t*), std::size_t Width>
-void interleave(const float* const* in, std::size_t frames, std::uint32_t channels,
-                std::uint8_t* out) {
-  if (channels == 1) {
-    const float* m = in[0];
-    for (std::size_t i = 0; i < frames; ++i) Put(m[i], out + i * Width);
-  } else if (channels == 2) {
-    const float* l = in[0];
-    const float* r = in[1];
-    for (std::size_t i = 0; i < frames; ++i) {
-      Put(l[i], out + 2 * i * Width);
-      Put(r[i], out + (2 * i + 1) * Width);
-    }
-  } else {
-    for (std::size_t i = 0; i < frames; ++i)
-      for (std::uint32_t c = 0; c < channels; ++c) Put(in[c][i], out + (i * channels + c) * Width);
-  }
+void interleave(const float* const* in, std::size_t from, std::size_t frames,
+                std::uint32_t channels, std::uint8_t* out) {
+  for (std::size_t i = from; i < frames; ++i)
+    for (std::uint32_t c = 0; c < channels; ++c) Put(in[c][i], out + (i * channels + c) * Width);
 }
+
+#if defined(__SSE2__)
+// Four samples scaled to 16-bit codes, rounded (to even) as 32-bit integers;
+// not-a-number becomes 0. Packing with saturation limits them.
+inline __m128i codes16(const float* p) {
+  __m128 v = _mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(WavFormat::kScale16));
+  v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+  // Beyond the int32 range the conversion gives INT32_MIN; keep the sign.
+  v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-40000.0f)), _mm_set1_ps(40000.0f));
+  return _mm_cvtps_epi32(v);
+}
+
+// 16-bit mono and stereo, the common case, eight samples at a time. Answers
+// the frames done; the rest go through the plain loop.
+std::size_t interleave16(const float* const* in, std::size_t frames, std::uint32_t channels,
+                         std::uint8_t* out) {
+  std::size_t i = 0;
+  if (channels == 1) {
+    for (; i + 8 <= frames; i += 8) {
+      const __m128i packed = _mm_packs_epi32(codes16(in[0] + i), codes16(in[0] + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), packed);
+    }
+  } else if (channels == 2) {
+    for (; i + 4 <= frames; i += 4) {
+      const __m128i l = codes16(in[0] + i), r = codes16(in[1] + i);
+      const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), packed);
+    }
+  }
+  return i;
+}
+#else
+std::size_t interleave16(const float* const*, std::size_t, std::uint32_t, std::uint8_t*) { return 0; }
+#endif
 
 }  // namespace
 
@@ -130,12 +161,15 @@ std::vector<std::uint8_t> WavWriter::header(const WavFormat& format, std::uint64
 
 void WavWriter::encode(const WavFormat& format, const float* const* channels, std::size_t frames,
                        std::uint8_t* out) {
+  const std::uint32_t c = format.channels;
   switch (format.encoding) {
-    case WavFormat::Encoding::pcm16: interleave<put16, 2>(channels, frames, format.channels, out); break;
-    case WavFormat::Encoding::pcm24: interleave<put24, 3>(channels, frames, format.channels, out); break;
-    case WavFormat::Encoding::float32:
-      interleave<putFloat, 4>(channels, frames, format.channels, out);
+    case WavFormat::Encoding::pcm16: {
+      const std::size_t done = interleave16(channels, frames, c, out);
+      interleave<put16, 2>(channels, done, frames, c, out);
       break;
+    }
+    case WavFormat::Encoding::pcm24: interleave<put24, 3>(channels, 0, frames, c, out); break;
+    case WavFormat::Encoding::float32: interleave<putFloat, 4>(channels, 0, frames, c, out); break;
   }
 }
 

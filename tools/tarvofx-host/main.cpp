@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
 #include <streambuf>
 
 #include "tools/tarvofx-host/HostCommandLine.h"
@@ -39,21 +41,26 @@ class DescriptorBuffer : public std::streambuf {
 // Loads the Tarvo FX plug-in and pulls sound files through it; see
 // HostCommandLine.h for the options.
 //
-// The plug-in logs to standard error as it works; unless --verbose asks for
-// it, that goes to /dev/null, so the program's own messages stand alone.
+// The plug-in logs to standard error and standard output as it works;
+// unless --verbose asks for that, it goes to /dev/null, so the program's own
+// output and messages stand alone.
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  int own = STDERR_FILENO;
+  int ownOut = STDOUT_FILENO, ownErr = STDERR_FILENO;
   if (std::find(args.begin(), args.end(), "--verbose") == args.end()) {
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (quiet >= 0 && copy >= 0 && ::dup2(quiet, STDERR_FILENO) >= 0) own = copy;
+    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int err = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (quiet >= 0 && out >= 0 && err >= 0 && ::dup2(quiet, STDOUT_FILENO) >= 0 &&
+        ::dup2(quiet, STDERR_FILENO) >= 0) {
+      ownOut = out;
+      ownErr = err;
+    }
     if (quiet >= 0) ::close(quiet);
   }
-  DescriptorBuffer buffer(own);
-  std::ostream err(&buffer);
+  DescriptorBuffer outBuffer(ownOut), errBuffer(ownErr);
+  std::ostream out(&outBuffer), err(&errBuffer);
   HostTerminal terminal;
-  terminal.progress = ::isatty(own) == 1;
-  return runHost(args, std::cout, err, terminal);
+  terminal.progress = ::isatty(ownErr) == 1;
+  return runHost(args, out, err, terminal);
 }
