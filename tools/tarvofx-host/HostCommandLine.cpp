@@ -330,8 +330,12 @@ class ProgressLine {
  public:
   ProgressLine(std::ostream& err, const HostTerminal& terminal, std::uint64_t total, double rate)
       : err_(err), terminal_(terminal), total_(total), rate_(rate) {}
-  ~ProgressLine() {
+  ~ProgressLine() { finish(); }
+
+  // Clears the line, so what follows starts on an empty one.
+  void finish() {
     if (shown_) err_ << "\r\033[K" << std::flush;
+    shown_ = false;
   }
 
   void update(std::uint64_t done) {
@@ -450,7 +454,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
 
   if (host) {
     ProgressLine progress(err, terminal, reader.frames() + tailFrames, reader.format().sampleRate);
-    if (auto failure = renderFile(reader, tailFrames, *host, writer, progress)) return fail(*failure);
+    const auto failure = renderFile(reader, tailFrames, *host, writer, progress);
+    progress.finish();
+    if (failure) return fail(*failure);
     host->stop();
     if (!writer.commit(error)) return fail(failed(error));
     out << "rendered " << writer.framesWritten() << " frames to " << o.out << "\n";
