@@ -16,7 +16,7 @@ float CutterEffect::barFrames() const {
 
 void CutterEffect::tick(int step, int offset, bool) {
   const float bar = barFrames();
-  barPhase = step * 0.0625f - (bar > 0 ? offset / bar : 0.0f);
+  barPhase = step * 0.0625 - (bar > 0 ? offset / static_cast<double>(bar) : 0.0);
 }
 
 void CutterEffect::process(FloatBuffer& buffer) {
@@ -40,10 +40,13 @@ void CutterEffect::process(FloatBuffer& buffer) {
   cutsPerBar = cutTable[std::clamp(static_cast<int>(a * 5.99), 0, 5)];
   if (buffer.size() < 2) return;
   const float bar = barFrames();
-  const float advance = bar > 0 ? 1.0f / bar : 0.0f;
+  const double advance = bar > 0 ? 1.0 / bar : 0.0;
   for (size_t f = 0; f < frames; ++f) {
-    const float cuts = barPhase * cutsPerBar;
-    const double x = cuts - std::trunc(cuts);
+    // Position inside the current cut, 0..1. Floor, not truncation: before a
+    // step-0 tick inside the block the phase is negative, and those frames
+    // belong to the last cut of the previous bar.
+    const double cuts = barPhase * cutsPerBar;
+    const double x = cuts - std::floor(cuts);
     double target;
     if (x < 0.005) {
       const double t = x / 0.005;
@@ -61,6 +64,6 @@ void CutterEffect::process(FloatBuffer& buffer) {
     s[2 * f] *= gain;
     s[2 * f + 1] *= gain;
     barPhase += advance;
-    if (barPhase >= 1.0f) barPhase -= 1.0f;
+    if (barPhase >= 1.0) barPhase -= 1.0;
   }
 }

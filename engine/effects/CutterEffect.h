@@ -19,9 +19,10 @@ class CutterEffect : public ChainEffect {
 
   std::array<float, 6> cutTable = {6, 8, 12, 16, 24, 32};
   // Position in bars. Kept within one bar: the pattern repeats every bar, and
-  // an unbounded float count would stop advancing after a few minutes
-  // without ticks.
-  float barPhase = 0;
+  // an unbounded count would stop advancing after hours without ticks. Double:
+  // a float sum of 1 / bar frames drifts by tens of frames over a step, which
+  // would make the pattern depend on where block edges fall.
+  double barPhase = 0;
   float gain = 0;
   float cutsPerBar = 32;
 

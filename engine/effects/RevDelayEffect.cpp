@@ -23,7 +23,7 @@ void RevDelayEffect::tick(int step, int offset, bool) {
     if (step % n == 0) {
       countdown = offset;
       const float frames = settings->sampleRate * (60.0f / settings->tempo) * 0.25f * n - 10.0f;
-      segmentLength = framesToInt(frames, kMaxSegmentFrames);
+      nextSegmentLength = framesToInt(frames, kMaxSegmentFrames);
     }
   }
   lastStep = step;
@@ -35,13 +35,19 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
   const float a = amount();
   float* s = buffer.data();
   const float* rec = recording.data();
-  const int swell = segmentLength - 1000;
   for (size_t f = 0; f < frames; ++f) {
     float& left = s[2 * f];
     float& right = s[2 * f + 1];
     recording[2 * writeFrame] = finiteOrZero(left);
     recording[2 * writeFrame + 1] = finiteOrZero(right);
     if (countdown == 0) {
+      const float cut = envelope(segmentPosition, segmentLength);
+      if (cut > 0) {
+        tailFrame = readFrame;
+        tailLevel = cut;
+        tailCount = 0;
+      }
+      segmentLength = nextSegmentLength;
       readFrame = writeFrame;
       segmentPosition = 0;
     }
@@ -50,20 +56,30 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
     if (a > 0) mix = std::min(1.0f, mix + 0.01f);
     else mix = std::max(0.0f, mix - 0.01f);
 
-    float e;
-    if (segmentPosition < swell) {
-      e = static_cast<float>(segmentPosition) / static_cast<float>(swell);
-    } else {
-      const int r = segmentLength - segmentPosition;
-      e = r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
-    }
     if (readFrame < 0) readFrame += kRingFrames;
-    const float g = e * 0.5f * mix;
-    left = rec[2 * readFrame] * g + (1 - g) * left;
-    right = rec[2 * readFrame + 1] * g + (1 - g) * right;
+    const float g = envelope(segmentPosition, segmentLength) * 0.5f * mix;
+    if (tailCount < kTailFrames) {
+      if (tailFrame < 0) tailFrame += kRingFrames;
+      const float fade = 1.0f - static_cast<float>(tailCount) / kTailFrames;
+      const float t = tailLevel * fade * 0.5f * mix;
+      left = rec[2 * readFrame] * g + rec[2 * tailFrame] * t + (1 - g - t) * left;
+      right = rec[2 * readFrame + 1] * g + rec[2 * tailFrame + 1] * t + (1 - g - t) * right;
+      --tailFrame;
+      ++tailCount;
+    } else {
+      left = rec[2 * readFrame] * g + (1 - g) * left;
+      right = rec[2 * readFrame + 1] * g + (1 - g) * right;
+    }
 
     if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
     --readFrame;
     if (++writeFrame >= kRingFrames) writeFrame = 0;
   }
+}
+
+float RevDelayEffect::envelope(int position, int length) {
+  const int swell = length - 1000;
+  if (position < swell) return static_cast<float>(position) / static_cast<float>(swell);
+  const int r = length - position;
+  return r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
 }

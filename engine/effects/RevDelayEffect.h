@@ -9,7 +9,10 @@
 // step that is a multiple of the selected length (1, 2, 3, 4, 6, 8, 12 or 16
 // steps), starts replaying the steps before it backwards, swelling up and
 // fading out over the segment's last 1000 frames. The reversed sound is
-// blended at most half and half with the dry sound.
+// blended at most half and half with the dry sound. A segment keeps the length
+// it started with; a new length waits for the next segment start. A segment
+// cut short by the next one (the length changed meanwhile) fades out over
+// 1000 frames alongside the new one instead of stopping dead.
 class RevDelayEffect : public ChainEffect {
  public:
   static constexpr int kRingFrames = 264600;
@@ -29,9 +32,21 @@ class RevDelayEffect : public ChainEffect {
   std::int64_t writeFrame = 0;
   int countdown = -1;  // frames from the block start to the next segment; < 0 none
   int lastStep = -1;
-  int segmentLength = 1000;
+  int segmentLength = 1000;      // of the segment now playing
+  int nextSegmentLength = 1000;  // taken when the pending segment starts
   std::array<int, 8> segmentSteps = {1, 2, 3, 4, 6, 8, 12, 16};
   std::int64_t readFrame = 0;  // moves backwards
   int segmentPosition = 0;
   float mix = 0;
+  // The cut-short segment fading out: its read frame, its envelope when it
+  // was cut and the frames of the fade played (kTailFrames = none).
+  static constexpr int kTailFrames = 1000;
+  std::int64_t tailFrame = 0;
+  float tailLevel = 0;
+  int tailCount = kTailFrames;
+
+ private:
+  // The segment's envelope at `position`: a swell up to length - 1000, then
+  // a fade over the last 1000 frames.
+  static float envelope(int position, int length);
 };

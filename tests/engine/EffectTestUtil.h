@@ -112,6 +112,23 @@ inline Signal render(ChainEffect& fx, const AudioSettings& settings, SixteenthCl
   });
 }
 
+// Like `render` with a clock, but each step falls on the frame at or after its
+// exact position counted from frame 0, so the ticks land on the same frames
+// whatever the block size (the engine's clock works from the host's beat
+// position, whose rounding can move a step by a frame).
+inline Signal renderOnGrid(ChainEffect& fx, const AudioSettings& settings, const Signal& in, size_t blockFrames,
+                           const std::function<void(size_t)>& beforeBlock = {}) {
+  const double stepFrames = 15.0 * static_cast<double>(settings.sampleRate) / settings.tempo;
+  return renderBlocks(fx, in, blockFrames, [&](size_t start, int frames) {
+    if (beforeBlock) beforeBlock(start);
+    // The first step whose frame, ceil(k x stepFrames), is not before start.
+    const double k = std::floor((static_cast<double>(start) - 1.0) / stepFrames) + 1.0;
+    const double at = std::ceil(k * stepFrames - 1e-9);
+    if (at < static_cast<double>(start) + frames)
+      fx.tick(static_cast<int>(std::fmod(k, 16.0)), static_cast<int>(at - static_cast<double>(start)), true);
+  });
+}
+
 // Every corner of tempo and rate, with two unusable tempi a host might still
 // send, at blocks of 1, 333 and 4096 frames with the clock running; the amount
 // is amountAt(startFrame) before each block. The output stays finite, and

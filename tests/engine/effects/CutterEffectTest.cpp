@@ -112,3 +112,30 @@ TEST(CutterEffect, UnusableTempoGivesFiniteSound) {
     EXPECT_TRUE(allFinite(out)) << tempo;
   }
 }
+
+// Where block edges fall must not change the cut pattern: with the step-0
+// tick inside a block, the frames before it still belong to the last cut of
+// the previous bar, which is closed at their position. Tempi and rates whose
+// steps fall on whole frames, so the tick offsets are exact.
+TEST(CutterEffect, PatternDoesNotDependOnTheBlockSize) {
+  struct Case {
+    float tempo, rate;
+  };
+  for (const Case c : {Case{120, 48000}, Case{90, 44100}}) {
+    const auto renderAt = [&](size_t blockFrames) {
+      AudioSettings s;
+      s.tempo = c.tempo;
+      s.sampleRate = c.rate;
+      auto fx = std::make_unique<CutterEffect>(s, kCutter);
+      setAmount(s, kCutter, 1.0f);
+      return channel(renderOnGrid(*fx, s, constant(1.0f, 4 * 96000), blockFrames), 0);
+    };
+    const auto reference = renderAt(1);
+    for (size_t block : {64u, 256u, 1000u, 4096u}) {
+      const auto out = renderAt(block);
+      double worst = 0;
+      for (size_t f = 0; f < out.size(); ++f) worst = std::max(worst, std::fabs(double(out[f]) - reference[f]));
+      EXPECT_LT(worst, 1e-4) << c.tempo << " BPM, blocks of " << block;
+    }
+  }
+}

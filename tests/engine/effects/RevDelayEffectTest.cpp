@@ -124,3 +124,48 @@ TEST(RevDelayEffect, ProcessAllocatesNothing) {
   }
   EXPECT_EQ(counter.count(), 0u);
 }
+
+namespace {
+
+// Largest difference between neighbouring samples of the left channel.
+double largestStep(const Signal& x) {
+  double worst = 0;
+  for (size_t i = 2; i < x.size(); i += 2) worst = std::max(worst, std::fabs(double(x[i]) - x[i - 2]));
+  return worst;
+}
+
+double largestDifference(const Signal& a, const Signal& b) {
+  double worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(double(a[i]) - b[i]));
+  return worst;
+}
+
+}  // namespace
+
+// A slow sine through REVERSE with the engine's clock: the output is the same
+// for every block size, and neither a steady amount nor amount changes (at
+// block starts shared by every size) make a click. The sine's own largest
+// step is about 0.0004.
+TEST(RevDelayEffect, BlockSizeAndSegmentChangesDoNotClick) {
+  const size_t frames = 10 * 4096 * 4;
+  const Signal in = sine(5.0, 44100.0, frames, 0.5);
+  const auto renderAt = [&](size_t blockFrames, bool changing) {
+    AudioSettings s;
+    s.sampleRate = 44100;
+    auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+    return renderOnGrid(*fx, s, in, blockFrames, [&](size_t start) {
+      // 16 steps, then 1, 4, 12 and back to 1 step segments, on 4096-frame edges.
+      static const float amounts[] = {1.0f, 0.1f, 0.5f, 0.8f, 0.1f};
+      setAmount(s, kReverse, changing ? amounts[(start / (4096 * 8)) % 5] : 0.1f);
+    });
+  };
+  for (bool changing : {false, true}) {
+    const Signal reference = renderAt(1, changing);
+    EXPECT_LT(largestStep(reference), 0.002) << "changing " << changing;
+    for (size_t block : {64u, 512u, 4096u}) {
+      const Signal out = renderAt(block, changing);
+      EXPECT_LT(largestDifference(out, reference), 1e-6) << "changing " << changing << ", blocks of " << block;
+      EXPECT_LT(largestStep(out), 0.002) << "changing " << changing << ", blocks of " << block;
+    }
+  }
+}
