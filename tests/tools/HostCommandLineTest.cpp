@@ -150,7 +150,7 @@ TEST_F(HostCommandLineTest, MonoAndStereoKeepTheirChannelsAndSampleFormat) {
   for (const Case& c : {Case{1, WavFile::Encoding::pcm24, {}, 24, 0xFFFE},
                         Case{2, WavFile::Encoding::pcm16, {}, 16, 1},
                         Case{1, WavFile::Encoding::pcm16, {"--format", "pcm24"}, 24, 0xFFFE},
-                        Case{2, WavFile::Encoding::pcm24, {"--format", "float"}, 32, 0xFFFE}}) {
+                        Case{2, WavFile::Encoding::pcm24, {"--format", "float"}, 32, 3}}) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
     writeInput(0.2, 0.2, c.channels, c.in);
     std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav"), "--param", "volume=0.7"};

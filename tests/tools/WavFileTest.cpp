@@ -212,36 +212,44 @@ TEST(WavFile, FloatThatIsNotANumberReadsAsSilence) {
   EXPECT_EQ(audio->samples, (std::vector<float>{0.25f, 0, 0, 0, -0.5f}));
 }
 
-TEST(WavFile, FloatTwentyFourBitAndWideFilesGetTheExtensibleHeader) {
+TEST(WavFile, TwentyFourBitAndWideFilesGetTheExtensibleHeaderFloatItsExtensionSize) {
   struct Case {
     WavFile::Encoding encoding;
     int channels;
-    bool extensible;
-    unsigned subFormat;
+    unsigned fmtBytes;
+    unsigned tag;
   };
-  for (const Case& c : {Case{WavFile::Encoding::pcm16, 1, false, 1}, Case{WavFile::Encoding::pcm16, 2, false, 1},
-                        Case{WavFile::Encoding::pcm16, 3, true, 1}, Case{WavFile::Encoding::pcm24, 1, true, 1},
-                        Case{WavFile::Encoding::float32, 2, true, 3}}) {
+  for (const Case& c : {Case{WavFile::Encoding::pcm16, 1, 16, 1}, Case{WavFile::Encoding::pcm16, 2, 16, 1},
+                        Case{WavFile::Encoding::pcm16, 3, 40, 1}, Case{WavFile::Encoding::pcm24, 1, 40, 1},
+                        Case{WavFile::Encoding::float32, 2, 18, 3}, Case{WavFile::Encoding::float32, 4, 40, 3}}) {
     const WavAudio audio = ramp(c.channels, 5);
     const std::vector<std::uint8_t> bytes = WavFile::encode(audio, c.encoding);
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, format " << c.tag);
+    EXPECT_EQ(bytes[16], c.fmtBytes);
     const unsigned tag = bytes[20] | (bytes[21] << 8);
-    SCOPED_TRACE(testing::Message() << "channels " << c.channels << " tag " << tag);
-    if (c.extensible) {
+    if (c.fmtBytes == 40) {
       EXPECT_EQ(tag, 0xFFFEu);
-      EXPECT_EQ(bytes[16], 40);  // format chunk length
-      EXPECT_EQ(bytes[44] | (bytes[45] << 8), c.subFormat);
+      EXPECT_EQ(bytes[36], 22);  // extension size
+      EXPECT_EQ(bytes[44] | (bytes[45] << 8), c.tag);
       EXPECT_EQ(0, std::memcmp(bytes.data() + 46, "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
     } else {
-      EXPECT_EQ(tag, c.subFormat);
+      EXPECT_EQ(tag, c.tag);
+      if (c.fmtBytes == 18) {
+        EXPECT_EQ(bytes[36] | (bytes[37] << 8), 0);  // no extension
+      }
     }
     // Float files also say how many frames they hold.
-    const bool hasFact = std::search(bytes.begin(), bytes.end(), "fact", "fact" + 4) != bytes.end();
-    EXPECT_EQ(hasFact, c.encoding == WavFile::Encoding::float32);
+    const char* fact = "fact";
+    const auto at = std::search(bytes.begin(), bytes.end(), fact, fact + 4);
+    EXPECT_EQ(at != bytes.end(), c.encoding == WavFile::Encoding::float32);
+    if (at != bytes.end()) {
+      EXPECT_EQ(at[8], 5);
+    }
     std::string error;
     const auto back = WavFile::parse(bytes, error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->channels, c.channels);
-    EXPECT_EQ(back->frames(), 5u);
+    EXPECT_EQ(back->samples, WavFile::parse(WavFile::encode(*back, c.encoding), error)->samples);
   }
 }
 

@@ -108,10 +108,13 @@ std::size_t interleave16(const float* const*, std::size_t, std::uint32_t, std::u
 std::vector<std::uint8_t> WavWriter::header(const WavFormat& format, std::uint64_t dataBytes,
                                             bool reserveDs64, bool rf64) {
   const bool isFloat = format.encoding == WavFormat::Encoding::float32;
-  const bool extensible = format.encoding != WavFormat::Encoding::pcm16 || format.channels > 2;
+  // The extensible format chunk for more than two channels or 24-bit
+  // samples; plain float carries the (empty) extension size, as every
+  // format but integer PCM does.
+  const bool extensible = format.encoding == WavFormat::Encoding::pcm24 || format.channels > 2;
   const std::uint32_t bytes = static_cast<std::uint32_t>(format.bytesPerSample());
   const std::uint64_t frames = dataBytes / format.bytesPerFrame();
-  const std::uint32_t fmtBytes = extensible ? 40 : 16;
+  const std::uint32_t fmtBytes = extensible ? 40 : isFloat ? 18 : 16;
   const std::uint32_t headerBytes = 12 + ((reserveDs64 || rf64) ? 8 + kDs64Bytes : 0) + 8 +
                                     fmtBytes + (isFloat ? 12 : 0) + 8;
   const std::uint64_t riffBytes = headerBytes - 8 + dataBytes + (dataBytes & 1);
@@ -148,6 +151,8 @@ std::vector<std::uint8_t> WavWriter::header(const WavFormat& format, std::uint64
     b.u32(format.channels == 1 ? 0x4 : format.channels == 2 ? 0x3 : 0);  // speaker positions
     b.u16(isFloat ? kFormatFloat : kFormatPcm);
     out.insert(out.end(), std::begin(kSubFormatTail), std::end(kSubFormatTail));
+  } else if (isFloat) {
+    b.u16(0);  // extension size
   }
   if (isFloat) {
     b.text("fact");

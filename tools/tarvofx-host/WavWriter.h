@@ -9,9 +9,10 @@
 #include "tools/tarvofx-host/WavFormat.h"
 
 // Writes a WAV file block by block through a ReplacementFile: the target
-// changes only when commit() succeeds. 16-bit samples in one or two channels
-// get the plain format chunk; 24-bit, float and more channels the extensible
-// one (float also a fact chunk). The header reserves room for a ds64 chunk,
+// changes only when commit() succeeds. 16-bit and float samples in one or
+// two channels get the plain format chunk (float with its extension size and
+// a fact chunk); 24-bit samples and more channels the extensible one. The
+// header reserves room for a ds64 chunk,
 // so a file that grows past what RIFF's 32-bit sizes hold is completed as
 // RF64.
 class WavWriter {
