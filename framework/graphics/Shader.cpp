@@ -69,7 +69,14 @@ void Shader::createProgram(unsigned int vs, unsigned int fs) {
     if (fs != 0) glDeleteShader(fs);
     return;
   }
+  // Loading again replaces the program; the one it replaces would otherwise
+  // live as long as the context.
+  const GLuint previous = shaderProgram;
   shaderProgram = glCreateProgram();
+  if (previous != 0) {
+    if (graphics.currShader == this) glUseProgram(shaderProgram);
+    glDeleteProgram(previous);
+  }
   glAttachShader(shaderProgram, vs);
   glAttachShader(shaderProgram, fs);
   linkProgram(shaderProgram);
