@@ -73,13 +73,14 @@ void Shader::createProgram(unsigned int vs, unsigned int fs) {
   // live as long as the context.
   const GLuint previous = shaderProgram;
   shaderProgram = glCreateProgram();
-  if (previous != 0) {
-    if (graphics.currShader == this) glUseProgram(shaderProgram);
-    glDeleteProgram(previous);
-  }
   glAttachShader(shaderProgram, vs);
   glAttachShader(shaderProgram, fs);
   linkProgram(shaderProgram);
+  if (previous != 0) {
+    // A program in use is only deleted once it stops being in use.
+    if (graphics.currShader == this) glUseProgram(shaderProgram);
+    glDeleteProgram(previous);
+  }
   colorAttr = glGetAttribLocation(shaderProgram, "Color");
   texCoordAttr = glGetAttribLocation(shaderProgram, "TexCoord");
   positionAttr = glGetAttribLocation(shaderProgram, "Position");
