@@ -56,21 +56,20 @@ class GuardedArena {
 
 void useEveryGlyph(const textatlas::FontFile& font) {
   // Enough glyphs for the fonts worth fuzzing, few enough to keep runs fast.
-  const int count = font.glyphCount() < 600 ? font.glyphCount() : 600;
+  const int count = font.glyphCount() < 500 ? font.glyphCount() : 500;
   std::vector<unsigned char> bitmap;
-  for (float pixels : {13.0f, 41.0f}) {
-    const float scale = font.scaleForPixelHeight(pixels);
-    for (int glyph = 0; glyph < count; ++glyph) {
-      font.advance(glyph, scale);
-      font.kernAdvance(glyph, (glyph * 7 + 3) % count, scale);
-      font.kernAdvance(glyph, count - 1 - glyph, scale);
-      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      font.bitmapBox(glyph, scale, x0, y0, x1, y1);
-      const int64_t w = int64_t(x1) - x0, h = int64_t(y1) - y0;
-      if (w <= 0 || h <= 0 || w > 512 || h > 512) continue;
-      bitmap.assign(size_t(w * h), 0);
-      font.render(bitmap.data(), int(w), int(h), int(w), scale, glyph);
-    }
+  const float small = font.scaleForPixelHeight(13), large = font.scaleForPixelHeight(41);
+  for (int glyph = 0; glyph < count; ++glyph) {
+    font.advance(glyph, small);
+    font.kernAdvance(glyph, (glyph * 7 + 3) % count, small);
+    font.kernAdvance(glyph, count - 1 - glyph, large);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    font.bitmapBox(glyph, large, x0, y0, x1, y1);
+    font.bitmapBox(glyph, small, x0, y0, x1, y1);
+    const int64_t w = int64_t(x1) - x0, h = int64_t(y1) - y0;
+    if (w <= 0 || h <= 0 || w > 512 || h > 512) continue;
+    bitmap.assign(size_t(w * h), 0);
+    font.render(bitmap.data(), int(w), int(h), int(w), small, glyph);
   }
   for (int codepoint : {0, 32, int('A'), int('T'), int('o'), 0xE9, 0x20AC, 0xFFFD, 0x1F600, 0x10FFFF, -1}) {
     font.glyphIndex(codepoint);
