@@ -6,8 +6,9 @@
 namespace textatlas {
 namespace {
 
-// Pair-adjustment subtables visited for every pair measured; real fonts have
-// a handful.
+// Lookups and pair-adjustment subtables visited for every pair measured; real
+// fonts have a handful.
+constexpr uint32_t kMaxLookups = 4096;
 constexpr uint32_t kMaxPairSubtables = 512;
 // Coverage entries checked over all subtables; bounds the time the check
 // itself takes.
@@ -26,6 +27,7 @@ class GposCheck {
     const uint64_t list = gpos.u16(8);
     if (!gpos.has(list, 2)) return fail("glyph positioning lookups outside the table");
     const uint32_t lookupCount = gpos.u16(list);
+    if (lookupCount > kMaxLookups) return fail("too many glyph positioning lookups");
     if (!gpos.has(list + 2, 2ull * lookupCount)) return fail("glyph positioning lookups outside the table");
     uint32_t pairSubtables = 0;
     for (uint32_t i = 0; i < lookupCount; ++i) {
