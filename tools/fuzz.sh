@@ -34,6 +34,10 @@ export SDL_AUDIODRIVER=dummy TARVO_DATA_DIR="$PWD/build/fuzz/data"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t" "fuzz/corpus/$t"
+  # System files that seed the target (fonts), listed by the build.
+  while read -r seed; do
+    if [ -n "$seed" ] && [ -f "$seed" ]; then cp -f "$seed" "build/fuzz/corpus/$t/"; fi
+  done <"build/fuzz/fuzz/$t.seeds"
   build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="fuzz/corpus/$t/" \
     "build/fuzz/corpus/$t" "fuzz/corpus/$t" >"build/fuzz/$t.log" 2>&1 &

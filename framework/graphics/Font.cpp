@@ -27,6 +27,7 @@ bool Font::load(const std::vector<unsigned char>& bytes, float s) {
   stash->setErrorCallback(fontstashErrorCallback, this);
   fontId = stash->addFontMem("sans", std::vector<unsigned char>(bytes));
   if (fontId == -1) {
+    Log::e() << "Font refused: " << stash->fontError();
     Log::e() << "Could not add font normal.";
     return false;
   }

@@ -69,10 +69,18 @@ void Shader::createProgram(unsigned int vs, unsigned int fs) {
     if (fs != 0) glDeleteShader(fs);
     return;
   }
+  // Loading again replaces the program; the one it replaces would otherwise
+  // live as long as the context.
+  const GLuint previous = shaderProgram;
   shaderProgram = glCreateProgram();
   glAttachShader(shaderProgram, vs);
   glAttachShader(shaderProgram, fs);
   linkProgram(shaderProgram);
+  if (previous != 0) {
+    // A program in use is only deleted once it stops being in use.
+    if (graphics.currShader == this) glUseProgram(shaderProgram);
+    glDeleteProgram(previous);
+  }
   colorAttr = glGetAttribLocation(shaderProgram, "Color");
   texCoordAttr = glGetAttribLocation(shaderProgram, "TexCoord");
   positionAttr = glGetAttribLocation(shaderProgram, "Position");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@ struct stbtt_fontinfo;
 namespace textatlas {
 
 // One TrueType or OpenType font read from memory, checked before the
-// rasteriser sees it. Glyph indices it hands out are always valid.
+// rasteriser sees it: the whole font when it is read (tables, character map,
+// metrics, kerning, TrueType outlines), each CFF glyph the first time it is
+// outlined. Glyph indices it hands out are always valid; a glyph whose outline
+// fails its check has an empty box and draws nothing.
 class FontFile {
  public:
   // Null (with a reason) when the bytes are not a font that can be read safely.
@@ -23,23 +27,37 @@ class FontFile {
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
 
+  int glyphCount() const { return numGlyphs; }
   // 0 (the missing-glyph glyph) for code points the font lacks.
   int glyphIndex(int codepoint) const;
   // Scale from font units to pixels for a line of `pixels` from ascender to
   // descender.
   float scaleForPixelHeight(float pixels) const;
   float advance(int glyph, float scale) const;
-  // Bitmap box relative to the pen on the baseline, y down.
+  // Kerning between two glyphs in pixels (negative pulls them together), from
+  // the glyph positioning table's pair adjustments or else the kerning table.
+  float kernAdvance(int left, int right, float scale) const;
+  // Bitmap box relative to the pen on the baseline, y down: every point of the
+  // outline (control points included) lies inside it.
   void bitmapBox(int glyph, float scale, int& x0, int& y0, int& x1, int& y1) const;
-  // Rasterises into a w by h window of a larger single-channel bitmap.
+  // Rasterises into a w by h window of a larger single-channel bitmap, the
+  // window's top left at the box's top left.
   void render(unsigned char* out, int w, int h, int stride, float scale, int glyph) const;
+  // Whether the glyph's outline passed its check (checking it if need be).
+  bool glyphIsSafe(int glyph) const;
 
  private:
+  struct Outline;
   FontFile() = default;
   bool init(const unsigned char* data, size_t size, std::string& why);
+  Outline outline(int glyph) const;
+
   std::vector<unsigned char> bytes;
   std::unique_ptr<stbtt_fontinfo> info;
   int numGlyphs = 0;
+  bool charstrings = false;
+  // Per glyph: 0 not checked yet, 1 safe, 2 refused.
+  mutable std::vector<uint8_t> glyphState;
 };
 
 }  // namespace textatlas

@@ -3,39 +3,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/textatlas/FontSpan.h"
+#include "platform/textatlas/KerningValidator.h"
+
 namespace textatlas {
 namespace {
 
-// A view of one table; reads past its end report failure instead of reading.
-struct Span {
-  const unsigned char* p = nullptr;
-  uint64_t size = 0;
+using Span = FontSpan;
 
-  bool has(uint64_t offset, uint64_t count) const { return offset <= size && count <= size - offset; }
-  uint32_t u8(uint64_t o) const { return p[o]; }
-  uint32_t u16(uint64_t o) const { return uint32_t(p[o]) << 8 | p[o + 1]; }
-  int32_t s16(uint64_t o) const { return int16_t(u16(o)); }
-  uint32_t u32(uint64_t o) const { return u16(o) << 16 | u16(o + 2); }
-  uint32_t uN(uint64_t o, uint32_t n) const {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < n; ++i) v = v << 8 | p[o + i];
-    return v;
-  }
-};
-
-struct Fail {
-  std::string& why;
-  bool operator()(const char* reason) const {
-    why = reason;
-    return false;
-  }
-};
+// The rasteriser sees at most this much: it keeps offsets in ints and its
+// CFF reader asserts below 1 GiB.
+constexpr uint64_t kMaxFontBytes = uint64_t(1) << 29;
 
 class Validator {
  public:
   Validator(const unsigned char* data, size_t size, std::string& why) : file{data, size}, fail{why} {}
 
   bool run() {
+    if (file.size > kMaxFontBytes) return fail("too large for a font");
     if (!file.has(0, 12)) return fail("too short for a font header");
     const uint32_t version = file.u32(0);
     if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) {
@@ -54,12 +39,20 @@ class Validator {
     if (head.size < 54 || hhea.size < 36 || maxp.size < 6) return fail("table too short");
     numGlyphs = maxp.u16(4);
     if (numGlyphs == 0) return fail("no glyphs");
-    if (hhea.s16(4) - hhea.s16(6) == 0) return fail("zero line height");
+    // Glyphs are scaled by the line height; a zero or negative one mirrors or
+    // blows them up.
+    if (hhea.s16(4) - hhea.s16(6) <= 0) return fail("no line height");
     const uint32_t numLong = hhea.u16(34);
     if (numLong == 0) return fail("no horizontal metrics");
     const uint64_t hmtxNeeded = 4ull * numLong + (numGlyphs > numLong ? 2ull * (numGlyphs - numLong) : 0);
     if (hmtx.size < hmtxNeeded) return fail("horizontal metrics too short");
     if (!checkCmap()) return false;
+
+    Span kern, gpos;
+    const bool hasKern = table("kern", kern), hasGpos = table("GPOS", gpos);
+    if (!validateKerning(hasKern ? &kern : nullptr, hasGpos ? &gpos : nullptr, numGlyphs, fail.why)) {
+      return false;
+    }
 
     Span glyf, loca, cff;
     if (table("glyf", glyf)) {
@@ -71,7 +64,8 @@ class Validator {
   }
 
  private:
-  // The first entry of that tag, as the rasteriser finds it.
+  // The first entry of that tag, as the rasteriser finds it; like the
+  // rasteriser, an entry at offset 0 counts as no table.
   bool table(const char* tag, Span& out) const {
     const uint32_t want = uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 |
                           uint32_t(uint8_t(tag[2])) << 8 | uint8_t(tag[3]);
@@ -79,6 +73,7 @@ class Validator {
     for (uint32_t i = 0; i < numTables; ++i) {
       const uint64_t entry = 12 + 16ull * i;
       if (file.u32(entry) == want) {
+        if (file.u32(entry + 8) == 0) return false;
         out.p = file.p + file.u32(entry + 8);
         out.size = file.u32(entry + 12);
         return true;
@@ -194,20 +189,23 @@ class Validator {
       const uint64_t instructions = s.u16(endsAt + 2ull * contours);
       uint64_t at = endsAt + 2ull * contours + 2 + instructions;
       uint64_t xBytes = 0, yBytes = 0;
+      flags.resize(count);
       for (uint64_t i = 0; i < count;) {
         if (!s.has(at, 1)) return fail("glyph flags outside the glyph");
-        const uint32_t flags = s.u8(at++);
+        const uint32_t flag = s.u8(at++);
         uint64_t repeat = 1;
-        if (flags & 8) {
+        if (flag & 8) {
           if (!s.has(at, 1)) return fail("glyph flags outside the glyph");
           repeat += s.u8(at++);
         }
         if (repeat > count - i) repeat = count - i;
-        xBytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
-        yBytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+        xBytes += repeat * ((flag & 2) ? 1 : (flag & 16) ? 0 : 2);
+        yBytes += repeat * ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
+        for (uint64_t k = 0; k < repeat; ++k) flags[i + k] = uint8_t(flag);
         i += repeat;
       }
       if (!s.has(at, xBytes + yBytes)) return fail("glyph coordinates outside the glyph");
+      if (!checkContourStarts(s, uint32_t(contours), count)) return false;
       points[g] = count + 2ull * contours;
       return true;
     }
@@ -231,6 +229,25 @@ class Validator {
       if (!s.has(0, at)) return fail("glyph component outside the glyph");
       components[g].push_back(component);
       if (!(flags & 0x20)) break;
+    }
+    return true;
+  }
+
+  // Walks the contours as the outline reader does. A contour that starts
+  // off the curve takes its start from the next point; at the glyph's last
+  // point there is none, and the reader would read past its point array.
+  bool checkContourStarts(const Span& s, uint32_t contours, uint64_t count) {
+    uint64_t nextContour = 0;
+    uint32_t contour = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (i != nextContour) continue;
+      if (!(flags[i] & 1)) {
+        if (i + 1 >= count) return fail("glyph contour starts off the curve at its last point");
+        if (flags[i + 1] & 1) ++i;
+      }
+      if (contour >= contours) return fail("glyph contours out of order");
+      nextContour = 1 + uint64_t(s.u16(10 + 2ull * contour));
+      ++contour;
     }
     return true;
   }
@@ -423,10 +440,11 @@ class Validator {
   }
 
   Span file;
-  Fail fail;
+  FontFail fail;
   Span cmap, head, hhea, hmtx, maxp;
   uint32_t numGlyphs = 0;
   std::vector<uint64_t> points;
+  std::vector<uint8_t> flags;  // of the simple glyph being checked
   std::vector<std::vector<uint32_t>> components;
 };
 

@@ -50,8 +50,8 @@ void TextAtlas::setErrorCallback(ErrorCallback callback, void* user) {
 }
 
 int TextAtlas::addFontMem(const std::string& name, std::vector<unsigned char> bytes) {
-  std::string why;
-  auto file = textatlas::FontFile::fromBytes(std::move(bytes), why);
+  lastFontError.clear();
+  auto file = textatlas::FontFile::fromBytes(std::move(bytes), lastFontError);
   if (!file) return -1;
   fonts.push_back(Font{name, std::move(file)});
   return int(fonts.size()) - 1;
@@ -140,12 +140,21 @@ const TextAtlas::Glyph* TextAtlas::glyph(uint32_t codepoint) {
   return &glyphs.emplace(key, g).first->second;
 }
 
+float TextAtlas::kerning(const Glyph* previous, const Glyph& next) const {
+  if (previous == nullptr) return 0;
+  const textatlas::FontFile& file = *fonts[size_t(currentFont)].file;
+  return file.kernAdvance(previous->index, next.index, file.scaleForPixelHeight(float(int(currentSize))));
+}
+
 float TextAtlas::textBounds(float x, float y, const std::string& text, float* bounds) {
   float minX = x, maxX = x, minY = y, maxY = y;
   float pen = x;
+  const Glyph* previous = nullptr;
   for (size_t pos = 0; pos < text.size();) {
     const Glyph* g = glyph(textatlas::decodeUtf8(text, pos));
     if (g == nullptr) continue;
+    pen += kerning(previous, *g);
+    previous = g;
     if (g->x1 > g->x0) {
       // The ink: the glyph's texels without their empty border.
       const float left = std::round(pen) + float(g->offsetX + kPad);
@@ -209,9 +218,12 @@ void TextAtlas::flush() {
 
 float TextAtlas::drawText(float x, float y, const std::string& text) {
   float pen = x;
+  const Glyph* previous = nullptr;
   for (size_t pos = 0; pos < text.size();) {
     const Glyph* g = glyph(textatlas::decodeUtf8(text, pos));
     if (g == nullptr) continue;
+    pen += kerning(previous, *g);
+    previous = g;
     if (g->x1 > g->x0) {
       if (positions.size() / 2 + 6 > kBatchVertices) flush();
       addQuad(*g, pen, y);

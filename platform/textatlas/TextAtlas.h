@@ -29,7 +29,8 @@ struct TextAtlasCallbacks {
 // A glyph atlas with a glyph cache and single-line layout over TrueType fonts:
 // fonts added from memory under a name, a current font and whole-number
 // pixel size, text bounds and text drawing at a point (left end of the
-// baseline, y down), and growth of the atlas when it fills up. Text is UTF-8;
+// baseline, y down) with the font's kerning, and growth of the atlas when it
+// fills up. Text is UTF-8;
 // malformed bytes draw as the replacement character. Main thread only.
 class TextAtlas {
  public:
@@ -46,8 +47,10 @@ class TextAtlas {
   TextAtlas& operator=(const TextAtlas&) = delete;
 
   void setErrorCallback(ErrorCallback callback, void* user);
-  // The handle of the font, or -1 when the bytes are not a readable font.
+  // The handle of the font, or -1 when the bytes are not a readable font
+  // (fontError() then says why).
   int addFontMem(const std::string& name, std::vector<unsigned char> bytes);
+  const std::string& fontError() const { return lastFontError; }
   void setFont(int font);
   void setSize(float size);
   int font() const { return currentFont; }
@@ -85,6 +88,8 @@ class TextAtlas {
   void markDirty(int x0, int y0, int x1, int y1);
   void flush();
   void addQuad(const Glyph& g, float x, float y);
+  // Pen movement between two glyphs of the current font at the current size.
+  float kerning(const Glyph* previous, const Glyph& next) const;
 
   TextAtlasCallbacks callbacks;
   ErrorCallback errorCallback = nullptr;
@@ -95,6 +100,7 @@ class TextAtlas {
   stbrp_context packer{};
   std::vector<stbrp_node> nodes;
   std::vector<Font> fonts;
+  std::string lastFontError;
   int currentFont = -1;
   float currentSize = 12;
   std::unordered_map<uint64_t, Glyph> glyphs;

@@ -3,7 +3,9 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "framework/graphics/FontAtlasGL.h"
@@ -11,6 +13,7 @@
 #include "platform/textatlas/TextAtlas.h"
 #include "support/GLTest.h"
 #include "support/StreamCapture.h"
+#include "tests/platform/textatlas/KerningReference.h"
 
 using testsupport::channelDistance;
 using testsupport::GLSurface;
@@ -158,7 +161,8 @@ TEST_F(FontTest, CorruptOrCutBytesFailToLoadAndDrawNothing) {
   Font font;
   LogCapture log;
   EXPECT_FALSE(font.load(bytes, 40));
-  EXPECT_EQ(log.text(), "[error] Could not add font normal.\n");
+  // Why, then the failure.
+  EXPECT_EQ(log.text(), "[error] Font refused: table outside the file\n[error] Could not add font normal.\n");
   EXPECT_EQ(font.fontId, -1);
   font.draw(g, "abc", 10, 50);
   EXPECT_EQ(font.getWidth("abc"), 0);
@@ -284,4 +288,50 @@ TEST_F(FontTest, DrawingBeforeInitialisationDrawsNothing) {
   EXPECT_EQ(fresh.currShader, nullptr);
   int x0, y0, x1, y1;
   EXPECT_FALSE(pixels().litBounds(kBlack, kLit, x0, y0, x1, y1));
+}
+
+TEST_F(FontTest, KernedPairsDrawTighter) {
+  namespace ref = kerningreference;
+  const std::vector<unsigned char> bytes = editorFont();
+  Font font;
+  ASSERT_TRUE(font.load(bytes, 160));  // 80-pixel lines
+  const float scale = ref::scaleForPixelHeight(bytes, 80);
+  for (const char* text : {"To", "TA"}) {
+    SCOPED_TRACE(text);
+    const int left = ref::glyph(bytes, uint8_t(text[0])), right = ref::glyph(bytes, uint8_t(text[1]));
+    const float kern = float(ref::kernUnits(bytes, left, right)) * scale;
+    const float advance = float(ref::advanceUnits(bytes, left)) * scale;
+    ASSERT_LT(kern, -2.0f);
+    // The pair, then its two glyphs drawn apart at whole pixels: with the
+    // kerning the pictures match, without it they do not.
+    auto picture = [&](const std::function<void()>& draw) {
+      resize(300, 120);
+      draw();
+      GLSurface& s = pixels();
+      std::vector<Rgba> out;
+      for (int y = 0; y < s.height(); ++y) {
+        for (int x = 0; x < s.width(); ++x) out.push_back(s.at(x, y));
+      }
+      return out;
+    };
+    auto differing = [](const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+      int count = 0;
+      for (size_t i = 0; i < a.size(); ++i) count += channelDistance(a[i], b[i]) > 2;
+      return count;
+    };
+    const auto pair = picture([&] { font.draw(g, text, 20, 90); });
+    const auto kerned = picture([&] {
+      font.draw(g, std::string(1, text[0]), 20, 90);
+      font.draw(g, std::string(1, text[1]), 20 + std::round(advance + kern), 90);
+    });
+    const auto loose = picture([&] {
+      font.draw(g, std::string(1, text[0]), 20, 90);
+      font.draw(g, std::string(1, text[1]), 20 + std::round(advance), 90);
+    });
+    EXPECT_EQ(differing(pair, kerned), 0);
+    EXPECT_GT(differing(pair, loose), 50);
+  }
+  resize(400, 120);
+  font.draw(g, "To TA AV Wa", 10, 90);
+  pixels("font-kerned");
 }

@@ -134,3 +134,40 @@ TEST_F(ShaderTest, OverflowWarningIsNotLogged) {
   glDeleteShader(vs);
   EXPECT_EQ(log.text(), "");
 }
+
+TEST_F(ShaderTest, LoadingAgainDeletesTheEarlierProgram) {
+  const char* vertex = "in vec4 Position; void main() { gl_Position = Position; }";
+  const char* fragment = "out vec4 fragColor; void main() { fragColor = vec4(1.0); }";
+  for (bool inUse : {false, true}) {
+    SCOPED_TRACE(inUse ? "in use" : "not in use");
+    Shader s(g);
+    s.loadFromString(vertex, fragment);
+    const GLuint first = s.shaderProgram;
+    ASSERT_NE(first, 0u);
+    if (inUse) s.begin();
+    s.loadFromString(vertex, fragment);
+    ASSERT_NE(s.shaderProgram, 0u);
+    EXPECT_NE(s.shaderProgram, first);
+    EXPECT_EQ(glIsProgram(first), GL_FALSE);
+    EXPECT_EQ(glIsProgram(s.shaderProgram), GL_TRUE);
+    if (inUse) {
+      // Still the shader in use, now with its new program.
+      GLint current = 0;
+      glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+      EXPECT_EQ(GLuint(current), s.shaderProgram);
+      s.end();
+    }
+  }
+}
+
+TEST_F(ShaderTest, FailedReloadKeepsTheWorkingProgram) {
+  Shader s(g);
+  s.loadFromString("in vec4 Position; void main() { gl_Position = Position; }",
+                   "out vec4 fragColor; void main() { fragColor = vec4(1.0); }");
+  const GLuint first = s.shaderProgram;
+  ASSERT_NE(first, 0u);
+  LogCapture log;
+  s.loadFromString("in vec4 Position; void main() { gl_Position = Position; }", "this is not GLSL");
+  EXPECT_EQ(s.shaderProgram, first);
+  EXPECT_EQ(glIsProgram(first), GL_TRUE);
+}

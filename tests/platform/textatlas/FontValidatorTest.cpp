@@ -14,6 +14,8 @@
 
 #include "platform/textatlas/FontFile.h"
 
+#include "GuardedBytes.h"
+
 namespace {
 
 const char* const kTrueType = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
@@ -33,36 +35,9 @@ void renderSome(const textatlas::FontFile& font) {
     font.bitmapBox(glyph, scale, x0, y0, x1, y1);
     font.advance(glyph, scale);
     font.render(bitmap.data(), 64, 64, 64, scale, glyph);
+    for (int other : {int('o'), int('A'), int('V'), 0xE9}) font.kernAdvance(glyph, font.glyphIndex(other), scale);
   }
 }
-
-// Font bytes placed flush against a wide inaccessible region, after them or
-// before them. The rasteriser is a prebuilt library that AddressSanitizer does
-// not see into; with the guard any read outside the bytes faults, in our code
-// or in the library.
-class GuardedBytes {
- public:
-  GuardedBytes(const std::vector<unsigned char>& bytes, bool guardAfter) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    dataPages = (bytes.size() + page - 1) / page * page;
-    if (dataPages == 0) dataPages = page;
-    total = dataPages + 2 * kGuard;
-    base = static_cast<unsigned char*>(mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    EXPECT_NE(base, MAP_FAILED);
-    mprotect(base + kGuard, dataPages, PROT_READ | PROT_WRITE);
-    data = guardAfter ? base + kGuard + dataPages - bytes.size() : base + kGuard;
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    size = bytes.size();
-  }
-  ~GuardedBytes() { munmap(base, total); }
-  unsigned char* data = nullptr;
-  size_t size = 0;
-
- private:
-  static constexpr size_t kGuard = 64u << 20;
-  unsigned char* base = nullptr;
-  size_t dataPages = 0, total = 0;
-};
 
 // Loads the bytes between guards on either side and, when they load,
 // rasterises a spread of glyphs.
