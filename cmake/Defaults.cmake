@@ -18,3 +18,11 @@ if(TARVO_SANITIZE)
   target_link_options(tarvo_defaults INTERFACE -fsanitize=address,undefined,float-cast-overflow)
   target_compile_definitions(tarvo_defaults INTERFACE TARVO_SANITIZE=1)
 endif()
+if(TARVO_FUZZ)
+  # clang only: coverage for libFuzzer in every library, with the sanitizers.
+  target_compile_options(tarvo_defaults INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(tarvo_defaults INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(tarvo_defaults INTERFACE TARVO_SANITIZE=1 TARVO_FUZZ=1)
+endif()

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Fuzzes the targets in fuzz/ with clang's libFuzzer (AddressSanitizer and
+# UndefinedBehaviorSanitizer), all at once, each for SECONDS (default 180).
+#   bash tools/fuzz.sh [seconds] [target...]
+# New interesting inputs go to build/fuzz/corpus/<target>; a crashing, hanging
+# or memory-hungry input is kept in fuzz/corpus/<target>/ as a regression case
+# that the test builds replay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-180}"
+[ $# -gt 0 ] && shift
+
+bash tools/deps.sh
+if ! command -v clang++ >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends clang
+fi
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*.cpp; do
+    name="$(basename "$f" .cpp)"
+    [ "$name" = ReplayMain ] || targets+=("$name")
+  done
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON \
+  -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF >/dev/null
+cmake --build build/fuzz -j"$(nproc)" --target tarvo_data "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export SDL_AUDIODRIVER=dummy TARVO_DATA_DIR="$PWD/build/fuzz/data"
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "build/fuzz/corpus/$t" "fuzz/corpus/$t"
+  build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="fuzz/corpus/$t/" \
+    "build/fuzz/corpus/$t" "fuzz/corpus/$t" >"build/fuzz/$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then result=clean; else result="FAILED (see build/fuzz/$t.log)"; status=1; fi
+  runs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "build/fuzz/$t.log" | awk '{print $2}' | tail -1)"
+  echo "$t: ${runs:-?} executions, $result"
+done
+exit "$status"
