@@ -55,7 +55,8 @@ int Triangulator::triangulate(std::vector<std::vector<glm::vec2>>& contours, std
 
   std::unique_ptr<triangulation::PolygonTriangulator> kit;
   try {
-    kit = std::make_unique<triangulation::PolygonTriangulator>(maxPoints);
+    // Storage for this shape's points only: a small shape allocates little.
+    kit = std::make_unique<triangulation::PolygonTriangulator>(total);
   } catch (const std::bad_alloc&) {
     Log::e() << "ERROR - couldn't start Poly2Tri";
     return 0;
