@@ -192,47 +192,12 @@ void Drawer::createRoundedRectCache(std::vector<glm::vec2>& table, int n) {
 void Drawer::roundedRectVerts(const Rectf& rect, float radius, std::vector<glm::vec2>& out,
                               const std::vector<glm::vec2>& table, bool topLeft, bool topRight,
                               bool bottomRight, bool bottomLeft) {
-  if (!std::isfinite(radius) || radius < 0) radius = 0;
-  const float x = rect.x, y = rect.y, w = rect.width, h = rect.height, r = radius;
-  const size_t n = table.size();
-  if (topLeft) {
-    for (size_t i = 0; i < n; ++i) out.emplace_back(x + table[i].x * r, y + table[i].y * r);
-  } else {
-    out.emplace_back(x, y);
-  }
-  if (topRight) {
-    for (size_t i = n; i-- > 0;) out.emplace_back(x + w - table[i].x * r, y + table[i].y * r);
-  } else {
-    out.emplace_back(x + w, y);
-  }
-  if (bottomRight) {
-    for (size_t i = 0; i < n; ++i) out.emplace_back(x + w - table[i].x * r, y + h - table[i].y * r);
-  } else {
-    out.emplace_back(x + w, y + h);
-  }
-  if (bottomLeft) {
-    for (size_t i = n; i-- > 0;) out.emplace_back(x + table[i].x * r, y + h - table[i].y * r);
-  } else {
-    out.emplace_back(x, y + h);
-  }
-  if (n > 0) {
-    out.emplace_back(x + table[0].x * r, y + table[0].y * r);
-  } else {
-    out.emplace_back(x, y + r);
-  }
+  roundedrect::appendOutline(rect, radius, table, {topLeft, topRight, bottomRight, bottomLeft}, out);
 }
 
 void Drawer::getPerfectRoundedRectVerts(const Rectf& r, float radius, std::vector<glm::vec2>& out,
                                         bool topLeft, bool topRight, bool bottomRight,
                                         bool bottomLeft) {
-  if (!(radius >= 1.0f)) {
-    out.emplace_back(r.x, r.y);
-    out.emplace_back(r.x + r.width, r.y);
-    out.emplace_back(r.x + r.width, r.y + r.height);
-    out.emplace_back(r.x, r.y + r.height);
-    return;
-  }
-  std::vector<glm::vec2> table;
-  createRoundedRectCache(table, roundedrect::arcPointCount(radius, 1.0f));
-  roundedRectVerts(r, radius, out, table, topLeft, topRight, bottomRight, bottomLeft);
+  // Steps of 1 unit: about 4 pi r points per corner.
+  roundedrect::appendPerfectOutline(r, radius, 1.0f, {topLeft, topRight, bottomRight, bottomLeft}, out);
 }

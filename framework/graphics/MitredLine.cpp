@@ -5,10 +5,26 @@
 
 #include <glm/geometric.hpp>
 
+// In double precision, so that segments far shorter or longer than a pixel
+// (whose squared length leaves the float range) still have a unit direction.
 glm::vec2 MitredLine::normal(glm::vec2 a, glm::vec2 b) const {
-  const glm::vec2 u = glm::normalize(b - a);
-  return (width / 2) * glm::vec2(-u.y, u.x);
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0) || !std::isfinite(length)) return glm::vec2(0.0f);
+  const double hw = width / 2.0;
+  return glm::vec2(static_cast<float>(-dy / length * hw), static_cast<float>(dx / length * hw));
 }
+
+namespace {
+
+bool parallel(const MitredLine::Line& p, const MitredLine::Line& q) {
+  return (p.vertical && q.vertical) ||
+         (!p.vertical && !q.vertical && double(std::fabs(p.slope - q.slope)) < 0.0001);
+}
+
+bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
 
 MitredLine::Line MitredLine::lineThrough(glm::vec2 a, glm::vec2 b) {
   Line line;
@@ -45,21 +61,30 @@ void MitredLine::getStripCoord(const glm::vec2& p0, const glm::vec2& p1, const g
     b1 = lineThrough(p0 - 2.0f * l, p1 - 2.0f * l);
     b2 = lineThrough(p1 - 2.0f * m, p2 - 2.0f * m);
   }
-  const bool parallel =
-      (a1.vertical && a2.vertical) ||
-      (!a1.vertical && !a2.vertical && double(std::fabs(a1.slope - a2.slope)) < 0.0001);
-  if (parallel) {
-    if (!oneSided) {
-      out1 = p1 - l;
-      out2 = p1 + l;
-    } else {
-      out1 = p1;
-      out2 = p1 - 2.0f * l;
-    }
-    return;
+  // Both edges of the band must meet: near a straight, steep joint one pair
+  // of offset lines can round to parallel (or to one vertical and one
+  // nearly so) while the other does not, and its meeting point is then 0/0.
+  // Such a joint, like a joint whose mitre point leaves the float range,
+  // takes the points square to the first segment.
+  // A joint that runs straight on within 0.0001 radians counts as parallel
+  // whatever the slopes say: for steep segments the slopes of the offset
+  // lines carry rounding far above the slope test's tolerance, and the
+  // nearly parallel lines would meet anywhere along the band.
+  const double turn = double(l.x) * m.y - double(l.y) * m.x;
+  const double ahead = double(l.x) * m.x + double(l.y) * m.y;
+  const bool straight = ahead > 0 && std::fabs(turn) < 0.0001 * ahead;
+  if (!straight && !parallel(a1, a2) && !parallel(b1, b2)) {
+    out1 = intersect(a1, a2);
+    out2 = intersect(b1, b2);
+    if (finite(out1) && finite(out2)) return;
   }
-  out1 = intersect(a1, a2);
-  out2 = intersect(b1, b2);
+  if (!oneSided) {
+    out1 = p1 - l;
+    out2 = p1 + l;
+  } else {
+    out1 = p1;
+    out2 = p1 - 2.0f * l;
+  }
 }
 
 int MitredLine::getVerts(const std::vector<glm::vec2>& points, std::vector<glm::vec2>& outVerts,
@@ -74,7 +99,6 @@ int MitredLine::getVerts(const std::vector<glm::vec2>& points, std::vector<glm::
   const size_t k = distinct.size();
   if (k < 2) return 0;
   const std::vector<glm::vec2>& p = distinct;
-  const float hw = width / 2;
 
   pairs.clear();
   glm::vec2 first, second;
@@ -84,7 +108,8 @@ int MitredLine::getVerts(const std::vector<glm::vec2>& points, std::vector<glm::
     pairs.push_back(second);
   } else {
     const glm::vec2 n = normal(p[0], p[1]);
-    const glm::vec2 cap = squareCap ? -hw * glm::normalize(p[1] - p[0]) : glm::vec2(0);
+    // n turned back by a quarter: hw along the segment, backwards.
+    const glm::vec2 cap = squareCap ? glm::vec2(-n.y, n.x) : glm::vec2(0);
     pairs.push_back(p[0] - n + cap);
     pairs.push_back(p[0] + n + cap);
   }
@@ -101,7 +126,7 @@ int MitredLine::getVerts(const std::vector<glm::vec2>& points, std::vector<glm::
     pairs.push_back(pairs[1]);
   } else {
     const glm::vec2 n = normal(p[k - 2], p[k - 1]);
-    const glm::vec2 cap = squareCap ? hw * glm::normalize(p[k - 1] - p[k - 2]) : glm::vec2(0);
+    const glm::vec2 cap = squareCap ? glm::vec2(n.y, -n.x) : glm::vec2(0);
     pairs.push_back(p[k - 1] - n + cap);
     pairs.push_back(p[k - 1] + n + cap);
   }

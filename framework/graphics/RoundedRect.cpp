@@ -30,23 +30,58 @@ void createRoundedRectCache(std::vector<glm::vec2>& table, int n) {
   }
 }
 
-void roundedRectVerts(const Rectf& rect, float radius, std::vector<glm::vec2>& out,
-                      const std::vector<glm::vec2>& table) {
+void roundedrect::appendOutline(const Rectf& rect, float radius, const std::vector<glm::vec2>& table,
+                                Corners corners, std::vector<glm::vec2>& out) {
   if (!std::isfinite(radius) || radius < 0) radius = 0;
   const float x = rect.x, y = rect.y, w = rect.width, h = rect.height, r = radius;
-  out.reserve(out.size() + 4 * table.size() + 1);
-  for (size_t i = 0; i < table.size(); ++i) out.emplace_back(x + table[i].x * r, y + table[i].y * r);
-  for (size_t i = table.size(); i-- > 0;) {
-    out.emplace_back(x + w - table[i].x * r, y + table[i].y * r);
+  const size_t n = table.size();
+  out.reserve(out.size() + 4 * n + 1);
+  if (corners.topLeft) {
+    for (size_t i = 0; i < n; ++i) out.emplace_back(x + table[i].x * r, y + table[i].y * r);
+  } else {
+    out.emplace_back(x, y);
   }
-  for (size_t i = 0; i < table.size(); ++i) {
-    out.emplace_back(x + w - table[i].x * r, y + h - table[i].y * r);
+  if (corners.topRight) {
+    for (size_t i = n; i-- > 0;) out.emplace_back(x + w - table[i].x * r, y + table[i].y * r);
+  } else {
+    out.emplace_back(x + w, y);
   }
-  for (size_t i = table.size(); i-- > 0;) {
-    out.emplace_back(x + table[i].x * r, y + h - table[i].y * r);
+  if (corners.bottomRight) {
+    for (size_t i = 0; i < n; ++i) out.emplace_back(x + w - table[i].x * r, y + h - table[i].y * r);
+  } else {
+    out.emplace_back(x + w, y + h);
   }
-  out.emplace_back(x, y + r);
-  if (!table.empty()) out.back() = glm::vec2(x + table[0].x * r, y + table[0].y * r);
+  if (corners.bottomLeft) {
+    for (size_t i = n; i-- > 0;) out.emplace_back(x + table[i].x * r, y + h - table[i].y * r);
+  } else {
+    out.emplace_back(x, y + h);
+  }
+  // (x, y + r), written as the table's first point so that it repeats the
+  // outline's first point exactly when the top-left corner is rounded.
+  if (n > 0) {
+    out.emplace_back(x + table[0].x * r, y + table[0].y * r);
+  } else {
+    out.emplace_back(x, y + r);
+  }
+}
+
+void roundedrect::appendPerfectOutline(const Rectf& r, float radius, float chord, Corners corners,
+                                       std::vector<glm::vec2>& out) {
+  if (!(radius >= chord)) {
+    out.emplace_back(r.x, r.y);
+    out.emplace_back(r.x + r.width, r.y);
+    out.emplace_back(r.x + r.width, r.y + r.height);
+    out.emplace_back(r.x, r.y + r.height);
+    return;
+  }
+  std::vector<glm::vec2> table;
+  createRoundedRectCache(table, arcPointCount(radius, chord));
+  appendOutline(r, radius, table, corners, out);
+}
+
+void roundedRectVerts(const Rectf& rect, float radius, std::vector<glm::vec2>& out,
+                      const std::vector<glm::vec2>& table) {
+  roundedrect::appendOutline(rect, radius, table, {}, out);
 }
 
 void getRoundedRectVerts(const Rectf& r, float radius, std::vector<glm::vec2>& out) {
@@ -55,16 +90,8 @@ void getRoundedRectVerts(const Rectf& r, float radius, std::vector<glm::vec2>& o
 }
 
 void getPerfectRoundedRectVerts(const Rectf& r, float radius, std::vector<glm::vec2>& out) {
-  if (!(radius >= 4.0f)) {
-    out.emplace_back(r.x, r.y);
-    out.emplace_back(r.x + r.width, r.y);
-    out.emplace_back(r.x + r.width, r.y + r.height);
-    out.emplace_back(r.x, r.y + r.height);
-    return;
-  }
-  std::vector<glm::vec2> table;
-  createRoundedRectCache(table, roundedrect::arcPointCount(radius, 4.0f));
-  roundedRectVerts(r, radius, out, table);
+  // Steps of 4 units: about pi r points per corner.
+  roundedrect::appendPerfectOutline(r, radius, 4.0f, {}, out);
 }
 
 void makeRoundedRectVbo(std::shared_ptr<Vbo> vbo, const Rectf& r, float radius, bool filled,

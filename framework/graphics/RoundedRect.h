@@ -30,8 +30,29 @@ void makeRoundedRectVbo(std::shared_ptr<Vbo> vbo, const Rectf& r, float radius, 
                         float strokeWidth);
 
 namespace roundedrect {
+
+// Which corners are rounded; a corner that is not contributes its single
+// rectangle corner instead of its arc.
+struct Corners {
+  bool topLeft = true;
+  bool topRight = true;
+  bool bottomRight = true;
+  bool bottomLeft = true;
+};
+
 // Points per corner for an arc of the given radius when each step may span
 // `chord` units: the whole part of 2 pi / (asin(chord / r) / 2), capped so a
 // huge radius cannot ask for an unbounded table.
 int arcPointCount(float radius, float chord);
+
+// The one outline builder behind all of the above: the corners' arcs from
+// `table` (or single corners), then the closing point.
+void appendOutline(const Rectf& r, float radius, const std::vector<glm::vec2>& table, Corners corners,
+                   std::vector<glm::vec2>& out);
+
+// The outline with arcs whose point count follows the radius (a step of
+// `chord` units); a radius below `chord` gives just the four corners.
+void appendPerfectOutline(const Rectf& r, float radius, float chord, Corners corners,
+                          std::vector<glm::vec2>& out);
+
 }  // namespace roundedrect

@@ -63,5 +63,7 @@ void SVGDoc::scale(float s) {
 
 void SVGDoc::getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
                           std::vector<unsigned int>& indices) {
-  if (root) root->getTriangles(positions, colors, indices);
+  // The fills of the whole document share one triangulation budget.
+  SvgLimits work;
+  if (root) root->getTriangles(positions, colors, indices, work);
 }

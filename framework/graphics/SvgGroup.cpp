@@ -121,8 +121,8 @@ void SVGGroup::getLines(std::vector<glm::vec2>& points) {
 }
 
 void SVGGroup::getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
-                            std::vector<unsigned int>& indices) {
-  for (auto& child : children) child->getTriangles(positions, colors, indices);
+                            std::vector<unsigned int>& indices, SvgLimits& limits) {
+  for (auto& child : children) child->getTriangles(positions, colors, indices, limits);
 }
 
 void SVGGroup::scale(float s) {

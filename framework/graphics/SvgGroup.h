@@ -27,8 +27,9 @@ class SVGGroup : public SVGNode {
            SvgLimits& limits, int depth = 0);
 
   void getLines(std::vector<glm::vec2>& points) override;
+  using SVGNode::getTriangles;
   void getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
-                    std::vector<unsigned int>& indices) override;
+                    std::vector<unsigned int>& indices, SvgLimits& limits) override;
   void applyParent(SVGStyle& style) override;
   void scale(float s) override;
   void scale(float sx, float sy) override;

@@ -14,3 +14,12 @@ bool SvgLimits::take(std::size_t n) {
   }
   return false;
 }
+
+bool SvgLimits::workLeft() {
+  if (triangulationLeft > 0) return true;
+  if (!workReported) {
+    Log::e() << "ERROR: svg needs more triangulation work than one document may take, the rest of its fills is left out";
+    workReported = true;
+  }
+  return false;
+}

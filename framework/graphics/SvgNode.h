@@ -7,6 +7,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "framework/graphics/SvgLimits.h"
+
 // What a group hands down to its children: the paint and the transform in
 // force. Matrices map column vectors, p' = M (x, y, 1).
 struct SVGStyle {
@@ -29,9 +31,16 @@ class SVGNode {
   // Appends each segment of every contour as two points.
   virtual void getLines(std::vector<glm::vec2>& points) = 0;
   // Appends fill and stroke triangles; the three lists stay parallel
-  // (indices count from the start of positions).
+  // (indices count from the start of positions). The fills of the whole
+  // subtree share one triangulation budget.
   virtual void getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
-                            std::vector<unsigned int>& indices) = 0;
+                            std::vector<unsigned int>& indices) {
+    SvgLimits limits;
+    getTriangles(positions, colors, indices, limits);
+  }
+  // The same, drawing the triangulation work from `limits`.
+  virtual void getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
+                            std::vector<unsigned int>& indices, SvgLimits& limits) = 0;
   // Takes the inherited paint and transform; run once per document, after
   // which every point is absolute.
   virtual void applyParent(SVGStyle& style) = 0;

@@ -186,7 +186,7 @@ void SVGShape::getLines(std::vector<glm::vec2>& points) {
 }
 
 void SVGShape::getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
-                            std::vector<unsigned int>& indices) {
+                            std::vector<unsigned int>& indices, SvgLimits& limits) {
   if (hasFill) {
     for (std::size_t i = 0; i < contours.size(); ++i) {
       if (contours[i].size() < 3) {
@@ -194,8 +194,10 @@ void SVGShape::getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::
         return;
       }
     }
-    const int n = Triangulator().triangulate(contours, positions, indices);
-    colors.insert(colors.end(), static_cast<std::size_t>(n), fillColor);
+    if (limits.workLeft()) {
+      const int n = Triangulator().triangulate(contours, positions, indices, limits.triangulationLeft);
+      colors.insert(colors.end(), static_cast<std::size_t>(n), fillColor);
+    }
   }
   if (hasStroke) {
     for (const auto& contour : contours) {

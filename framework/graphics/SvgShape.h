@@ -29,8 +29,9 @@ class SVGShape : public SVGNode {
   void readAttributes(const pugi::xml_node& element);
 
   void getLines(std::vector<glm::vec2>& points) override;
+  using SVGNode::getTriangles;
   void getTriangles(std::vector<glm::vec2>& positions, std::vector<glm::vec4>& colors,
-                    std::vector<unsigned int>& indices) override;
+                    std::vector<unsigned int>& indices, SvgLimits& limits) override;
   void applyParent(SVGStyle& style) override;
   void scale(float s) override;
   void scale(float sx, float sy) override;

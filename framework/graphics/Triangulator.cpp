@@ -29,6 +29,12 @@ void clean(std::vector<glm::vec2>& contour) {
 
 int Triangulator::triangulate(std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& positions,
                               std::vector<unsigned int>& indices) {
+  std::int64_t workLeft = triangulation::PolygonTriangulator::defaultBudget;
+  return triangulate(contours, positions, indices, workLeft);
+}
+
+int Triangulator::triangulate(std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& positions,
+                              std::vector<unsigned int>& indices, std::int64_t& workLeft) {
   for (auto& contour : contours) clean(contour);
   if (contours.empty() || contours[0].size() < 3) {
     Log::e() << "Triangulator received initial shape of less than 3 points";
@@ -49,7 +55,8 @@ int Triangulator::triangulate(std::vector<std::vector<glm::vec2>>& contours, std
 
   std::unique_ptr<triangulation::PolygonTriangulator> kit;
   try {
-    kit = std::make_unique<triangulation::PolygonTriangulator>(maxPoints);
+    // Storage for this shape's points only: a small shape allocates little.
+    kit = std::make_unique<triangulation::PolygonTriangulator>(total);
   } catch (const std::bad_alloc&) {
     Log::e() << "ERROR - couldn't start Poly2Tri";
     return 0;
@@ -60,7 +67,7 @@ int Triangulator::triangulate(std::vector<std::vector<glm::vec2>>& contours, std
     }
     kit->addEdge();
   }
-  const auto status = kit->triangulate();
+  const auto status = kit->triangulate(workLeft);
   if (status != triangulation::PolygonTriangulator::Status::Ok) {
     Log::e() << "Triangulator refused a shape: " << triangulation::PolygonTriangulator::describe(status);
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -22,4 +23,9 @@ class Triangulator {
   // refused.
   int triangulate(std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& positions,
                   std::vector<unsigned int>& indices);
+  // The same, drawing the work (elementary steps) from `workLeft`, which is
+  // left reduced by what the call spent; a shape that needs more than is
+  // left is refused. Shapes that share one budget are bounded together.
+  int triangulate(std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& positions,
+                  std::vector<unsigned int>& indices, std::int64_t& workLeft);
 };

@@ -57,6 +57,32 @@ class ChildSnapshot {
   size_t size_;
 };
 
+enum class Order { FirstToLast, LastToFirst };
+
+// How a walk over a layer's children ended.
+enum class Walk {
+  Done,     // every child was visited
+  Stopped,  // a visit asked to stop
+  Deleted,  // the walking layer was deleted during a visit
+};
+
+// Visits the children that `layer` had when the walk reached it and that are
+// still its children when their turn comes. `visit` returns true to stop.
+// After Walk::Deleted the layer must not be touched again.
+template <typename Visit>
+Walk walkChildren(Layer& layer, const LayerWalkGuard& self, Order order, Visit visit) {
+  const ChildSnapshot snapshot(layer.children);
+  const size_t count = snapshot.size();
+  for (size_t k = 0; k < count; ++k) {
+    Layer* child = snapshot[order == Order::FirstToLast ? k : count - 1 - k];
+    if (std::find(layer.children.begin(), layer.children.end(), child) == layer.children.end()) continue;
+    const bool stop = visit(child);
+    if (self.deleted) return Walk::Deleted;
+    if (stop) return Walk::Stopped;
+  }
+  return Walk::Done;
+}
+
 }  // namespace
 
 Layer::Layer(Graphics& graphics, std::string layerName) : name(std::move(layerName)), g(graphics) {}
@@ -71,10 +97,6 @@ Layer::~Layer() {
 
 void Layer::releaseTouches() {
   std::erase_if(g.focusedLayers, [this](const auto& entry) { return entry.second == this; });
-}
-
-bool Layer::hasChild(const Layer* child) const {
-  return std::find(children.begin(), children.end(), child) != children.end();
 }
 
 void Layer::draw() {
@@ -183,12 +205,10 @@ void Layer::layoutSelfAndChildren() {
   LayerWalkGuard self(this);
   doLayout();
   if (self.deleted) return;
-  ChildSnapshot snapshot(children);
-  for (size_t i = 0; i < snapshot.size(); ++i) {
-    if (!hasChild(snapshot[i])) continue;
-    snapshot[i]->layoutSelfAndChildren();
-    if (self.deleted) return;
-  }
+  walkChildren(*this, self, Order::FirstToLast, [](Layer* child) {
+    child->layoutSelfAndChildren();
+    return false;
+  });
 }
 
 void Layer::maskOn() { g.maskOn(getAbsoluteRect(*this)); }
@@ -212,12 +232,10 @@ void Layer::_draw() {
   draw();
   if (!self.deleted) {
     if (moved) graphics.translate(x, y, 0);
-    ChildSnapshot snapshot(children);
-    for (size_t i = 0; i < snapshot.size(); ++i) {
-      if (!hasChild(snapshot[i])) continue;
-      snapshot[i]->_draw();
-      if (self.deleted) break;
-    }
+    walkChildren(*this, self, Order::FirstToLast, [](Layer* child) {
+      child->_draw();
+      return false;
+    });
   }
   if (moved) graphics.popMatrix();
   // A layer deleted while drawing restored its mask in its destructor.
@@ -226,12 +244,11 @@ void Layer::_draw() {
 
 void Layer::_update() {
   LayerWalkGuard self(this);
-  ChildSnapshot snapshot(children);
-  for (size_t i = 0; i < snapshot.size(); ++i) {
-    if (!hasChild(snapshot[i])) continue;
-    snapshot[i]->_update();
-    if (self.deleted) return;
-  }
+  const Walk walk = walkChildren(*this, self, Order::FirstToLast, [](Layer* child) {
+    child->_update();
+    return false;
+  });
+  if (walk == Walk::Deleted) return;
   update();
 }
 
@@ -239,15 +256,12 @@ bool Layer::_touchDown(float px, float py, int id) {
   if (!visible) return false;
   if (clipToBounds && !inside(px, py)) return false;
   LayerWalkGuard self(this);
-  {
-    ChildSnapshot snapshot(children);
-    for (size_t i = snapshot.size(); i-- > 0;) {
-      if (!hasChild(snapshot[i])) continue;
-      const bool taken = snapshot[i]->_touchDown(px - x, py - y, id);
-      if (self.deleted) return taken;
-      if (taken) return true;
-    }
-  }
+  bool taken = false;
+  const Walk walk = walkChildren(*this, self, Order::LastToFirst, [&](Layer* child) {
+    taken = child->_touchDown(px - x, py - y, id);
+    return taken;
+  });
+  if (walk != Walk::Done) return taken;
   if (!interactive || !inside(px, py)) return false;
   g.focusedLayers[id] = this;
   return touchDown(px, py, id);
@@ -268,12 +282,11 @@ void Layer::_touchMoved(float px, float py, int id) {
     }
   }
   LayerWalkGuard self(this);
-  ChildSnapshot snapshot(children);
-  for (size_t i = snapshot.size(); i-- > 0;) {
-    if (!hasChild(snapshot[i])) continue;
-    snapshot[i]->_touchMoved(px - x, py - y, id);
-    if (self.deleted) return;
-  }
+  const Walk walk = walkChildren(*this, self, Order::LastToFirst, [&](Layer* child) {
+    child->_touchMoved(px - x, py - y, id);
+    return false;
+  });
+  if (walk == Walk::Deleted) return;
   if (interactive && inside(px, py)) touchMoved(px, py, id);
 }
 
@@ -296,14 +309,13 @@ void Layer::_touchUp(float px, float py, int id) {
   }
   {
     LayerWalkGuard self(this);
-    ChildSnapshot snapshot(children);
-    for (size_t i = snapshot.size(); i-- > 0;) {
-      if (!hasChild(snapshot[i])) continue;
-      snapshot[i]->_touchUp(px - x, py - y, id);
-      if (self.deleted) {
-        if (isRoot) graphics.focusedLayers.erase(id);
-        return;
-      }
+    const Walk walk = walkChildren(*this, self, Order::LastToFirst, [&](Layer* child) {
+      child->_touchUp(px - x, py - y, id);
+      return false;
+    });
+    if (walk == Walk::Deleted) {
+      if (isRoot) graphics.focusedLayers.erase(id);
+      return;
     }
     touchUp(px, py, id);
     if (self.deleted) {

@@ -98,7 +98,6 @@ class Layer : public Rectf {
   friend class LayerWalkGuard;
 
   void releaseTouches();
-  bool hasChild(const Layer* child) const;
 
   // Walks under way on this layer (stack objects), told when it is deleted.
   LayerWalkGuard* walkGuards = nullptr;

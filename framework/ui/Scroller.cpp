@@ -75,7 +75,13 @@ void Scroller::touchMoved(float px, float py, int id) {
   } else if (offset + k < h) {
     overshoot = h - (offset + k);
   }
-  if (overshoot != 0) velocity = static_cast<float>(d * (1 - overshoot / h) * 0.5);
+  if (overshoot != 0) {
+    // The further the content is pulled, the less it follows; a pull of the
+    // scroller's whole height or more (any pull, for a scroller without
+    // height) holds it where it is.
+    const double follow = h > 0 ? std::clamp(1.0 - double(overshoot) / h, 0.0, 1.0) : 0.0;
+    velocity = static_cast<float>(d * follow * 0.5);
+  }
   offset += velocity;
   lastTouchY = py;
 }

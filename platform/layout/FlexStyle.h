@@ -12,6 +12,15 @@ namespace flex {
 
 constexpr float kUndefined = std::numeric_limits<float>::quiet_NaN();
 
+// Largest length the engine works with, in either direction: every resolved
+// length and every size is held within it, so sums over any tree stay finite.
+constexpr float kMaxLength = 1e9f;
+
+// NaN stays NaN.
+inline float limitLength(double v) {
+  return static_cast<float>(v > kMaxLength ? kMaxLength : (v < -kMaxLength ? -kMaxLength : v));
+}
+
 inline bool isDefined(float v) { return !std::isnan(v); }
 
 // Main axis of a container: Column lays children out top to bottom, Row left to right.
@@ -38,8 +47,8 @@ struct Value {
   static Value automatic() { return {kUndefined, Unit::Auto}; }
   static Value undefined() { return {}; }
 
-  // Points, or percent of `base`; undefined (NaN) for auto, for nothing set
-  // and for a percent of an indefinite base.
+  // Points, or percent of `base`, held within kMaxLength; undefined (NaN)
+  // for auto, for nothing set and for a percent of an indefinite base.
   float resolve(float base) const;
 
   // Auto and undefined values carry no number.
@@ -54,8 +63,9 @@ inline Value Value::percent(float v) { return std::isfinite(v) ? Value{v, Unit::
 
 inline float Value::resolve(float base) const {
   switch (unit) {
-    case Unit::Point: return value;
-    case Unit::Percent: return isDefined(base) ? value * base / 100.0f : kUndefined;
+    case Unit::Point: return limitLength(value);
+    case Unit::Percent:
+      return isDefined(base) ? limitLength(double(value) * base / 100.0) : kUndefined;
     default: return kUndefined;
   }
 }

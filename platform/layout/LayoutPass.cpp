@@ -11,12 +11,12 @@ std::atomic<std::uint64_t> LayoutPass::passCount{0};
 namespace {
 
 // Clamps to max, then min (min wins when they cross), never below `floor`
-// (the box's padding). NaN stays NaN.
-float bound(float v, float lo, float hi, float floor) {
-  if (!isDefined(v)) return v;
-  if (isDefined(hi)) v = std::min(v, hi);
-  if (isDefined(lo)) v = std::max(v, lo);
-  return std::max(v, floor);
+// (the box's padding), and within kMaxLength. NaN stays NaN.
+float bound(double v, float lo, float hi, float floor) {
+  if (std::isnan(v)) return kUndefined;
+  if (isDefined(hi)) v = std::min(v, double(hi));
+  if (isDefined(lo)) v = std::max(v, double(lo));
+  return limitLength(std::max(v, double(floor)));
 }
 
 float orZero(float v) { return isDefined(v) ? v : 0.0f; }
@@ -98,37 +98,75 @@ LayoutPass::Size LayoutPass::layoutNode(Node& node, Size given, float cbWidth, f
   return size;
 }
 
-LayoutPass::Size LayoutPass::computeNode(Node& node, Size given, float cbWidth, float cbHeight, bool place) {
-  const Style& s = node.style_;
-  const bool row = s.direction == Direction::Row;
-  const Padding pad = resolvePadding(s, cbWidth);
-  const float padW = pad.left + pad.right;
-  const float padH = pad.top + pad.bottom;
-  const float minW = s.minWidth.resolve(cbWidth), maxW = s.maxWidth.resolve(cbWidth);
-  const float minH = s.minHeight.resolve(cbHeight), maxH = s.maxHeight.resolve(cbHeight);
+void LayoutPass::Container::setMain(float size) {
+  if (row) {
+    width = bound(size + padW(), minW, maxW, padW());
+    innerW = width - padW();
+  } else {
+    height = bound(size + padH(), minH, maxH, padH());
+    innerH = height - padH();
+  }
+}
 
-  // Own size, where the parent or the style fixes it.
-  float width = isDefined(given.width) ? given.width : bound(s.width.resolve(cbWidth), minW, maxW, padW);
-  float height =
-      isDefined(given.height) ? given.height : bound(s.height.resolve(cbHeight), minH, maxH, padH);
+void LayoutPass::Container::setCross(float size) {
+  if (row) {
+    height = bound(size + padH(), minH, maxH, padH());
+    innerH = height - padH();
+  } else {
+    width = bound(size + padW(), minW, maxW, padW());
+    innerW = width - padW();
+  }
+}
+
+LayoutPass::Size LayoutPass::computeNode(Node& node, Size given, float cbWidth, float cbHeight, bool place) {
+  Container box = resolveOwnSize(node, given, cbWidth, cbHeight);
+  std::vector<Item> items;
+  collectItems(node, box, items);
+  if (!isDefined(box.innerMain())) sizeMainFromContent(box, items);
+  resolveFlexibleLengths(items, box.innerMain());
+  resolveCrossSizes(box, items);
+  if (place) {
+    float used = 0;
+    for (const Item& it : items) used += it.outerMain(it.target);
+    placeItems(box, items, distributeFreeSpace(box.style->justify, box.innerMain() - used, items.size()));
+  }
+  return {orZero(box.width), orZero(box.height)};
+}
+
+LayoutPass::Container LayoutPass::resolveOwnSize(const Node& node, Size given, float cbWidth, float cbHeight) {
+  const Style& s = node.style_;
+  Container box;
+  box.style = &s;
+  box.row = s.direction == Direction::Row;
+  const Padding pad = resolvePadding(s, cbWidth);
+  box.padLeft = pad.left;
+  box.padTop = pad.top;
+  box.padRight = pad.right;
+  box.padBottom = pad.bottom;
+  box.minW = s.minWidth.resolve(cbWidth);
+  box.maxW = s.maxWidth.resolve(cbWidth);
+  box.minH = s.minHeight.resolve(cbHeight);
+  box.maxH = s.maxHeight.resolve(cbHeight);
+  const float padW = box.padW(), padH = box.padH();
+  box.width = isDefined(given.width) ? given.width : bound(s.width.resolve(cbWidth), box.minW, box.maxW, padW);
+  box.height =
+      isDefined(given.height) ? given.height : bound(s.height.resolve(cbHeight), box.minH, box.maxH, padH);
   if (isDefined(s.aspectRatio)) {
-    if (isDefined(width) && !isDefined(height)) {
-      height = bound(width / s.aspectRatio, minH, maxH, padH);
-    } else if (isDefined(height) && !isDefined(width)) {
-      width = bound(height * s.aspectRatio, minW, maxW, padW);
+    if (isDefined(box.width) && !isDefined(box.height)) {
+      box.height = bound(double(box.width) / s.aspectRatio, box.minH, box.maxH, padH);
+    } else if (isDefined(box.height) && !isDefined(box.width)) {
+      box.width = bound(double(box.height) * s.aspectRatio, box.minW, box.maxW, padW);
     }
   }
+  box.innerW = box.width - padW;  // NaN while the width is indefinite
+  box.innerH = box.height - padH;
+  return box;
+}
 
-  float innerW = width - padW;  // NaN while the width is indefinite
-  float innerH = height - padH;
-  float& innerMain = row ? innerW : innerH;
-  float& innerCross = row ? innerH : innerW;
-  const float padMainLead = row ? pad.left : pad.top;
-  const float padCrossLead = row ? pad.top : pad.left;
-  const bool stretch = s.alignItems == Align::Stretch;
-
-  // 1. Flex base size and hypothetical main size of every child.
-  std::vector<Item> items;
+void LayoutPass::collectItems(const Node& node, const Container& box, std::vector<Item>& items) {
+  const bool row = box.row;
+  const float innerW = box.innerW, innerH = box.innerH;
+  const bool stretch = box.style->alignItems == Align::Stretch;
   items.reserve(node.children_.size());
   for (Node* child : node.children_) {
     const Style& cs = child->style_;
@@ -161,8 +199,8 @@ LayoutPass::Size LayoutPass::computeNode(Node& node, Size given, float cbWidth, 
       // Content size along the main axis, with the cross size known so far
       // (its own, or the stretched line) so an aspect ratio can carry over.
       float crossKnown = it.styleCross;
-      if (!isDefined(crossKnown) && stretch && isDefined(innerCross)) {
-        crossKnown = bound(innerCross - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
+      if (!isDefined(crossKnown) && stretch && isDefined(box.innerCross())) {
+        crossKnown = bound(box.innerCross() - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
       }
       const Size measured =
           layoutNode(*child, row ? Size{kUndefined, crossKnown} : Size{crossKnown, kUndefined}, innerW,
@@ -172,116 +210,21 @@ LayoutPass::Size LayoutPass::computeNode(Node& node, Size given, float cbWidth, 
     it.hypothetical = bound(it.base, it.minMain, it.maxMain, it.padMain);
     items.push_back(it);
   }
+}
 
-  // 2. A container without a main size takes the sum of its children.
-  if (!isDefined(innerMain)) {
-    float sum = 0;
-    for (const Item& it : items) sum += it.outerMain(it.hypothetical);
-    if (row) {
-      width = bound(sum + padW, minW, maxW, padW);
-      innerW = width - padW;
-    } else {
-      height = bound(sum + padH, minH, maxH, padH);
-      innerH = height - padH;
-    }
-  }
-
-  // 3. Grow or shrink the children into the main size.
-  resolveFlexibleLengths(items, innerMain);
-
-  // 4. Cross sizes.
-  for (Item& it : items) {
-    const float ratio = it.node->style_.aspectRatio;
-    if (isDefined(it.styleCross)) {
-      it.cross = it.styleCross;
-    } else if (isDefined(ratio)) {
-      // A box with an aspect ratio keeps it rather than stretch.
-      it.cross = bound(row ? it.target / ratio : it.target * ratio, it.minCross, it.maxCross, it.padCross);
-    } else if (stretch && isDefined(innerCross)) {
-      it.cross = bound(innerCross - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
-    } else {
-      const Size measured = layoutNode(
-          *it.node, row ? Size{it.target, kUndefined} : Size{kUndefined, it.target}, innerW, innerH, false);
-      it.cross = bound(row ? measured.height : measured.width, it.minCross, it.maxCross, it.padCross);
-    }
-  }
-  if (!isDefined(innerCross)) {
-    // The line is as thick as its thickest child; stretched children then
-    // fill the line.
-    float line = 0;
-    for (const Item& it : items) line = std::max(line, it.cross + it.crossMargins());
-    if (row) {
-      height = bound(line + padH, minH, maxH, padH);
-      innerH = height - padH;
-    } else {
-      width = bound(line + padW, minW, maxW, padW);
-      innerW = width - padW;
-    }
-    if (stretch) {
-      for (Item& it : items) {
-        if (!isDefined(it.styleCross) && !isDefined(it.node->style_.aspectRatio)) {
-          it.cross = bound(innerCross - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
-        }
-      }
-    }
-  }
-
-  // 5. Main-axis positions.
-  const float count = static_cast<float>(items.size());
-  float used = 0;
-  for (const Item& it : items) used += it.outerMain(it.target);
-  const float free = innerMain - used;
-  float leading = 0, between = 0;
-  switch (s.justify) {
-    case Justify::FlexStart: break;
-    case Justify::Center: leading = free / 2; break;
-    case Justify::FlexEnd: leading = free; break;
-    case Justify::SpaceBetween:
-      if (free > 0 && items.size() > 1) between = free / (count - 1);
-      break;
-    case Justify::SpaceAround:
-      if (free > 0) {
-        between = free / count;
-        leading = between / 2;
-      } else {
-        leading = free / 2;
-      }
-      break;
-    case Justify::SpaceEvenly:
-      if (free > 0) {
-        between = free / (count + 1);
-        leading = between;
-      } else {
-        leading = free / 2;
-      }
-      break;
-  }
-
-  if (!place) return {orZero(width), orZero(height)};
-
-  // 6. Cross-axis positions, then each child's own subtree at its final size.
-  float cursor = padMainLead + leading;
-  for (Item& it : items) {
-    const float mainPos = cursor + it.marginLead[0];
-    cursor += it.outerMain(it.target) + between;
-    const float slack = innerCross - (it.cross + it.crossMargins());
-    float offset = 0;
-    if (s.alignItems == Align::Center) offset = slack / 2;
-    if (s.alignItems == Align::FlexEnd) offset = slack;
-    const float crossPos = padCrossLead + it.marginLead[1] + offset;
-    const float w = row ? it.target : it.cross;
-    const float h = row ? it.cross : it.target;
-    layoutNode(*it.node, Size{w, h}, innerW, innerH, true);
-    it.node->computed_ = {row ? mainPos : crossPos, row ? crossPos : mainPos, w, h};
-  }
-  return {orZero(width), orZero(height)};
+void LayoutPass::sizeMainFromContent(Container& box, const std::vector<Item>& items) {
+  float sum = 0;
+  for (const Item& it : items) sum += it.outerMain(it.hypothetical);
+  box.setMain(sum);
 }
 
 void LayoutPass::resolveFlexibleLengths(std::vector<Item>& items, float innerMain) {
   float sumHypothetical = 0;
   for (const Item& it : items) sumHypothetical += it.outerMain(it.hypothetical);
   const bool growing = sumHypothetical < innerMain;
-  auto factor = [&](const Item& it) {
+  // Factors may be as large as a float holds: the shares are worked out in
+  // double precision, where their products and sums cannot overflow.
+  auto factor = [&](const Item& it) -> double {
     return growing ? it.node->style_.flexGrow : it.node->style_.flexShrink;
   };
 
@@ -292,53 +235,141 @@ void LayoutPass::resolveFlexibleLengths(std::vector<Item>& items, float innerMai
                 (!growing && it.base < it.hypothetical);
   }
   auto freeSpace = [&] {
-    float taken = 0;
+    double taken = 0;
     for (const Item& it : items) taken += it.outerMain(it.frozen ? it.target : it.base);
-    return innerMain - taken;
+    return double(innerMain) - taken;
   };
-  const float initialFree = freeSpace();
+  const double initialFree = freeSpace();
 
-  // Each round freezes at least one child, so this ends.
-  while (true) {
+  for (std::size_t round = 0; round < items.size(); ++round) {
     bool anyUnfrozen = false;
-    float sumFactors = 0, sumScaled = 0;
+    double sumFactors = 0, sumScaled = 0;
     for (const Item& it : items) {
       if (it.frozen) continue;
       anyUnfrozen = true;
       sumFactors += factor(it);
       sumScaled += factor(it) * std::max(0.0f, it.base - it.padMain);
     }
-    if (!anyUnfrozen) break;
+    if (!anyUnfrozen) return;
 
-    float remaining = freeSpace();
+    double remaining = freeSpace();
     // Factors summing below 1 hand out only that share of the space.
     if (sumFactors < 1) {
-      const float share = initialFree * sumFactors;
+      const double share = initialFree * sumFactors;
       if (std::fabs(share) < std::fabs(remaining)) remaining = share;
     }
 
-    float totalViolation = 0;
+    double totalViolation = 0;
     for (Item& it : items) {
       if (it.frozen) continue;
-      float t = it.base;
+      double t = it.base;
       if (growing) {
-        t += remaining * factor(it) / sumFactors;
+        t += remaining * (factor(it) / sumFactors);
       } else if (sumScaled > 0) {
         // Shrinking is in proportion to factor times the content-box basis.
-        t += remaining * factor(it) * std::max(0.0f, it.base - it.padMain) / sumScaled;
+        t += remaining * (factor(it) * std::max(0.0f, it.base - it.padMain) / sumScaled);
       }
-      const float clamped = bound(t, it.minMain, it.maxMain, it.padMain);
+      const float clamped = bound(limitLength(t), it.minMain, it.maxMain, it.padMain);
       it.target = clamped;
-      it.violation = clamped - t;
-      totalViolation += it.violation;
+      it.violation = static_cast<float>(clamped - t);
+      totalViolation += clamped - t;
     }
+    // No violation freezes everything; otherwise the children clamped the
+    // way the total points are frozen. Should rounding leave nobody in that
+    // group, everything is frozen too, so every round makes progress.
+    bool froze = false;
     for (Item& it : items) {
       if (it.frozen) continue;
       if (totalViolation == 0 || (totalViolation > 0 && it.violation > 0) ||
           (totalViolation < 0 && it.violation < 0)) {
         it.frozen = true;
+        froze = true;
       }
     }
+    if (!froze) return;
+  }
+}
+
+void LayoutPass::resolveCrossSizes(Container& box, std::vector<Item>& items) {
+  const bool row = box.row;
+  const bool stretch = box.style->alignItems == Align::Stretch;
+  for (Item& it : items) {
+    const float ratio = it.node->style_.aspectRatio;
+    if (isDefined(it.styleCross)) {
+      it.cross = it.styleCross;
+    } else if (isDefined(ratio)) {
+      // A box with an aspect ratio keeps it rather than stretch.
+      const double cross = row ? double(it.target) / ratio : double(it.target) * ratio;
+      it.cross = bound(limitLength(cross), it.minCross, it.maxCross, it.padCross);
+    } else if (stretch && isDefined(box.innerCross())) {
+      it.cross = bound(box.innerCross() - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
+    } else {
+      const Size measured = layoutNode(*it.node, row ? Size{it.target, kUndefined} : Size{kUndefined, it.target},
+                                       box.innerW, box.innerH, false);
+      it.cross = bound(row ? measured.height : measured.width, it.minCross, it.maxCross, it.padCross);
+    }
+  }
+  if (isDefined(box.innerCross())) return;
+  // The line is as thick as its thickest child; stretched children then
+  // fill the line.
+  float line = 0;
+  for (const Item& it : items) line = std::max(line, it.cross + it.crossMargins());
+  box.setCross(line);
+  if (!stretch) return;
+  for (Item& it : items) {
+    if (!isDefined(it.styleCross) && !isDefined(it.node->style_.aspectRatio)) {
+      it.cross = bound(box.innerCross() - it.crossMargins(), it.minCross, it.maxCross, it.padCross);
+    }
+  }
+}
+
+LayoutPass::Spacing LayoutPass::distributeFreeSpace(Justify justify, float free, std::size_t count) {
+  Spacing spacing;
+  // Overflowing children (or none to spread between) pack from the start
+  // for the spreading modes.
+  const bool spread = free > 0 && count > 0;
+  const float n = static_cast<float>(count);
+  switch (justify) {
+    case Justify::FlexStart: break;
+    case Justify::Center: spacing.leading = free / 2; break;
+    case Justify::FlexEnd: spacing.leading = free; break;
+    case Justify::SpaceBetween:
+      if (spread && count > 1) spacing.between = free / (n - 1);
+      break;
+    case Justify::SpaceAround:
+      if (spread) {
+        spacing.between = free / n;
+        spacing.leading = spacing.between / 2;
+      }
+      break;
+    case Justify::SpaceEvenly:
+      if (spread) {
+        spacing.between = free / (n + 1);
+        spacing.leading = spacing.between;
+      }
+      break;
+  }
+  return spacing;
+}
+
+void LayoutPass::placeItems(const Container& box, std::vector<Item>& items, Spacing spacing) {
+  const bool row = box.row;
+  const Align align = box.style->alignItems;
+  const float innerCross = box.innerCross();
+  float cursor = (row ? box.padLeft : box.padTop) + spacing.leading;
+  const float crossLead = row ? box.padTop : box.padLeft;
+  for (Item& it : items) {
+    const float mainPos = cursor + it.marginLead[0];
+    cursor += it.outerMain(it.target) + spacing.between;
+    const float slack = innerCross - (it.cross + it.crossMargins());
+    float offset = 0;
+    if (align == Align::Center) offset = slack / 2;
+    if (align == Align::FlexEnd) offset = slack;
+    const float crossPos = crossLead + it.marginLead[1] + offset;
+    const float w = row ? it.target : it.cross;
+    const float h = row ? it.cross : it.target;
+    layoutNode(*it.node, Size{w, h}, box.innerW, box.innerH, true);
+    it.node->computed_ = {row ? mainPos : crossPos, row ? crossPos : mainPos, w, h};
   }
 }
 

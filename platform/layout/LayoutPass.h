@@ -25,8 +25,9 @@ namespace flex {
 // - a box's final size is definite for its children's percentages, also
 //   when its container is sized by content (while sizing content, percents
 //   of an indefinite size count as auto);
-// - with negative free space, space-between packs from the start and
-//   space-around and space-evenly centre; overflow is never clipped.
+// - with negative free space, space-between, space-around and space-evenly
+//   all pack from the start; overflow is never clipped;
+// - lengths are held within kMaxLength, so every position stays finite.
 class LayoutPass {
  public:
   static void run(Node& root, float availableWidth, float availableHeight);
@@ -56,6 +57,30 @@ class LayoutPass {
     float crossMargins() const { return marginLead[1] + marginTrail[1]; }
   };
 
+  // The box being laid out: its style, padding, limits and size as far as
+  // they are known (NaN while a dimension is indefinite).
+  struct Container {
+    const Style* style = nullptr;
+    bool row = false;
+    float padLeft = 0, padTop = 0, padRight = 0, padBottom = 0;
+    float minW = kUndefined, maxW = kUndefined, minH = kUndefined, maxH = kUndefined;
+    float width = kUndefined, height = kUndefined;
+    float innerW = kUndefined, innerH = kUndefined;
+    float padW() const { return padLeft + padRight; }
+    float padH() const { return padTop + padBottom; }
+    float innerMain() const { return row ? innerW : innerH; }
+    float innerCross() const { return row ? innerH : innerW; }
+    // Fixes the main or cross size of the border box (limits applied).
+    void setMain(float size);
+    void setCross(float size);
+  };
+
+  // Free space handed out before the first child and between children.
+  struct Spacing {
+    float leading = 0;
+    float between = 0;
+  };
+
   // Sizes `node`: `given` fixes the border-box size in a dimension (NaN:
   // from style, aspect ratio or content); `cbWidth` and `cbHeight` are the
   // parent's content box, the base of percentages (NaN when indefinite).
@@ -63,12 +88,29 @@ class LayoutPass {
   // without, the answer may come from the node's measurements of this pass,
   // which keeps nested content-sized boxes from being measured over and over.
   static Size layoutNode(Node& node, Size given, float cbWidth, float cbHeight, bool place);
+  // One box, following the steps of the flexbox algorithm below.
   static Size computeNode(Node& node, Size given, float cbWidth, float cbHeight, bool place);
+
+  // Own size where the parent, the style or the aspect ratio fixes it.
+  static Container resolveOwnSize(const Node& node, Size given, float cbWidth, float cbHeight);
+  // Flex base size and hypothetical main size of every child.
+  static void collectItems(const Node& node, const Container& box, std::vector<Item>& items);
+  // A container without a main size takes the sum of its children.
+  static void sizeMainFromContent(Container& box, const std::vector<Item>& items);
+  // Grows or shrinks the children into the main size. Each round freezes at
+  // least one child, so it ends after at most one round per child.
+  static void resolveFlexibleLengths(std::vector<Item>& items, float innerMain);
+  // Cross size of every child, then of a container sized by content, then
+  // stretching into the line.
+  static void resolveCrossSizes(Container& box, std::vector<Item>& items);
+  // Where justify-content puts the free space along the main axis.
+  static Spacing distributeFreeSpace(Justify justify, float free, std::size_t count);
+  // Positions of the children, then each child's own subtree at its size.
+  static void placeItems(const Container& box, std::vector<Item>& items, Spacing spacing);
 
   // Numbers the passes, so measurements of earlier passes are never reused.
   static std::atomic<std::uint64_t> passCount;
 
-  static void resolveFlexibleLengths(std::vector<Item>& items, float innerMain);
   static void roundToPixels(Node& node, double absLeft, double absTop, double scale);
 };
 

@@ -34,16 +34,18 @@ EarClipper::EarClipper(const std::vector<Vec2d>& points, std::int64_t& budget)
     : points_(points), budget_(budget) {}
 
 void EarClipper::reserve(std::size_t maxPoints, std::size_t maxRings) {
-  nodes_.reserve(maxPoints + 2 * maxRings);
-  blockers_.reserve(maxPoints + 2 * maxRings);
+  const std::size_t nodes = maxNodes(maxPoints, maxRings);
+  nodes_.reserve(nodes);
+  blockers_.reserve(nodes);
   holeOrder_.reserve(maxRings);
-  sortScratch_.reserve(maxPoints + 2 * maxRings);
-  pending_.reserve(2 * (maxPoints + 2 * maxRings));
-  walls_.reserve(maxPoints + 2 * maxRings);
+  sortScratch_.reserve(nodes);
+  pending_.reserve(2 * nodes);
+  walls_.reserve(nodes);
+  inserts_.reserve(maxPoints);
   starts_.reserve(maxRings + 1);
-  joined_.reserve(maxPoints + 2 * maxRings);
+  joined_.reserve(nodes);
   cellStart_.reserve(kMaxGrid * kMaxGrid + 1);
-  cellItems_.reserve(maxPoints + 2 * maxRings);
+  cellItems_.reserve(nodes);
 }
 
 bool EarClipper::spend(std::int64_t steps) {
@@ -445,6 +447,7 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
   nodes_.clear();
   joined_.clear();
   crossed_ = false;
+  gaveUp_ = false;
   blockers_.clear();
   if (rings.empty()) return true;
   if (buildRing(rings[0], true) < 0) return true;  // under three points: nothing to fill
@@ -452,7 +455,10 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
 
   // Walls between the contours go first; what is left are outlines (turning
   // left) and holes (turning right), possibly regrouped.
-  splitWalls();
+  if (!splitWalls()) {
+    gaveUp_ = true;
+    return false;
+  }
   cancelWalls();
   dropSpikes();
   cancelWalls();
@@ -507,7 +513,10 @@ bool EarClipper::run(const std::vector<Ring>& rings, std::vector<std::array<int,
   if (budget_ < 0) return false;
   if (!collectRings(starts_)) return false;
   for (int start : starts_) {
-    if (!clip(start, out)) return false;
+    if (!clip(start, out)) {
+      gaveUp_ = budget_ < 0;
+      return false;
+    }
   }
   return true;
 }

@@ -42,6 +42,15 @@ class EarClipper {
   // may then hold a partial result.
   bool run(const std::vector<Ring>& rings, std::vector<std::array<int, 3>>& out);
   bool crossed() const { return crossed_; }
+  // The last run gave up: its budget ran out, or the contours run along
+  // each other so often that splitting them would more than double the
+  // nodes (no outline of touching contours needs that).
+  bool gaveUp() const { return gaveUp_; }
+
+  // Most nodes a run over `points` points in `rings` rings creates: the
+  // points, one split per point where contours run along each other, and two
+  // nodes per bridged hole.
+  static std::size_t maxNodes(std::size_t points, std::size_t rings) { return 2 * points + 2 * rings; }
 
  private:
   struct Node {
@@ -80,7 +89,7 @@ class EarClipper {
   int pickTwin(int p, const Vec2d& toward);
   bool locallyInside(int node, const Vec2d& toward) const;
   void splitAt(int p, int m);
-  void splitWalls();
+  bool splitWalls();
   bool collectRings(std::vector<int>& starts);
   void cancelWalls();
   bool cancelWallPairs();
@@ -116,6 +125,7 @@ class EarClipper {
   std::vector<int> starts_;
   std::vector<Spoke> spokes_;
   bool crossed_ = false;
+  bool gaveUp_ = false;
   std::vector<int> joined_;  // nodes of outlines and of holes bridged to them
 };
 

@@ -32,8 +32,11 @@ double along(const Vec2d& a, const Vec2d& b, const Vec2d& p) {
 
 // Every edge is split at the ends of other edges lying inside it, so that
 // contours meet only at shared nodes and every wall is made of exactly
-// opposite edge pairs.
-void EarClipper::splitWalls() {
+// opposite edge pairs. Contours that touch need at most one split per node;
+// a tangle of edges piled along one line (only damaged input has those)
+// would need a split for every pair of them, so past one split per node the
+// run gives up: false. Running out of budget also gives false.
+bool EarClipper::splitWalls() {
   walls_.clear();
   for (int n = 0; n < static_cast<int>(nodes_.size()); ++n) {
     if (nodes_[n].removed) continue;
@@ -43,10 +46,12 @@ void EarClipper::splitWalls() {
   std::sort(walls_.begin(), walls_.end(), [](const Wall& p, const Wall& q) { return p.lx < q.lx; });
 
   inserts_.clear();
+  const std::size_t maxInserts = walls_.size();
   for (std::size_t i = 0; i < walls_.size(); ++i) {
     const int e = walls_[i].node;
     for (std::size_t j = i + 1; j < walls_.size() && walls_[j].lx <= walls_[i].hx; ++j) {
-      if (!spend(1)) return;
+      if (!spend(1)) return false;
+      if (inserts_.size() > maxInserts) return false;
       if (walls_[j].ly > walls_[i].hy || walls_[j].hy < walls_[i].ly) continue;
       const int f = walls_[j].node;
       const int ends[4] = {e, nodes_[e].next, f, nodes_[f].next};
@@ -69,6 +74,8 @@ void EarClipper::splitWalls() {
       }
     }
   }
+  if (inserts_.size() > maxInserts) return false;
+  if (!spend(static_cast<std::int64_t>(inserts_.size()) * 16)) return false;
   std::sort(inserts_.begin(), inserts_.end(), [](const Insert& p, const Insert& q) {
     return p.edge < q.edge || (p.edge == q.edge && p.t < q.t);
   });
@@ -90,6 +97,7 @@ void EarClipper::splitWalls() {
     nodes_[next].prev = node;
     after = node;
   }
+  return true;
 }
 
 // Cuts out every pair of exactly opposite edges u -> v and v' -> u' and

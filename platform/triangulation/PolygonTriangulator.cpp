@@ -7,11 +7,6 @@ namespace triangulation {
 
 namespace {
 
-// Elementary steps (edge pairs, point tests, ear tests) allowed per polygon:
-// far more than any sensible outline of the capacity needs, and a fraction of
-// a second at worst.
-constexpr std::int64_t kWorkBudget = 150'000'000;
-
 double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -27,7 +22,7 @@ PolygonTriangulator::PolygonTriangulator(std::size_t maxPoints)
   rings_.reserve(maxPoints / 3 + 1);
   edges_.reserve(maxPoints);
   boxes_.reserve(maxPoints / 3 + 1);
-  triangles_.reserve(maxPoints + 2 * (maxPoints / 3 + 1));
+  triangles_.reserve(EarClipper::maxNodes(maxPoints, maxPoints / 3 + 1));
   clipper_.reserve(maxPoints, maxPoints / 3 + 1);
 }
 
@@ -156,15 +151,27 @@ PolygonTriangulator::Status PolygonTriangulator::check() {
 }
 
 PolygonTriangulator::Status PolygonTriangulator::triangulate() {
+  std::int64_t budget = defaultBudget;
+  return triangulate(budget);
+}
+
+PolygonTriangulator::Status PolygonTriangulator::triangulate(std::int64_t& budget) {
+  budget_ = std::max<std::int64_t>(budget, 0);
+  const Status status = run();
+  budget = std::max<std::int64_t>(budget_, 0);
+  if (status != Status::Ok) triangles_.clear();
+  return status;
+}
+
+PolygonTriangulator::Status PolygonTriangulator::run() {
   triangles_.clear();
-  budget_ = kWorkBudget;
+  if (budget_ <= 0) return Status::TooComplex;
   Status status = check();
   if (status != Status::Ok) return status;
 
   if (!clipper_.run(rings_, triangles_)) {
-    triangles_.clear();
     if (clipper_.crossed()) return Status::Crossing;
-    return budget_ < 0 ? Status::TooComplex : Status::Failed;
+    return budget_ < 0 || clipper_.gaveUp() ? Status::TooComplex : Status::Failed;
   }
 
   // The triangles must cover the outline less the holes: compare areas.
@@ -180,10 +187,7 @@ PolygonTriangulator::Status PolygonTriangulator::triangulate() {
     maxY = std::max(maxY, p.y);
   }
   const double tolerance = 1e-7 * (maxX - minX) * (maxY - minY);
-  if (std::fabs(covered - expected) > tolerance) {
-    triangles_.clear();
-    return Status::Failed;
-  }
+  if (std::fabs(covered - expected) > tolerance) return Status::Failed;
   return Status::Ok;
 }
 

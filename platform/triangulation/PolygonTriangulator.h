@@ -46,7 +46,17 @@ class PolygonTriangulator {
   // Closes the points pushed since the previous call into one contour.
   void addEdge();
 
+  // With the default work budget of one polygon.
   Status triangulate();
+  // Draws the work from `budget` (elementary steps), which is left reduced
+  // by what this call spent (never below 0); a call that runs out refuses
+  // with TooComplex. Sharing one budget among several polygons bounds the
+  // work of all of them together.
+  Status triangulate(std::int64_t& budget);
+
+  // Elementary steps one polygon may take by default: far more than any
+  // sensible outline of ten thousand points needs.
+  static constexpr std::int64_t defaultBudget = 150'000'000;
 
   // Valid after Ok: corners index points().
   const std::vector<std::array<int, 3>>& triangles() const { return triangles_; }
@@ -55,6 +65,7 @@ class PolygonTriangulator {
   static const char* describe(Status status);
 
  private:
+  Status run();
   Status check();
   bool edgesCross();
   bool holesMisplaced();

@@ -125,3 +125,60 @@ TEST(MitredLine, DegenerateInputAddsNoNaN) {
   EXPECT_TRUE(allFinite(verts));
   for (unsigned int i : indices) EXPECT_LT(i, verts.size());
 }
+
+namespace {
+
+// The mitre pair at p1 in closed form (double precision): the two band
+// edges meet at p1 -/+ hw (n1 + n2) / (1 + n1.n2), with n1, n2 the unit
+// normals of the two segments.
+std::pair<glm::dvec2, glm::dvec2> mitrePair(glm::dvec2 p0, glm::dvec2 p1, glm::dvec2 p2, double hw) {
+  const glm::dvec2 u1 = glm::normalize(p1 - p0), u2 = glm::normalize(p2 - p1);
+  const glm::dvec2 n1(-u1.y, u1.x), n2(-u2.y, u2.x);
+  const glm::dvec2 offset = hw * (n1 + n2) / (1.0 + glm::dot(n1, n2));
+  return {p1 - offset, p1 + offset};
+}
+
+}  // namespace
+
+TEST(MitredLine, JointsNearlyStraightAndSteepStayOnTheBand) {
+  // Collinear steep joints: the offset lines' slopes round differently
+  // (one pair may even come out parallel or vertical while the other does
+  // not), which used to give 0/0 or a meeting point hundreds of units off.
+  struct Case {
+    glm::vec2 p0, p1, p2;
+    float tolerance;
+  } cases[] = {
+      {{0, 0}, {10, 0}, {10, 10}, 1e-4f},              // right angle
+      {{0, 0}, {0, 10}, {0, 20}, 1e-4f},               // vertical, straight
+      {{-8, 42}, {-9, 935}, {-10, 1828}, 1e-3f},       // steep, straight
+      {{2, -46}, {3, 582}, {4, 1210}, 1e-3f},          // steep, straight
+      {{-64, 14}, {-62, -853}, {-60, -1720}, 1e-3f},   // steep, straight
+      {{2, 98}, {3, 1010}, {4, 1922}, 1e-3f},          // steep, straight
+      {{16, 15}, {15, 837}, {14, 1659}, 1e-3f},        // steep, straight
+      {{0, 0}, {1e-3f, 1000}, {2e-3f, 2000}, 1e-3f},   // almost vertical
+      {{0, 0}, {100, 1}, {200, 2.0001f}, 1e-3f},        // almost straight, shallow
+      {{0, 0}, {1, 1000}, {3, 2000}, 0.05f},           // steep, slightly bent
+  };
+  for (bool oneSided : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (oneSided ? "one-sided " : "centred ") << c.p0.x << "," << c.p0.y
+                                      << " " << c.p1.x << "," << c.p1.y << " " << c.p2.x << "," << c.p2.y);
+      MitredLine line;
+      line.width = 2;
+      line.oneSided = oneSided;
+      glm::vec2 first, second;
+      line.getStripCoord(c.p0, c.p1, c.p2, first, second);
+      ASSERT_TRUE(allFinite({first, second}));
+      // One-sided, the band is the centred band of twice the width moved
+      // by its half width: (p1, p1 + 2 (outer - p1)) with outer on the -n side.
+      auto [lo, hi] = mitrePair(c.p0, c.p1, c.p2, 1.0);
+      if (oneSided) {
+        const glm::dvec2 p1(c.p1);
+        hi = p1 + 2.0 * (lo - p1);
+        lo = p1;
+      }
+      expectPoint(first, glm::vec2(lo), c.tolerance);
+      expectPoint(second, glm::vec2(hi), c.tolerance);
+    }
+  }
+}

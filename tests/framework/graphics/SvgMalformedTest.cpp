@@ -213,3 +213,44 @@ TEST(SvgMalformed, PointBudgetBoundsUseCopies) {
   EXPECT_NE(log.text().find("[error] ERROR: svg holds more than 100000 points, the rest is left out\n"),
             std::string::npos);
 }
+
+TEST(SvgMalformed, TriangulationWorkIsBoundedPerDocumentNotPerShape) {
+  // One star of 5000 points (every other corner reflex: costly to clip),
+  // used four times. Each fill is well within what one shape may take, but
+  // together they pass the document's budget: the fills past it are left
+  // out whole, with one line saying so.
+  std::string points;
+  for (int k = 0; k < 5000; ++k) {
+    const double a = 2 * M_PI * k / 5000, r = k % 2 != 0 ? 50 : 100;
+    points += std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " ";
+  }
+  points.pop_back();
+  testsupport::TempFolder folder;
+  const std::string path = folder.path() + "/stars.svg";
+  std::ofstream(path) << svg("<defs><polygon id=\"star\" points=\"" + points + "\"/></defs>" +
+                             repeat("<use xlink:href=\"#star\" fill=\"#ffffff\"/>", 4));
+  testsupport::LogCapture log;
+  SVGDoc doc;
+  ASSERT_TRUE(doc.load(path));
+  std::vector<glm::vec2> positions;
+  std::vector<glm::vec4> colors;
+  std::vector<unsigned int> indices;
+  doc.getTriangles(positions, colors, indices);
+  // Whole fills only: a multiple of the star's points, at least one star
+  // and not all four.
+  EXPECT_EQ(positions.size() % 5000, 0u);
+  EXPECT_GE(positions.size(), 5000u);
+  EXPECT_LT(positions.size(), 4 * 5000u);
+  EXPECT_EQ(colors.size(), positions.size());
+  EXPECT_NE(log.text().find("[error] ERROR: svg needs more triangulation work than one document may take, "
+                            "the rest of its fills is left out\n"),
+            std::string::npos);
+
+  // Asking the same document again draws on a fresh budget and gives the
+  // same fills.
+  std::vector<glm::vec2> again;
+  colors.clear();
+  indices.clear();
+  doc.getTriangles(again, colors, indices);
+  EXPECT_EQ(again.size(), positions.size());
+}

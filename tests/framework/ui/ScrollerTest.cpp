@@ -95,6 +95,9 @@ TEST_F(ScrollerFixture, DragFollowsTheFingerAndIsDampedPastEitherEnd) {
       {"top pulled down", 100, 40 * 0.375f},
       // Bottom 100 above the scroller's bottom: 1000 - 700 = 300 < 400.
       {"bottom pulled up", -700, 40 * 0.375f},
+      // Pulled more than the scroller's height: held, never pushed back
+      // against the finger.
+      {"top pulled past a whole height", 500, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +108,25 @@ TEST_F(ScrollerFixture, DragFollowsTheFingerAndIsDampedPastEitherEnd) {
     EXPECT_NEAR(scroller->velocity, c.expectedMove, 1e-4);
     root._touchUp(50, 140, 0);
   }
+}
+
+TEST_F(ScrollerFixture, ScrollerWithoutHeightTakesADragAndKeepsAFiniteOffset) {
+  // Laid out at height 0 (content still 1000 high): the first move leaves
+  // the range, the next ones would divide the pull by the height.
+  scroller->height = 0;
+  ASSERT_TRUE(scroller->touchDown(50, 0, 0));
+  scroller->touchMoved(50, 40, 0);
+  EXPECT_EQ(offset(), 40);
+  for (float y : {80.0f, 80.0f, 20.0f}) {
+    scroller->touchMoved(50, y, 0);
+    EXPECT_TRUE(std::isfinite(offset()));
+    EXPECT_TRUE(std::isfinite(scroller->velocity));
+  }
+  EXPECT_EQ(offset(), 40);
+  scroller->touchUp(50, 20, 0);
+  frames(200);
+  EXPECT_TRUE(std::isfinite(offset()));
+  EXPECT_NEAR(offset(), 0, 1e-3);
 }
 
 TEST_F(ScrollerFixture, ShortContentIgnoresDragsAndEasesBackToTheTop) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <limits>
 
 #include "platform/layout/FlexNode.h"
 
@@ -221,8 +223,8 @@ TEST(LayoutPass, JustifyPlacesChildrenAlongTheMainAxis) {
 TEST(LayoutPass, JustifyWithOneChildOrNegativeFreeSpace) {
   // One 50-wide child in 300 (free 250): space-between packs it at the
   // start, space-around and space-evenly centre it at 125.
-  // Two 80-wide children in 100 (free -60): space-between packs from the
-  // start (0, 80), space-around and space-evenly centre them (-30, 50).
+  // Two 80-wide children in 100 (free -60): all three spreading modes fall
+  // back to packing from the start (0, 80), as browsers do.
   struct Case {
     Justify justify;
     int count;
@@ -230,7 +232,7 @@ TEST(LayoutPass, JustifyWithOneChildOrNegativeFreeSpace) {
   } cases[] = {
       {Justify::SpaceBetween, 1, {0, 0}},    {Justify::SpaceAround, 1, {125, 0}},
       {Justify::SpaceEvenly, 1, {125, 0}},   {Justify::SpaceBetween, 2, {0, 80}},
-      {Justify::SpaceAround, 2, {-30, 50}},  {Justify::SpaceEvenly, 2, {-30, 50}},
+      {Justify::SpaceAround, 2, {0, 80}},    {Justify::SpaceEvenly, 2, {0, 80}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.justify));
@@ -529,4 +531,116 @@ TEST(LayoutPass, AChangedStyleIsSeenByTheNextPass) {
   root->calculateLayout(U, U);
   expectFrame(box, {0, 0, 80, 50}, "after");
   expectFrame(column, {70, 0, 10, 30}, "column after");
+}
+
+TEST(LayoutPass, OverflowingColumnWithSpreadingJustifyStartsAtTheTop) {
+  // Column 100 high with padding-top 10 holding three 50-high children
+  // (free 90 - 150 = -60): space-around and space-evenly start them at the
+  // padding edge, 10, 60 and 110.
+  for (Justify j : {Justify::SpaceAround, Justify::SpaceEvenly}) {
+    SCOPED_TRACE(static_cast<int>(j));
+    Tree t;
+    Node* root = t.root(40, 100);
+    root->setPadding(Edge::Top, pt(10));
+    root->setJustifyContent(j);
+    Node* kids[3];
+    for (Node*& k : kids) k = t.add(root, U, 50);
+    root->calculateLayout(U, U);
+    EXPECT_FLOAT_EQ(kids[0]->top(), 10);
+    EXPECT_FLOAT_EQ(kids[1]->top(), 60);
+    EXPECT_FLOAT_EQ(kids[2]->top(), 110);
+  }
+}
+
+namespace {
+
+bool finiteFrames(const Node* n) {
+  if (!std::isfinite(n->left()) || !std::isfinite(n->top()) || !std::isfinite(n->width()) ||
+      !std::isfinite(n->height())) {
+    return false;
+  }
+  for (size_t i = 0; i < n->childCount(); ++i) {
+    if (!finiteFrames(n->child(i))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(LayoutPass, ExtremeFlexFactorsAndLengthsEndWithFiniteFrames) {
+  // Factors and lengths at the ends of the float range, alone and against
+  // each other: every pass must end and give finite frames.
+  const float huge = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    const char* what;
+    float grow[2], shrink[2], basis[2], minMain[2], maxMain[2], rootMain;
+  } cases[] = {
+      {"huge grow factors", {huge, huge}, {0, 0}, {10, 10}, {U, U}, {U, U}, 300},
+      {"huge and tiny grow", {huge, tiny}, {0, 0}, {10, 10}, {U, U}, {U, U}, 300},
+      {"huge shrink into a small box", {0, 0}, {huge, huge}, {huge, huge}, {U, U}, {U, U}, 10},
+      {"shrink against a huge minimum", {0, 0}, {huge, 1}, {huge, huge}, {huge, U}, {U, U}, 10},
+      {"grow against a maximum below the minimum", {huge, huge}, {0, 0}, {0, 0}, {50, huge}, {10, -huge}, 300},
+      {"huge root", {1, 2}, {1, 1}, {tiny, huge}, {U, U}, {U, U}, huge},
+      {"negative root", {1, 1}, {1, 1}, {5, 5}, {U, U}, {U, U}, -huge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    Node* root = t.root(c.rootMain, 20);
+    root->setDirection(Direction::Row);
+    for (int i = 0; i < 2; ++i) {
+      Node* k = t.add(root, c.basis[i]);
+      k->setFlexGrow(c.grow[i]);
+      k->setFlexShrink(c.shrink[i]);
+      k->setMinWidth(pt(c.minMain[i]));
+      k->setMaxWidth(pt(c.maxMain[i]));
+      k->setMargin(Edge::All, pt(huge));
+    }
+    root->calculateLayout(U, U);
+    EXPECT_TRUE(finiteFrames(root));
+  }
+}
+
+TEST(LayoutPass, ResolvingFlexibleLengthsEndsForFactorsAtTheFloatLimit) {
+  // Two 10-wide children in a 300-wide row whose grow (or, overflowing, shrink)
+  // factors sum past the float range: the shares must not become 0/0 or
+  // inf/inf, which would freeze no child and never end. Each child takes
+  // half the free space: 10 + 140.
+  const float huge = std::numeric_limits<float>::max();
+  for (bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "grow" : "shrink");
+    Tree t;
+    Node* root = t.root(grow ? 300.0f : 10.0f, 20);
+    root->setDirection(Direction::Row);
+    Node* kids[2];
+    for (Node*& k : kids) {
+      k = t.add(root, grow ? 10.0f : 20.0f);
+      if (grow) k->setFlexGrow(huge);
+      else k->setFlexShrink(huge);
+    }
+    root->calculateLayout(U, U);
+    // Shrinking 40 into 10: each child gives up 15 and keeps 5.
+    EXPECT_FLOAT_EQ(kids[0]->width(), grow ? 150 : 5);
+    EXPECT_FLOAT_EQ(kids[1]->left(), grow ? 150 : 5);
+    EXPECT_FLOAT_EQ(kids[1]->width(), grow ? 150 : 5);
+  }
+}
+
+TEST(LayoutPass, HugePercentsAndAspectRatiosNestedStayFinite) {
+  // Each level asks for a huge percent of its parent and a tiny aspect
+  // ratio: without a bound the sizes overflow to infinity within a few
+  // levels.
+  Tree t;
+  Node* root = t.root(1000, 1000);
+  Node* parent = root;
+  for (int level = 0; level < 8; ++level) {
+    Node* n = t.add(parent);
+    n->setWidth(pc(3e38f));
+    n->setAspectRatio(std::numeric_limits<float>::min());
+    n->setPadding(Edge::All, pc(1e30f));
+    parent = n;
+  }
+  root->calculateLayout(U, U);
+  EXPECT_TRUE(finiteFrames(root));
 }

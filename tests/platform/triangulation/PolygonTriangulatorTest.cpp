@@ -375,3 +375,40 @@ TEST(PolygonTriangulator, RandomOutlinesWithHolesOnAGrid) {
     }
   }
 }
+
+TEST(PolygonTriangulator, EdgesPiledAlongOneLineAreRefusedBeforeTheBudgetRunsOut) {
+  // A zigzag of 4000 points back and forth along the x axis closed by one
+  // point above it: no two edges cross strictly, but every end lies inside
+  // hundreds of other edges. Splitting them all would take millions of
+  // nodes; the clipper refuses instead, long before its budget is spent.
+  Contour zigzag;
+  for (int k = 0; k < 4000; ++k) zigzag.push_back({k % 2 != 0 ? k * 0.5 : 2000 - k * 0.5, 0});
+  zigzag.push_back({0, 1});
+  PolygonTriangulator kit(10016);
+  for (std::size_t i = 0; i < zigzag.size(); ++i) {
+    kit.pushPoint(static_cast<float>(zigzag[i].x), static_cast<float>(zigzag[i].y), static_cast<int>(i), 0);
+  }
+  kit.addEdge();
+  std::int64_t budget = PolygonTriangulator::defaultBudget;
+  EXPECT_EQ(kit.triangulate(budget), Status::TooComplex);
+  EXPECT_GT(budget, PolygonTriangulator::defaultBudget / 2);
+  EXPECT_TRUE(kit.triangles().empty());
+}
+
+TEST(PolygonTriangulator, ASharedBudgetIsDrawnDownAndRefusesOnceSpent) {
+  const Shape square{rect(0, 0, 10, 10)};
+  PolygonTriangulator kit(16);
+  for (std::size_t i = 0; i < square[0].size(); ++i) {
+    kit.pushPoint(static_cast<float>(square[0][i].x), static_cast<float>(square[0][i].y), static_cast<int>(i), 0);
+  }
+  kit.addEdge();
+  std::int64_t budget = 1000;
+  EXPECT_EQ(kit.triangulate(budget), Status::Ok);
+  EXPECT_EQ(kit.triangles().size(), 2u);
+  EXPECT_LT(budget, 1000);
+  EXPECT_GT(budget, 0);
+  budget = 0;
+  EXPECT_EQ(kit.triangulate(budget), Status::TooComplex);
+  EXPECT_TRUE(kit.triangles().empty());
+  EXPECT_EQ(budget, 0);
+}
