@@ -2,6 +2,6 @@
 
 #include <string>
 
-// The built plug-in the tools' tests load: its folder, holding one shared
+// The built plug-in the tools' tests load: its LV2 bundle, holding one shared
 // library and its data/ folder.
-inline const std::string kPluginPath = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3";
+inline const std::string kPluginPath = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3.lv2";
