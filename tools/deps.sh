@@ -9,6 +9,7 @@ packages=(
   libreaderwriterqueue-dev libconcurrentqueue-dev libkissfft-dev libsdl2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   fonts-dosis fonts-proggy libgtest-dev libgmock-dev libbenchmark-dev
+  lv2-dev liblilv-dev lilv-utils libx11-dev sordi
 )
 
 missing=()

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/audiounit/AudioUnitTypes.h"
+
+class LumoEffectAU;
+
+// The door LV2 hosts come in by: one LumoEffectAU behind the plug-in's ports.
+// Control ports become host parameter writes at block start (only when a
+// value changed), the atom port's MIDI becomes render events with their frame
+// offsets and its time:Position objects drive the unit's musical-context and
+// transport-state blocks; the audio ports are pulled into and filled from the
+// unit's render block. The state is the unit's preset document.
+//
+// Ports: 0..19 one control input per parameter address, in tree order;
+// 20, 21 audio in left and right; 22, 23 audio out left and right; 24 the
+// atom sequence input.
+//
+// Threads: construction, activate, deactivate, the state and the UI's calls
+// on the host's main thread; connectPort and run on its audio thread. run()
+// never allocates, locks, logs or throws.
+class Lv2Effect {
+ public:
+  static constexpr std::uint32_t kParameterPorts = 20;
+  static constexpr std::uint32_t kAudioInLeft = 20;
+  static constexpr std::uint32_t kAudioInRight = 21;
+  static constexpr std::uint32_t kAudioOutLeft = 22;
+  static constexpr std::uint32_t kAudioOutRight = 23;
+  static constexpr std::uint32_t kEvents = 24;
+  static constexpr std::uint32_t kPortCount = 25;
+  // The longest piece rendered in one call of the unit; longer host blocks
+  // are rendered in pieces.
+  static constexpr std::uint32_t kMaxFrames = 8192;
+  // MIDI events per piece; more in one block are dropped.
+  static constexpr std::size_t kMaxMidiEvents = 512;
+
+  // The host's numbers for the URIs run() and the state read (urid:map).
+  struct Urids {
+    std::uint32_t atomBlank = 0, atomObject = 0, atomSequence = 0;
+    std::uint32_t atomFloat = 0, atomDouble = 0, atomInt = 0, atomLong = 0;
+    std::uint32_t atomString = 0;
+    std::uint32_t midiEvent = 0;
+    std::uint32_t timePosition = 0, timeBar = 0, timeBarBeat = 0, timeBeat = 0;
+    std::uint32_t timeBeatsPerBar = 0, timeBeatsPerMinute = 0, timeSpeed = 0;
+    std::uint32_t stateDocument = 0;
+  };
+
+  // Main thread. Makes the unit and sets its busses to stereo at
+  // `sampleRate`; throws std::invalid_argument for a rate the unit refuses.
+  Lv2Effect(double sampleRate, const Urids& urids);
+  ~Lv2Effect();
+  Lv2Effect(const Lv2Effect&) = delete;
+  Lv2Effect& operator=(const Lv2Effect&) = delete;
+
+  // The running unit, as the editor holds it.
+  std::shared_ptr<LumoEffectAU> audioUnit() const { return unit_; }
+  const Urids& urids() const { return urids_; }
+
+  // Audio thread (or main thread before activation). Unknown ports are ignored.
+  void connectPort(std::uint32_t port, void* data);
+  // Main thread: allocates the unit's render resources; false when refused.
+  bool activate();
+  void deactivate();
+  // Audio thread. Before activation, or without an output, the connected
+  // outputs get silence.
+  void run(std::uint32_t frames);
+
+  // Main thread: the unit's whole state as its preset document.
+  std::vector<std::uint8_t> stateDocument();
+  // Main thread, never during run(): loads a preset document into the unit;
+  // the control ports' next values are then taken as they stand, so the
+  // document, not stale port values, decides what plays.
+  void restoreDocument(const std::uint8_t* bytes, std::size_t size);
+
+ private:
+  struct Segment;
+  void renderPiece(std::uint32_t offset, std::uint32_t frames, bool withParameters);
+  void silence(std::uint32_t frames);
+  void collectParameterEvents();
+  void readPosition(const void* object);
+  void advanceClock(std::uint32_t frames);
+
+  std::shared_ptr<LumoEffectAU> unit_;
+  Urids urids_;
+  double sampleRate_ = 48000;
+  RenderBlock render_;
+  PullInputBlock pull_;
+  bool active_ = false;
+
+  const float* controls_[kParameterPorts] = {};
+  const float* in_[2] = {};
+  float* out_[2] = {};
+  const void* events_ = nullptr;
+
+  // The value each control port had when it was last applied (or adopted).
+  float applied_[kParameterPorts] = {};
+  // Set by a state restore: run() adopts the ports' values without writing.
+  std::atomic<bool> adoptPorts_{false};
+
+  // The host's transport: tempo, position in beats and speed (0 stopped).
+  // Until the host sends a position, a steady 120 beats a minute plays.
+  double bpm_ = 120;
+  double beat_ = 0;
+  double speed_ = 1;
+  double sampleTime_ = 0;
+
+  // Render-thread scratch, sized at construction.
+  std::vector<RenderEvent> renderEvents_;
+  std::size_t parameterEventCount_ = 0;
+  std::size_t midiEventCount_ = 0;
+  std::vector<float> silentInput_;
+  std::vector<float> scratchOutput_[2];
+  std::uint32_t pieceOffset_ = 0;
+};
