@@ -54,9 +54,9 @@ void EditorWindowFixture::TearDown() {
   display = nullptr;
 }
 
-XWindowId EditorWindowFixture::makeHostWindow(int width, int height) {
+XWindowId EditorWindowFixture::makeHostWindow(int width, int height, int x, int y) {
   const int screen = DefaultScreen(display);
-  Window w = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+  Window w = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, BlackPixel(display, screen),
                                  WhitePixel(display, screen));
   XMapWindow(display, w);
@@ -137,6 +137,16 @@ void EditorWindowFixture::drag(XWindowId window, int x, int y) {
   event.xmotion.state = Button1Mask;
   event.xmotion.same_screen = True;
   XSendEvent(display, window, False, Button1MotionMask, &event);
+  XSync(display, False);
+}
+
+void EditorWindowFixture::resizeWindow(XWindowId window, int width, int height) {
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+}
+
+void EditorWindowFixture::destroyWindow(XWindowId window) {
+  XDestroyWindow(display, window);
   XSync(display, False);
 }
 

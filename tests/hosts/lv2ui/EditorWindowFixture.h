@@ -36,8 +36,9 @@ class EditorWindowFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A new mapped top-level window standing for the host's window.
-  XWindowId makeHostWindow(int width, int height);
+  // A new mapped top-level window standing for the host's window, at x, y
+  // on the screen.
+  XWindowId makeHostWindow(int width, int height, int x = 0, int y = 0);
   // Calls `idle` (the editor's idle) every few milliseconds until `done`
   // answers true or thirty seconds pass (a loaded machine draws slowly); false on timeout.
   static bool idleUntil(const std::function<int()>& idle, const std::function<bool()>& done);
@@ -48,6 +49,8 @@ class EditorWindowFixture : public ::testing::Test {
   void press(XWindowId window, int x, int y);
   void drag(XWindowId window, int x, int y);
   void release(XWindowId window, int x, int y);
+  void resizeWindow(XWindowId window, int width, int height);
+  void destroyWindow(XWindowId window);
   // The size the X server gives the window.
   void windowSize(XWindowId window, int& width, int& height);
 
