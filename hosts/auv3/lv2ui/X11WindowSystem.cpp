@@ -176,7 +176,7 @@ Key keyOf(XKeyEvent& event) {
   char bare[16] = {};
   const int bareLength = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
   if (bareLength > 0) key.charactersIgnoringModifiers.assign(bare, static_cast<size_t>(bareLength));
-  if (sym == XK_ISO_Left_Tab) key.charactersIgnoringModifiers = "\t";
+  if (sym == XK_ISO_Left_Tab) key.charactersIgnoringModifiers.assign(1, '\t');
   return key;
 }
 
