@@ -106,6 +106,12 @@ std::int32_t EffectRenderBlock::operator()(std::uint32_t* actionFlags,
       if (status != AudioUnitStatus::ok) return status;
       pulled = true;
     }
+    if (channels != 1 && channels != 2) {
+      // The plug-in renders nothing for such a layout: the host gets
+      // silence and an error, never an earlier block's audio.
+      silenceOutput(frameCount, *outputData);
+      return AudioUnitStatus::formatNotSupported;
+    }
     sizeOutputs(outputBuffers, static_cast<size_t>(frameCount) * channels);
     plugin->process(inputBus, outputBuffers[0], static_cast<int>(channels));
     renderChannels = static_cast<int>(channels);
@@ -156,11 +162,14 @@ void EffectRenderBlock::deliverEvents(const RenderEvent* events, const AudioTime
       }
       case RenderEventType::parameter:
       case RenderEventType::parameterRamp:
-        // A ramp takes its end value at the start of the block. A value that
-        // is not a finite number never reaches the plug-in.
-        if (std::isfinite(e->parameter.value))
-          plugin->setParameter(static_cast<std::uint32_t>(e->parameter.parameterAddress & 0xFFFFFFFFu),
-                               e->parameter.value);
+        // A ramp takes its end value at the start of the block.
+        // An address the plug-in does not have is refused, and the value is
+        // checked as the tree's writes are.
+        {
+          float value = e->parameter.value;
+          if (LumoEffectAU::hostParameterValue(*plugin, e->parameter.parameterAddress, value))
+            plugin->setParameter(static_cast<unsigned>(e->parameter.parameterAddress), value);
+        }
         break;
       default:
         break;
@@ -210,6 +219,14 @@ void EffectRenderBlock::sendMidiOutput(const AudioTimeStamp& timestamp) const {
                    bytes);
   }
   plugin->midiOutQueue.clear();
+}
+
+void EffectRenderBlock::silenceOutput(std::uint32_t frameCount, AudioBufferList& outputData) const {
+  for (std::uint32_t k = 0; k < outputData.numberBuffers; ++k) {
+    auto* out = static_cast<float*>(outputData.buffers[k].data);
+    if (out == nullptr) continue;
+    std::fill(out, out + std::min(frameCount, outputData.buffers[k].dataByteSize / 4), 0.0f);
+  }
 }
 
 std::int32_t EffectRenderBlock::copyOut(std::uint32_t frameCount, size_t bus,

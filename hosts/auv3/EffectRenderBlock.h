@@ -40,6 +40,8 @@ class EffectRenderBlock {
                          std::uint32_t frameCount, const PullInputBlock& pullInputBlock,
                          std::uint32_t& channels) const;
   void sendMidiOutput(const AudioTimeStamp& timestamp) const;
+  // Zeros into every output buffer that has memory.
+  void silenceOutput(std::uint32_t frameCount, AudioBufferList& outputData) const;
   std::int32_t copyOut(std::uint32_t frameCount, std::size_t bus, AudioBufferList& outputData,
                        bool pulled) const;
 

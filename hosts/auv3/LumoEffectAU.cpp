@@ -1,10 +1,13 @@
 #include "hosts/auv3/LumoEffectAU.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include "editor/Factories.h"
+#include "engine/AudioSettings.h"
+#include "engine/TFXPreset.h"
 #include "framework/core/Log.h"
 #include "framework/core/Plugin.h"
 #include "framework/core/PresetManager.h"
@@ -123,7 +126,7 @@ void LumoEffectAU::buildParameterTree() {
   // Host values are outside input: only finite values for known addresses
   // reach the plug-in.
   _parameterTree->implementorValueObserver = [p](AudioUnitParameter* parameter, float value) {
-    if (parameter->address() < p->params.size() && std::isfinite(value))
+    if (hostParameterValue(*p, parameter->address(), value))
       p->setParameter(static_cast<unsigned>(parameter->address()), value);
   };
   _parameterTree->implementorValueProvider = [p](AudioUnitParameter* parameter) {
@@ -190,6 +193,43 @@ void LumoEffectAU::setFullState(const Dictionary& state) {
   log("bytes not null");
   std::vector<std::uint8_t> bytes = data->second;
   plugin->deserialize(bytes);
+  showLoadedValues();
+}
+
+bool LumoEffectAU::hostParameterValue(const Plugin& plugin, std::uint64_t address, float& value) {
+  if (address >= plugin.params.size() || !std::isfinite(value)) return false;
+  const PluginParameter& param = *plugin.params[static_cast<size_t>(address)];
+  value = std::max(param.min, std::min(param.max, value));
+  if (param.type == 1) value = std::trunc(value);
+  return true;
+}
+
+void LumoEffectAU::showLoadedValues() {
+  std::vector<std::uint8_t> bytes;
+  plugin->serialize(bytes);
+  TFXPreset state;
+  if (!state.deserialize(bytes)) return;
+  if (state.currScene == TFXPreset::kXYScene) {
+    AudioSettings mix;
+    mix.computeXYWeights(state.x, state.y);
+    state.updateXYScene(mix.xyWeights);
+  }
+  const TFXScene& scene = state.scenes[state.currScene];
+  for (size_t i = 0; i < plugin->params.size(); ++i) {
+    PluginParameter& param = *plugin->params[i];
+    float value = param.value.load(std::memory_order_acquire);
+    if (i < TFXPreset::kNumEffects)
+      value = scene.values[i];
+    else if (param.name == "x")
+      value = state.x;
+    else if (param.name == "y")
+      value = state.y;
+    else if (param.name == "volume")
+      value = scene.volume;
+    else if (param.name == "scene" && state.currScene < TFXPreset::kNumScenes)
+      value = static_cast<float>(state.currScene);  // the XY mix keeps the last scene shown
+    if (hostParameterValue(*plugin, i, value)) param.value.store(value, std::memory_order_release);
+  }
 }
 
 std::optional<AudioUnitPreset> LumoEffectAU::currentPreset() {
@@ -237,6 +277,7 @@ void LumoEffectAU::setCurrentPreset(const std::optional<AudioUnitPreset>& preset
   for (const AudioUnitPreset& factory : _factoryPresets) {
     if (factory.number != preset->number) continue;
     plugin->getPresetManager()->loadFactoryPreset(static_cast<int>(factory.number));
+    showLoadedValues();
     _currentPreset = factory;
     _currentFactoryPresetIndex = factory.number;
     log("currentPreset Factory: " + std::to_string(factory.number) + ", " + factory.name + "\n");
@@ -260,6 +301,17 @@ bool LumoEffectAU::allocateRenderResources(AudioUnitError* error) {
   if (output == nullptr ||
       output->format().channelCount() != _inputBus.bus->format().channelCount()) {
     if (error != nullptr) *error = {AudioUnitStatus::failedInitialization, ""};
+    setRenderResourcesAllocated(false);
+    return false;
+  }
+  // The plug-in processes one or two channels; any other layout would render
+  // nothing, so it is refused here rather than played as stale audio.
+  const std::uint32_t channels = output->format().channelCount();
+  if (channels != 1 && channels != 2) {
+    if (error != nullptr)
+      *error = {AudioUnitStatus::formatNotSupported,
+                "Tarvo FX processes 1 or 2 channels, not " + std::to_string(channels)};
+    log("Refused a layout of " + std::to_string(channels) + " channels");
     setRenderResourcesAllocated(false);
     return false;
   }

@@ -65,7 +65,16 @@ class LumoEffectAU : public AudioUnitBase {
   void observeValueForKeyPath(const std::string& keyPath, AudioUnitBus* object,
                               void* context) override;
 
+  // The one check of a host's parameter write (tree or render event): false
+  // for an address the plug-in does not have or a value that is not a finite
+  // number; otherwise `value` is limited to the parameter's range, and an
+  // integer parameter takes the whole number the plug-in uses.
+  static bool hostParameterValue(const Plugin& plugin, std::uint64_t address, float& value);
+
  private:
+  // Main thread, after a preset or state load: the parameters show what the
+  // engine now plays (the current scene's amounts and volume, x, y, scene).
+  void showLoadedValues();
   void log(const std::string& text) const;
   void buildParameterTree();
   // Passes a new sample rate to the plug-in.

@@ -77,7 +77,6 @@ class Lv2Effect {
   void restoreDocument(const std::uint8_t* bytes, std::size_t size);
 
  private:
-  struct Segment;
   void renderPiece(std::uint32_t offset, std::uint32_t frames, bool withParameters);
   void silence(std::uint32_t frames);
   void collectParameterEvents();
@@ -112,6 +111,7 @@ class Lv2Effect {
   std::vector<RenderEvent> renderEvents_;
   std::size_t parameterEventCount_ = 0;
   std::size_t midiEventCount_ = 0;
+  std::size_t midiFirst_ = 0;  // the first MIDI event not yet rendered
   std::vector<float> silentInput_;
   std::vector<float> scratchOutput_[2];
   std::uint32_t pieceOffset_ = 0;

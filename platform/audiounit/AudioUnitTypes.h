@@ -32,6 +32,7 @@ namespace AudioUnitStatus {
 constexpr std::int32_t ok = 0;
 constexpr std::int32_t invalidParameter = -50;
 constexpr std::int32_t uninitialized = -10867;
+constexpr std::int32_t formatNotSupported = -10868;
 constexpr std::int32_t tooManyFramesToProcess = -10874;
 constexpr std::int32_t failedInitialization = -10875;
 constexpr std::int32_t noConnection = -10876;

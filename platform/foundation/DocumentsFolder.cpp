@@ -37,7 +37,11 @@ std::string homeFolder() {
 std::string DocumentsFolder::deliverableName() {
   const Bundle main = Bundle::mainBundle();
   if (main.isExecutable()) return main.identifier();
-  const std::string folder = fs::path(main.resourcePath()).filename().string();
+  std::string folder = fs::path(main.resourcePath()).filename().string();
+  // A plug-in bundle's folder carries the suffix hosts look for; the
+  // deliverable's name is the folder's without it.
+  const std::string suffix = ".lv2";
+  if (folder.size() > suffix.size() && folder.ends_with(suffix)) folder.resize(folder.size() - suffix.size());
   return folder.empty() ? main.identifier() : folder;
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kPlugin = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3";
+const std::string kPlugin = std::string(TARVO_BINARY_DIR) + "/Tarvo FX AUv3.lv2";
 constexpr int kRate = 48000;
 
 // The real plug-in library driven through the host program's command line,

@@ -102,7 +102,8 @@ TEST_F(EffectRenderBlockTest, ParameterAndMidiEventsArriveBeforeTheBlock) {
       parameterEvent(1000, 0, 0.8f, RenderEventType::parameterRamp),
       midiEvent(1100, {0xC5, 7}),                // block start + 100
       midiEvent(5000, {0x80, 60, 0}),            // past the end: last frame
-      parameterEvent(1010, (1ull << 32) | 1, 0.3f),  // low 32 bits: address 1
+      parameterEvent(1010, 1, 0.3f),
+      parameterEvent(1010, (1ull << 32) | 1, 0.6f),  // no such address, not address 1
       midiEvent(1001, {0xF0, 0x7E, 0x01}),       // system exclusive part
   };
   RenderEvent unknown;
@@ -139,7 +140,8 @@ TEST_F(EffectRenderBlockTest, HostEventsOutsideTheRulesNeverReachThePlugin) {
       parameterEvent(1000, 1, std::numeric_limits<float>::quiet_NaN()),
       parameterEvent(1000, 1, std::numeric_limits<float>::infinity()),
       parameterEvent(1000, 2, 0.5f),        // no such parameter
-      parameterEvent(1000, 1ull << 40, 0.5f),  // low bits 0: parameter 0, touched
+      parameterEvent(1000, 1ull << 40, 0.5f),  // no such address either
+      parameterEvent(1000, (1ull << 32) | 1, 0.5f),
       midiEvent(1000, {0x90, 1, 2}, 200),   // claims 200 bytes: only 3 are read
       midiEvent(std::numeric_limits<std::int64_t>::max(), {0x90, 1, 2}),
       midiEvent(std::numeric_limits<std::int64_t>::min(), {0x90, 1, 2}),

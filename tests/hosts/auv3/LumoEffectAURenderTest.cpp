@@ -117,3 +117,47 @@ TEST_F(LumoEffectAURenderTest, RenderingTheEngineAllocatesNothing) {
   EXPECT_EQ(counter.count(), 0u);
   for (float s : out.left) ASSERT_TRUE(std::isfinite(s));
 }
+
+// A host that hands over a list of more channels than the engine processes
+// gets silence and an error, never the last block again.
+TEST_F(LumoEffectAURenderTest, ALayoutTheEngineCannotProcessNeverReplaysAnEarlierBlock) {
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  const RenderBlock block = unit.renderBlock();
+  StereoOutput out(256);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(render(block, 256, out.list), 0);
+  ASSERT_GT(std::fabs(out.left[100]), 0.01f);  // the stereo sine plays
+
+  std::vector<float> third(256, 0.0f);
+  const PullInputBlock threeChannels = [&](std::uint32_t*, const AudioTimeStamp*,
+                                           std::uint32_t frames, std::int64_t,
+                                           AudioBufferList* list) -> std::int32_t {
+    list->numberBuffers = 3;
+    list->buffers[2] = {1, frames * 4, third.data()};
+    for (std::uint32_t c = 0; c < 2; ++c)
+      std::fill_n(static_cast<float*>(list->buffers[c].data), frames, 0.0f);
+    return 0;
+  };
+  StereoOutput next(256);
+  AudioTimeStamp time;
+  time.sampleTime = position;
+  std::uint32_t flags = 0;
+  EXPECT_EQ(block(&flags, &time, 256, 0, &next.list, nullptr, threeChannels),
+            AudioUnitStatus::formatNotSupported);
+  for (float s : next.left) ASSERT_EQ(s, 0.0f);
+  for (float s : next.right) ASSERT_EQ(s, 0.0f);
+}
+
+TEST_F(LumoEffectAURenderTest, EventsForAddressesTheTreeDoesNotHoldAreRefused) {
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  const RenderBlock block = unit.renderBlock();
+  auto& engine = static_cast<TarvoFXEngine&>(*unit.getPlugin());
+  const float x = engine.settings.preset.x;
+  std::vector<RenderEvent> events = {parameterEvent(0, (1ull << 32) + 16, 0.9f),
+                                     parameterEvent(0, 20, 0.9f),
+                                     parameterEvent(0, 19, 5.0f)};
+  StereoOutput out(256);
+  ASSERT_EQ(render(block, 256, out.list, link(events)), 0);
+  EXPECT_EQ(engine.settings.preset.x, x);
+  EXPECT_EQ(engine.params[16]->value.load(), x);
+  EXPECT_EQ(unit.parameterTree()->parameterWithAddress(19)->value(), 1.0f);
+}

@@ -88,7 +88,8 @@ TEST_F(LumoEffectAUTest, ValueStringsUseWholeNumbersForIntegerParameters) {
                {0, 1.0f, "1.00"}};
   for (const auto& c : cases)
     EXPECT_EQ(tree->parameterWithAddress(c.address)->stringFromValue(&c.value), c.text);
-  EXPECT_EQ(tree->parameterWithAddress(19)->stringFromValue(nullptr), "0.70");
+  // Without a value given: the volume the loaded preset plays (0.857).
+  EXPECT_EQ(tree->parameterWithAddress(19)->stringFromValue(nullptr), "0.86");
 
   // A parameter the plug-in does not have.
   auto stray = AudioUnitParameterTree::createParameter("z", "z", 20, 0, 1, 0, "", 0, {});
@@ -309,4 +310,70 @@ TEST_F(LumoEffectAUTest, ThePluginOutlivingItsUnitIsToldSo) {
   plugin->sendUpdatedParameterToHost(3, 0.5f);  // reaches nothing
   tree->parameterWithAddress(3)->setValue(0.25f);
   EXPECT_EQ(plugin->params[3]->value.load(), 0.0f);
+}
+
+TEST_F(LumoEffectAUTest, RenderResourcesRefuseLayoutsThePluginCannotProcess) {
+  auto unit = makeUnit();
+  for (std::uint32_t channels = 1; channels <= 8; ++channels) {
+    SCOPED_TRACE(channels);
+    ASSERT_TRUE(unit->inputBusses().at(0)->setFormat(AudioFormat::standard(48000, channels)));
+    ASSERT_TRUE(unit->outputBusses().at(0)->setFormat(AudioFormat::standard(48000, channels)));
+    AudioUnitError error;
+    const bool allocated = unit->allocateRenderResources(&error);
+    EXPECT_EQ(allocated, channels <= 2);
+    EXPECT_EQ(unit->renderResourcesAllocated(), channels <= 2);
+    if (!allocated) {
+      EXPECT_EQ(error.code, AudioUnitStatus::formatNotSupported);
+      EXPECT_NE(error.message.find(std::to_string(channels)), std::string::npos) << error.message;
+    }
+    if (unit->renderResourcesAllocated()) unit->deallocateRenderResources();
+  }
+}
+
+// What the host shows is what the engine plays: after a load, the tree holds
+// the loaded scene's amounts and volume, x, y and the scene.
+TEST_F(LumoEffectAUTest, TheTreeShowsTheValuesOfALoadedPresetOrState) {
+  auto unit = makeUnit();  // factory preset 0, "Airy", is loaded
+  auto tree = unit->parameterTree();
+  EXPECT_EQ(tree->parameterWithAddress(4)->value(), 0.6f);
+  EXPECT_EQ(tree->parameterWithAddress(19)->value(), 0.857f);
+
+  unit->setCurrentPreset(AudioUnitPreset{1, "Bright"});
+  EXPECT_EQ(tree->parameterWithAddress(4)->value(), 0.0f);
+  EXPECT_EQ(tree->parameterWithAddress(7)->value(), 0.9f);
+
+  TFXPreset saved("Saved");
+  saved.currScene = 2;
+  saved.scenes[2].values[10] = 0.6f;
+  saved.scenes[2].volume = 0.25f;
+  saved.x = 0.125f;
+  saved.y = 0.75f;
+  std::vector<std::uint8_t> bytes;
+  saved.serialize(bytes);
+  unit->setFullState(Dictionary{{"data", bytes}});
+  const std::pair<std::uint64_t, float> expected[] = {
+      {7, 0.5f}, {10, 0.6f}, {16, 0.125f}, {17, 0.75f}, {18, 2.0f}, {19, 0.25f}};
+  for (const auto& [address, value] : expected)
+    EXPECT_EQ(tree->parameterWithAddress(address)->value(), value) << address;
+}
+
+TEST_F(LumoEffectAUTest, OutOfRangeHostWritesAreLimitedToTheParametersRange) {
+  auto unit = makeUnit();
+  auto tree = unit->parameterTree();
+  struct Case {
+    std::uint64_t address;
+    float written, shown;
+  };
+  for (const Case c : {Case{19, -1e30f, 0.0f}, Case{3, 7.0f, 1.0f}, Case{18, 3.7f, 3.0f},
+                       Case{18, 99.0f, 7.0f}, Case{18, -2.0f, 0.0f}, Case{16, 1.5f, 1.0f}}) {
+    SCOPED_TRACE(c.address);
+    tree->parameterWithAddress(c.address)->setValue(c.written);
+    EXPECT_EQ(tree->parameterWithAddress(c.address)->value(), c.shown);
+    EXPECT_EQ(tree->parameterWithAddress(c.address)->stringFromValue(nullptr),
+              c.address == 18 ? std::to_string(static_cast<int>(c.shown))
+                              : (c.shown == 0.0f ? "0.00" : "1.00"));
+  }
+  EXPECT_EQ(engineOf(*unit).settings.preset.currScene, 0);
+  tree->parameterWithAddress(18)->setValue(3.7f);
+  EXPECT_EQ(engineOf(*unit).settings.preset.currScene, 3);
 }

@@ -1,0 +1,277 @@
+#include "hosts/auv3/Lv2Effect.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "hosts/auv3/LumoEffectAU.h"
+#include "platform/audiounit/AudioFormat.h"
+
+namespace {
+
+// A number atom as a double; NaN for any other atom (or none).
+double number(const LV2_Atom* atom, const Lv2Effect::Urids& u) {
+  if (atom == nullptr) return NAN;
+  if (atom->type == u.atomFloat && atom->size >= sizeof(float))
+    return static_cast<double>(reinterpret_cast<const LV2_Atom_Float*>(atom)->body);
+  if (atom->type == u.atomDouble && atom->size >= sizeof(double))
+    return reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+  if (atom->type == u.atomInt && atom->size >= sizeof(std::int32_t))
+    return static_cast<double>(reinterpret_cast<const LV2_Atom_Int*>(atom)->body);
+  if (atom->type == u.atomLong && atom->size >= sizeof(std::int64_t))
+    return static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+  return NAN;
+}
+
+}  // namespace
+
+Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sampleRate_(sampleRate) {
+  const AudioFormat format = AudioFormat::standard(sampleRate, 2);
+  if (!format.isValid()) throw std::invalid_argument("The plug-in cannot run at this sample rate");
+  unit_ = std::make_shared<LumoEffectAU>(LumoEffectAU::extensionDescription());
+  AudioUnitError error;
+  for (std::size_t i = 0; i < unit_->inputBusses().count(); ++i)
+    if (!unit_->inputBusses().at(i)->setFormat(format, &error)) throw std::invalid_argument(error.message);
+  for (std::size_t i = 0; i < unit_->outputBusses().count(); ++i)
+    if (!unit_->outputBusses().at(i)->setFormat(format, &error)) throw std::invalid_argument(error.message);
+  unit_->setMaximumFramesToRender(kMaxFrames);
+
+  // The unit asks for the host's musical context and transport at the start
+  // of each render call: the position this binding keeps from time:Position.
+  unit_->musicalContextBlock = [this](double* tempo, double*, std::int64_t*, double* beatPosition,
+                                      std::int64_t*, double*) {
+    if (tempo) *tempo = bpm_;
+    if (beatPosition) *beatPosition = beat_;
+    return true;
+  };
+  unit_->transportStateBlock = [this](std::uint32_t* flags, double* samplePosition, double*, double*) {
+    if (flags) *flags = speed_ != 0.0 ? TransportStateFlags::moving : 0u;
+    if (samplePosition) *samplePosition = sampleTime_;
+    return true;
+  };
+  // The host's input for the piece being rendered; an unconnected port is silence.
+  pull_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t frames, std::int64_t,
+                 AudioBufferList* list) -> std::int32_t {
+    const std::uint32_t channels = std::min<std::uint32_t>(list->numberBuffers, 2);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      AudioBuffer& buffer = list->buffers[c];
+      if (buffer.data == nullptr || buffer.dataByteSize / sizeof(float) < frames)
+        return AudioUnitStatus::invalidParameter;
+      const float* source = in_[c] ? in_[c] + pieceOffset_ : silentInput_.data();
+      std::memmove(buffer.data, source, frames * sizeof(float));
+      buffer.dataByteSize = frames * static_cast<std::uint32_t>(sizeof(float));
+    }
+    return AudioUnitStatus::ok;
+  };
+
+  renderEvents_.resize(kParameterPorts + kMaxMidiEvents);
+  silentInput_.assign(kMaxFrames, 0.0f);
+  for (auto& scratch : scratchOutput_) scratch.assign(kMaxFrames, 0.0f);
+  // Port values equal to what the unit plays are no change.
+  const auto& parameters = unit_->parameterTree()->allParameters();
+  for (std::uint32_t i = 0; i < kParameterPorts && i < parameters.size(); ++i)
+    applied_[i] = parameters[i]->value();
+}
+
+Lv2Effect::~Lv2Effect() {
+  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+  unit_->musicalContextBlock = nullptr;
+  unit_->transportStateBlock = nullptr;
+}
+
+void Lv2Effect::connectPort(std::uint32_t port, void* data) {
+  if (port < kParameterPorts)
+    controls_[port] = static_cast<const float*>(data);
+  else if (port == kAudioInLeft || port == kAudioInRight)
+    in_[port - kAudioInLeft] = static_cast<const float*>(data);
+  else if (port == kAudioOutLeft || port == kAudioOutRight)
+    out_[port - kAudioOutLeft] = static_cast<float*>(data);
+  else if (port == kEvents)
+    events_ = data;
+}
+
+bool Lv2Effect::activate() {
+  active_ = false;
+  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+  AudioUnitError error;
+  if (!unit_->allocateRenderResources(&error)) return false;
+  render_ = unit_->renderBlock();
+  active_ = true;
+  return true;
+}
+
+void Lv2Effect::deactivate() {
+  active_ = false;
+  if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+}
+
+std::vector<std::uint8_t> Lv2Effect::stateDocument() {
+  Dictionary state = unit_->fullState();
+  return state["data"];
+}
+
+void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size) {
+  Dictionary state;
+  state["data"].assign(bytes, bytes + size);
+  unit_->setFullState(state);
+  adoptPorts_.store(true, std::memory_order_release);
+}
+
+void Lv2Effect::silence(std::uint32_t frames) {
+  for (float* out : out_)
+    if (out) std::fill(out, out + frames, 0.0f);
+}
+
+void Lv2Effect::collectParameterEvents() {
+  parameterEventCount_ = 0;
+  const bool adopt = adoptPorts_.exchange(false, std::memory_order_acq_rel);
+  for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
+    if (controls_[i] == nullptr) continue;
+    const float value = *controls_[i];
+    if (!std::isfinite(value)) continue;
+    if (adopt) {
+      applied_[i] = value;
+      continue;
+    }
+    if (value == applied_[i]) continue;
+    applied_[i] = value;
+    RenderEvent& e = renderEvents_[parameterEventCount_++];
+    e.parameter = ParameterEvent{};
+    e.parameter.eventType = RenderEventType::parameter;
+    e.parameter.eventSampleTime = static_cast<std::int64_t>(sampleTime_);
+    e.parameter.parameterAddress = i;
+    e.parameter.value = value;
+  }
+}
+
+void Lv2Effect::readPosition(const void* body) {
+  const auto* object = static_cast<const LV2_Atom_Object*>(body);
+  const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatsPerBar = nullptr,
+                 *bpm = nullptr, *speed = nullptr;
+  lv2_atom_object_get(object, urids_.timeBar, &bar, urids_.timeBarBeat, &barBeat, urids_.timeBeat,
+                      &beat, urids_.timeBeatsPerBar, &beatsPerBar, urids_.timeBeatsPerMinute, &bpm,
+                      urids_.timeSpeed, &speed, 0);
+  const double tempo = number(bpm, urids_);
+  if (std::isfinite(tempo) && tempo > 0) bpm_ = tempo;
+  const double rate = number(speed, urids_);
+  if (std::isfinite(rate)) speed_ = rate;
+  // The position in beats: the host's own count when it gives one, else from
+  // the bar and the beat within it.
+  const double absolute = number(beat, urids_);
+  if (std::isfinite(absolute)) {
+    beat_ = absolute;
+    return;
+  }
+  const double inBar = number(barBeat, urids_);
+  if (!std::isfinite(inBar)) return;
+  double perBar = number(beatsPerBar, urids_);
+  if (!(std::isfinite(perBar) && perBar > 0)) perBar = 4;
+  const double bars = number(bar, urids_);
+  beat_ = (std::isfinite(bars) ? bars * perBar : 0.0) + inBar;
+}
+
+void Lv2Effect::advanceClock(std::uint32_t frames) {
+  const double beats = static_cast<double>(frames) / sampleRate_ * bpm_ / 60.0 * speed_;
+  if (std::isfinite(beats)) beat_ += beats;
+  sampleTime_ += frames;
+}
+
+void Lv2Effect::renderPiece(std::uint32_t offset, std::uint32_t frames, bool withParameters) {
+  while (frames > 0) {
+    const std::uint32_t n = std::min(frames, kMaxFrames);
+    const double end = sampleTime_ + n;
+
+    // This call's events: the block's parameter writes first, then the MIDI
+    // that falls inside it, in time order.
+    RenderEvent* head = nullptr;
+    RenderEvent* last = nullptr;
+    auto append = [&](RenderEvent& e) {
+      e.head.next = nullptr;
+      if (last)
+        last->head.next = &e;
+      else
+        head = &e;
+      last = &e;
+    };
+    if (withParameters)
+      for (std::size_t i = 0; i < parameterEventCount_; ++i) append(renderEvents_[i]);
+    withParameters = false;
+    while (midiFirst_ < midiEventCount_) {
+      RenderEvent& e = renderEvents_[kParameterPorts + midiFirst_];
+      if (!(static_cast<double>(e.head.eventSampleTime) < end)) break;
+      append(e);
+      ++midiFirst_;
+    }
+
+    AudioBufferList output;
+    output.numberBuffers = 2;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+      float* memory = out_[c] ? out_[c] + offset : scratchOutput_[c].data();
+      output.buffers[c] = AudioBuffer{1, n * static_cast<std::uint32_t>(sizeof(float)), memory};
+    }
+    AudioTimeStamp timestamp;
+    timestamp.sampleTime = sampleTime_;
+    std::uint32_t flags = 0;
+    pieceOffset_ = offset;
+    if (render_(&flags, &timestamp, n, 0, &output, head, pull_) != AudioUnitStatus::ok)
+      for (std::uint32_t c = 0; c < 2; ++c)
+        if (out_[c]) std::fill(out_[c] + offset, out_[c] + offset + n, 0.0f);
+    advanceClock(n);
+    offset += n;
+    frames -= n;
+  }
+}
+
+void Lv2Effect::run(std::uint32_t frames) {
+  if (!active_ || !render_) {
+    silence(frames);
+    return;
+  }
+  // Control changes wait for a block that has frames to carry them.
+  if (frames == 0) return;
+  collectParameterEvents();
+  midiEventCount_ = 0;
+  midiFirst_ = 0;
+  const double blockStart = sampleTime_;
+  std::uint32_t start = 0;
+  bool first = true;
+
+  if (const auto* sequence = static_cast<const LV2_Atom_Sequence*>(events_)) {
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
+      // Events past the block's end play at its last frame.
+      const std::int64_t at = std::clamp<std::int64_t>(ev->time.frames, 0, frames - 1);
+      const auto frame = static_cast<std::uint32_t>(std::max<std::int64_t>(at, start));
+      if (ev->body.type == urids_.midiEvent) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(ev + 1);
+        // Messages longer than a render event holds arrive in pieces, as a
+        // host hands system-exclusive data over.
+        for (std::uint32_t done = 0; done < ev->body.size; done += 3) {
+          if (midiEventCount_ >= kMaxMidiEvents) break;
+          RenderEvent& e = renderEvents_[kParameterPorts + midiEventCount_++];
+          e.midi = MidiEvent{};
+          const std::uint32_t length = std::min<std::uint32_t>(3, ev->body.size - done);
+          e.midi.eventType = ev->body.size > 3 ? RenderEventType::midiSysEx : RenderEventType::midi;
+          e.midi.eventSampleTime = static_cast<std::int64_t>(blockStart) + frame;
+          e.midi.length = static_cast<std::uint16_t>(length);
+          std::memcpy(e.midi.data, bytes + done, length);
+        }
+      } else if ((ev->body.type == urids_.atomObject || ev->body.type == urids_.atomBlank) &&
+                 reinterpret_cast<const LV2_Atom_Object*>(&ev->body)->body.otype ==
+                     urids_.timePosition) {
+        // The position holds from its frame on: what comes before it is
+        // rendered with the position the host gave earlier.
+        if (frame > start) {
+          renderPiece(start, frame - start, first);
+          first = false;
+          start = frame;
+        }
+        readPosition(&ev->body);
+      }
+    }
+  }
+  renderPiece(start, frames - start, first);
+}

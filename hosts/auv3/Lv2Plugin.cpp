@@ -1,0 +1,123 @@
+// The LV2 entry points of the plug-in library: the descriptor hosts find
+// through `lv2_descriptor` and the state interface, each a thin call into
+// Lv2Effect. Nothing thrown crosses into the host.
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <exception>
+
+#include "hosts/auv3/Lv2Effect.h"
+#include "hosts/auv3/Lv2Uris.h"
+#include "platform/foundation/SystemLog.h"
+
+namespace {
+
+Lv2Effect* effect(LV2_Handle instance) { return static_cast<Lv2Effect*>(instance); }
+
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
+                       const LV2_Feature* const* features) {
+  const LV2_URID_Map* map = nullptr;
+  for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
+    if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
+  if (map == nullptr) {
+    SystemLog::write("Tarvo FX: the host offers no " LV2_URID__map "; the plug-in cannot start");
+    return nullptr;
+  }
+  auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+  Lv2Effect::Urids u;
+  u.atomBlank = id(LV2_ATOM__Blank);
+  u.atomObject = id(LV2_ATOM__Object);
+  u.atomSequence = id(LV2_ATOM__Sequence);
+  u.atomFloat = id(LV2_ATOM__Float);
+  u.atomDouble = id(LV2_ATOM__Double);
+  u.atomInt = id(LV2_ATOM__Int);
+  u.atomLong = id(LV2_ATOM__Long);
+  u.atomString = id(LV2_ATOM__String);
+  u.midiEvent = id(LV2_MIDI__MidiEvent);
+  u.timePosition = id(LV2_TIME__Position);
+  u.timeBar = id(LV2_TIME__bar);
+  u.timeBarBeat = id(LV2_TIME__barBeat);
+  u.timeBeat = id(LV2_TIME__beat);
+  u.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
+  u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
+  u.timeSpeed = id(LV2_TIME__speed);
+  u.stateDocument = id(lv2uris::kStateDocument);
+  try {
+    return new Lv2Effect(sampleRate, u);
+  } catch (const std::exception& e) {
+    SystemLog::write(std::string("Tarvo FX cannot start: ") + e.what());
+  } catch (...) {
+    SystemLog::write("Tarvo FX cannot start");
+  }
+  return nullptr;
+}
+
+void connectPort(LV2_Handle instance, uint32_t port, void* data) {
+  effect(instance)->connectPort(port, data);
+}
+
+void activate(LV2_Handle instance) {
+  if (!effect(instance)->activate())
+    SystemLog::write("Tarvo FX: the audio unit refused its render resources; it plays silence");
+}
+
+void run(LV2_Handle instance, uint32_t frames) { effect(instance)->run(frames); }
+
+void deactivate(LV2_Handle instance) { effect(instance)->deactivate(); }
+
+void cleanup(LV2_Handle instance) { delete effect(instance); }
+
+// The state is the unit's preset document, kept as a string.
+LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
+                      uint32_t, const LV2_Feature* const*) {
+  try {
+    Lv2Effect& e = *effect(instance);
+    std::vector<std::uint8_t> document = e.stateDocument();
+    document.push_back(0);
+    return store(handle, e.urids().stateDocument, document.data(), document.size(),
+                 e.urids().atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+  } catch (...) {
+    return LV2_STATE_ERR_UNKNOWN;
+  }
+}
+
+LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
+                         LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
+  Lv2Effect& e = *effect(instance);
+  size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const void* value = retrieve(handle, e.urids().stateDocument, &size, &type, &flags);
+  if (value == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+  if (type != e.urids().atomString) return LV2_STATE_ERR_BAD_TYPE;
+  const auto* bytes = static_cast<const std::uint8_t*>(value);
+  // The string's closing NUL is not part of the document.
+  while (size > 0 && bytes[size - 1] == 0) --size;
+  try {
+    e.restoreDocument(bytes, size);
+  } catch (...) {
+    return LV2_STATE_ERR_UNKNOWN;
+  }
+  return LV2_STATE_SUCCESS;
+}
+
+const void* extensionData(const char* uri) {
+  static const LV2_State_Interface state = {save, restore};
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+  return nullptr;
+}
+
+const LV2_Descriptor descriptor = {lv2uris::kPlugin, instantiate, connectPort, activate,
+                                   run,              deactivate,  cleanup,     extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(
+    uint32_t index) {
+  return index == 0 ? &descriptor : nullptr;
+}
