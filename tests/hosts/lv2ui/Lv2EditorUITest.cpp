@@ -294,7 +294,13 @@ TEST_F(Lv2EditorUITest, ClosesAndReopensAndShowsTwoAtOnce) {
   }
   drawFrames(b, 2);
   drawFrames(c, 1);
-  expectShowsEditor(capture(b.window()), "second after the first closed");
+  // The first editor's GL objects went with its own context: the second
+  // still draws its lit scene and its DUB fill.
+  WindowImage after = capture(b.window());
+  expectShowsEditor(after, "second after the first closed");
+  GridSegmented& scenes = *editorOf(b).sceneSelector;
+  EXPECT_GT(countColour(after, scenes.getAbsoluteRect(scenes), kAccent), 100);
+  EXPECT_GT(countColour(after, sliderRect(b, 10), kHighlight), 100);
 }
 
 TEST_F(Lv2EditorUITest, AHostThatDestroysItsWindowFirstClosesTheEditor) {
