@@ -142,8 +142,7 @@ Files describe(LumoEffectAU& unit) {
   std::ostringstream description;
   description << kPrefixes << plugin << "\n    a lv2:Plugin ;\n"
               << "    doap:name \"Tarvo FX AUv3\" ;\n"
-              << "    lv2:requiredFeature urid:map ;\n"
-              << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+              << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
               << "    lv2:extensionData state:interface ;\n"
               << "    ui:ui " << ui << " ;\n"
               << controlPorts(unit)
@@ -155,6 +154,7 @@ Files describe(LumoEffectAU& unit) {
               << "        atom:bufferType atom:Sequence ;\n"
               << "        atom:supports midi:MidiEvent , time:Position ;\n"
               << "        lv2:designation lv2:control ;\n"
+              << "        lv2:portProperty lv2:connectionOptional ;\n"
               << "        lv2:index " << Lv2Effect::kEvents << " ;\n"
               << "        lv2:symbol \"events\" ;\n        lv2:name \"Events\"\n    ] .\n\n"
               << uri(lv2uris::kStateDocument) << "\n    a rdf:Property ;\n"

@@ -240,7 +240,9 @@ void Lv2Effect::run(std::uint32_t frames) {
   std::uint32_t start = 0;
   bool first = true;
 
-  if (const auto* sequence = static_cast<const LV2_Atom_Sequence*>(events_)) {
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(events_);
+  // Events mean nothing without the host's URIs.
+  if (sequence != nullptr && urids_.atomSequence != 0) {
     LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
       // Events past the block's end play at its last frame.
       const std::int64_t at = std::clamp<std::int64_t>(ev->time.frames, 0, frames - 1);

@@ -38,7 +38,8 @@ class Lv2Effect {
   // MIDI events per piece; more in one block are dropped.
   static constexpr std::size_t kMaxMidiEvents = 512;
 
-  // The host's numbers for the URIs run() and the state read (urid:map).
+  // The host's numbers for the URIs run() and the state read (urid:map);
+  // all 0 when the host maps no URIs.
   struct Urids {
     std::uint32_t atomBlank = 0, atomObject = 0, atomSequence = 0;
     std::uint32_t atomFloat = 0, atomDouble = 0, atomInt = 0, atomLong = 0;

@@ -25,11 +25,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
   const LV2_URID_Map* map = nullptr;
   for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
     if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
-  if (map == nullptr) {
-    SystemLog::write("Tarvo FX: the host offers no " LV2_URID__map "; the plug-in cannot start");
-    return nullptr;
-  }
-  auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+  // Without urid:map (a plain file renderer) the plug-in plays its ports
+  // and audio; the atom port and the state, which need URIs, stay unused.
+  auto id = [map](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
   Lv2Effect::Urids u;
   u.atomBlank = id(LV2_ATOM__Blank);
   u.atomObject = id(LV2_ATOM__Object);
@@ -78,6 +76,7 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
                       uint32_t, const LV2_Feature* const*) {
   try {
     Lv2Effect& e = *effect(instance);
+    if (e.urids().stateDocument == 0) return LV2_STATE_ERR_NO_FEATURE;
     std::vector<std::uint8_t> document = e.stateDocument();
     document.push_back(0);
     return store(handle, e.urids().stateDocument, document.data(), document.size(),
@@ -90,6 +89,7 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
 LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
                          LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
   Lv2Effect& e = *effect(instance);
+  if (e.urids().stateDocument == 0) return LV2_STATE_ERR_NO_FEATURE;
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   const void* value = retrieve(handle, e.urids().stateDocument, &size, &type, &flags);

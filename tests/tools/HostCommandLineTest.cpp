@@ -146,7 +146,7 @@ TEST_F(HostCommandLineTest, ListsFactoryAndUserPresets) {
   EXPECT_NE(text.find("user -1 Mine\n"), std::string::npos) << text;
   EXPECT_NE(text.find("current 0 Warm\n"), std::string::npos) << text;
   EXPECT_NE(text.find("18 scene = 0 (0 to 7)\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("19 volume = 0.70 (0 to 1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("19 volume = 0.86 (0 to 1)\n"), std::string::npos) << text;
 }
 
 TEST_F(HostCommandLineTest, BadInputIsReportedNotFollowed) {

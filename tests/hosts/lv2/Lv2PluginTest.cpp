@@ -302,10 +302,38 @@ TEST_F(Lv2PluginTest, RunBeforeActivationOrWithoutPortsIsSilentAndSafe) {
   instance.deactivate();
 }
 
-TEST_F(Lv2PluginTest, InstantiationRefusesWhatTheUnitCannotRun) {
+// A plain file renderer maps no URIs: ports and audio still play, the
+// state answers that it lacks the feature. Rates the unit refuses are refused.
+TEST_F(Lv2PluginTest, WithoutUridMapPortsAndAudioStillPlay) {
   World& w = World::get();
   const LV2_Feature* none[] = {nullptr};
-  EXPECT_EQ(lilv_plugin_instantiate(w.plugin, 48000, none), nullptr);  // no urid:map
+  LilvInstance* instance = lilv_plugin_instantiate(w.plugin, 48000, none);
+  ASSERT_NE(instance, nullptr);
+  std::array<float, kControls> controls{};
+  for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance, i, &controls[i]);
+  const am::Signal in = am::sine(440, 48000, 4096, 0.5);
+  std::vector<float> left(4096), right(4096), outL(4096), outR(4096);
+  for (std::size_t f = 0; f < 4096; ++f) left[f] = right[f] = in[2 * f];
+  lilv_instance_connect_port(instance, kInL, left.data());
+  lilv_instance_connect_port(instance, kInR, right.data());
+  lilv_instance_connect_port(instance, kOutL, outL.data());
+  lilv_instance_connect_port(instance, kOutR, outR.data());
+  controls[19] = 0.857f;  // volume
+  lilv_instance_activate(instance);
+  lilv_instance_run(instance, 4096);
+  EXPECT_GT(am::rms(outL, 2048), 0.1);
+  EXPECT_TRUE(am::allFinite(outL));
+  const auto* state = static_cast<const LV2_State_Interface*>(
+      lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+  ASSERT_NE(state, nullptr);
+  auto store = [](LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) {
+    return LV2_STATE_SUCCESS;
+  };
+  EXPECT_EQ(state->save(lilv_instance_get_handle(instance), store, nullptr, 0, nullptr),
+            LV2_STATE_ERR_NO_FEATURE);
+  lilv_instance_deactivate(instance);
+  lilv_instance_free(instance);
+
   for (const double rate : {0.0, -48000.0, std::nan("")})
     EXPECT_EQ(lilv_plugin_instantiate(w.plugin, rate, w.urids.features()), nullptr) << rate;
 }

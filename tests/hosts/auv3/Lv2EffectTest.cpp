@@ -1,0 +1,164 @@
+#include "hosts/auv3/Lv2Effect.h"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/TFXPreset.h"
+#include "engine/TarvoFXEngine.h"
+#include "hosts/auv3/LumoEffectAU.h"
+#include "hosts/auv3/Lv2Uris.h"
+#include "support/TempDataFolder.h"
+#include "support/TempDocumentsFolder.h"
+
+namespace {
+
+// The binding driven directly, as the LV2 entry points drive it, with a URI
+// table and an atom sequence of the test's own.
+class Lv2EffectTest : public ::testing::Test {
+ protected:
+  Lv2EffectTest() {
+    map.handle = this;
+    map.map = [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2EffectTest*>(h)->id(uri); };
+    Lv2Effect::Urids& u = urids;
+    u.atomBlank = id(LV2_ATOM__Blank);
+    u.atomObject = id(LV2_ATOM__Object);
+    u.atomSequence = id(LV2_ATOM__Sequence);
+    u.atomFloat = id(LV2_ATOM__Float);
+    u.atomDouble = id(LV2_ATOM__Double);
+    u.atomInt = id(LV2_ATOM__Int);
+    u.atomLong = id(LV2_ATOM__Long);
+    u.atomString = id(LV2_ATOM__String);
+    u.midiEvent = id(LV2_MIDI__MidiEvent);
+    u.timePosition = id(LV2_TIME__Position);
+    u.timeBar = id(LV2_TIME__bar);
+    u.timeBarBeat = id(LV2_TIME__barBeat);
+    u.timeBeat = id(LV2_TIME__beat);
+    u.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
+    u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
+    u.timeSpeed = id(LV2_TIME__speed);
+    u.stateDocument = id(lv2uris::kStateDocument);
+    lv2_atom_forge_init(&forge, &map);
+    effect = std::make_unique<Lv2Effect>(48000, urids);
+    const auto& tree = effect->audioUnit()->parameterTree()->allParameters();
+    for (std::uint32_t i = 0; i < Lv2Effect::kParameterPorts; ++i) {
+      controls[i] = tree[i]->value();
+      effect->connectPort(i, &controls[i]);
+    }
+    effect->connectPort(Lv2Effect::kAudioInLeft, in.data());
+    effect->connectPort(Lv2Effect::kAudioInRight, in.data());
+    effect->connectPort(Lv2Effect::kAudioOutLeft, left.data());
+    effect->connectPort(Lv2Effect::kAudioOutRight, right.data());
+    effect->connectPort(Lv2Effect::kEvents, sequence.data());
+    EXPECT_TRUE(effect->activate());
+    beginEvents();
+  }
+
+  LV2_URID id(const char* uri) {
+    for (std::size_t i = 0; i < uris.size(); ++i)
+      if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+    uris.emplace_back(uri);
+    return static_cast<LV2_URID>(uris.size());
+  }
+
+  void beginEvents() {
+    lv2_atom_forge_set_buffer(&forge, sequence.data(), sequence.size());
+    lv2_atom_forge_sequence_head(&forge, &frame, 0);
+  }
+
+  void position(std::int64_t at, float bpm, float speed, std::int64_t bar, float barBeat) {
+    lv2_atom_forge_frame_time(&forge, at);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge, &object, 0, urids.timePosition);
+    lv2_atom_forge_key(&forge, urids.timeBeatsPerMinute);
+    lv2_atom_forge_float(&forge, bpm);
+    lv2_atom_forge_key(&forge, urids.timeSpeed);
+    lv2_atom_forge_float(&forge, speed);
+    lv2_atom_forge_key(&forge, urids.timeBar);
+    lv2_atom_forge_long(&forge, bar);
+    lv2_atom_forge_key(&forge, urids.timeBarBeat);
+    lv2_atom_forge_float(&forge, barBeat);
+    lv2_atom_forge_pop(&forge, &object);
+  }
+
+  void run(std::uint32_t frames) {
+    effect->run(frames);
+    beginEvents();
+  }
+
+  TarvoFXEngine& engine() { return static_cast<TarvoFXEngine&>(*effect->audioUnit()->getPlugin()); }
+  TFXScene& liveScene() { return engine().settings.preset.scenes[engine().settings.preset.currScene]; }
+
+  testsupport::TempDataFolder data;  // no factory presets: the default preset
+  testsupport::TempDocumentsFolder documents;
+  std::vector<std::string> uris;
+  LV2_URID_Map map{};
+  Lv2Effect::Urids urids;
+  LV2_Atom_Forge forge{};
+  LV2_Atom_Forge_Frame frame{};
+  alignas(8) std::array<std::uint8_t, 4096> sequence{};
+  std::array<float, Lv2Effect::kParameterPorts> controls{};
+  std::vector<float> in = std::vector<float>(1024, 0.0f);
+  std::vector<float> left = std::vector<float>(1024), right = std::vector<float>(1024);
+  std::unique_ptr<Lv2Effect> effect;
+};
+
+}  // namespace
+
+// A position holds from its frame: the unit renders up to it with the old
+// transport, then with the host's tempo, play state and beat.
+TEST_F(Lv2EffectTest, TimePositionDrivesTempoAndTransportFromItsFrame) {
+  position(100, 90.0f, 0.0f, 2, 1.5f);
+  run(256);
+  EXPECT_EQ(engine().tempo, 90.0);
+  EXPECT_FALSE(engine().playing);
+  EXPECT_EQ(engine().beatPosition, 2 * 4 + 1.5);  // stopped: the beat stays
+
+  position(0, 140.0f, 1.0f, 0, 0.0f);
+  run(256);
+  EXPECT_TRUE(engine().playing);
+  EXPECT_EQ(engine().beatPosition, 0.0);
+  run(256);  // the beat moves on with the frames at the host's tempo
+  EXPECT_DOUBLE_EQ(engine().beatPosition, 256.0 / 48000.0 * 140.0 / 60.0);
+}
+
+// Port values reach the unit as host writes when they change, and only
+// then: a value the editor set meanwhile is not overwritten by a port that
+// stayed put. After a state load the ports' values are taken as they stand.
+TEST_F(Lv2EffectTest, ControlPortsWriteOnlyWhenTheyChange) {
+  controls[10] = 0.6f;  // DUB
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.6f);
+  liveScene().values[10] = 0.3f;  // the editor's slider
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.3f);
+  controls[10] = 0.7f;
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.7f);
+
+  TFXPreset loaded("Loaded");
+  loaded.scenes[0].values[10] = 0.2f;
+  std::vector<std::uint8_t> bytes;
+  loaded.serialize(bytes);
+  effect->restoreDocument(bytes.data(), bytes.size());
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.2f);
+  controls[10] = 0.8f;
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.8f);
+}
+
+TEST_F(Lv2EffectTest, TheStateIsThePresetDocument) {
+  controls[4] = 0.4f;
+  run(64);
+  const std::vector<std::uint8_t> document = effect->stateDocument();
+  TFXPreset read;
+  std::vector<std::uint8_t> copy = document;
+  ASSERT_TRUE(read.deserialize(copy));
+  EXPECT_EQ(read.scenes[0].values[4], 0.4f);
+}
