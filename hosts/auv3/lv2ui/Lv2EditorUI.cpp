@@ -74,9 +74,8 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
   std::unique_ptr<Lv2EditorUI> ui(new Lv2EditorUI());
   ui->unit_ = unit;
   ui->plugin_ = unit->getPlugin();
-  ui->write_ = std::move(write);
   ui->reportSize_ = std::move(reportSize);
-  ui->route_ = [writer = ui->write_](unsigned index, float value) {
+  ui->route_ = [writer = std::move(write)](unsigned index, float value) {
     if (writer) writer(index, value);
   };
 

@@ -71,7 +71,6 @@ class Lv2EditorUI {
   struct HostWindow;
   std::unique_ptr<HostWindow> hostWindow_;
   std::unique_ptr<TarvoFXAUViewController> controller_;
-  PortWriter write_;
   SizeReporter reportSize_;
   // The editor's route to the host while this editor runs (see idle).
   std::function<void(unsigned index, float value)> route_;
