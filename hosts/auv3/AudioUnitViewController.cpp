@@ -47,6 +47,11 @@ std::shared_ptr<AudioUnitBase> AudioUnitViewController::createAudioUnit(
   return audioUnit;
 }
 
+void AudioUnitViewController::adoptAudioUnit(std::shared_ptr<LumoEffectAU> unit) {
+  audioUnit = std::move(unit);
+  plugin = audioUnit ? audioUnit->getPlugin() : nullptr;
+}
+
 void AudioUnitViewController::viewWillAppear(bool /*animated*/) {
   if (app || !plugin) return;
   std::shared_ptr<App> made = editorFactory ? editorFactory(g, plugin) : nullptr;

@@ -32,6 +32,10 @@ class AudioUnitViewController : public AUViewController, public AUAudioUnitFacto
   // the controller without a plug-in, so that no editor is built.
   std::shared_ptr<AudioUnitBase> createAudioUnit(const AudioComponentDescription& description,
                                                  AudioUnitError* error) override;
+  // A unit the host already made elsewhere (a plug-in host that instantiates
+  // the unit before it shows any view): the controller shares it, and its
+  // plug-in, as if it had made it. Null leaves the controller without one.
+  void adoptAudioUnit(std::shared_ptr<LumoEffectAU> unit);
 
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;

@@ -1,0 +1,240 @@
+#include "hosts/auv3/lv2ui/Lv2EditorUI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "framework/core/Plugin.h"
+#include "framework/ui/PluginEditor.h"
+#include "hosts/auv3/LumoEffectAU.h"
+#include "hosts/auv3/TarvoFXAUViewController.h"
+#include "hosts/auv3/lv2ui/X11WindowSystem.h"
+#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/ios-app/LumoKitViewController.h"
+#include "platform/app/RenderContext.h"
+#include "platform/app/Window.h"
+#include "platform/audiounit/AudioUnitParameterTree.h"
+
+namespace {
+
+// The frame loop's rate: the editor's animations count frames of a 60 Hz loop.
+constexpr double kFrameInterval = 1.0 / 60.0;
+// A host whose idle calls come at 60 Hz with some jitter still gets every frame.
+constexpr double kFrameSlack = 0.002;
+
+// The process's window system while one editor works: the GL view finds its
+// drawable, its screen scale and where to show a frame through it.
+class ScopedWindowSystem {
+ public:
+  explicit ScopedWindowSystem(WindowSystem* system) : previous_(WindowSystem::current()) {
+    WindowSystem::setCurrent(system);
+  }
+  ~ScopedWindowSystem() { WindowSystem::setCurrent(previous_); }
+  ScopedWindowSystem(const ScopedWindowSystem&) = delete;
+  ScopedWindowSystem& operator=(const ScopedWindowSystem&) = delete;
+
+ private:
+  WindowSystem* previous_;
+};
+
+// While an editor takes its input and draws, the parameter changes it makes
+// go to its own host's control ports; at any other time (a host change
+// arriving through a port, another editor of the same unit working) the
+// unit's own binding stays in place, so nothing is echoed back to the host.
+class ScopedParameterRoute {
+ public:
+  ScopedParameterRoute(Plugin& plugin, std::function<void(unsigned, float)>& route)
+      : plugin_(plugin), route_(route) {
+    std::swap(plugin_.sendUpdatedParameterToHost, route_);
+  }
+  ~ScopedParameterRoute() { std::swap(plugin_.sendUpdatedParameterToHost, route_); }
+  ScopedParameterRoute(const ScopedParameterRoute&) = delete;
+  ScopedParameterRoute& operator=(const ScopedParameterRoute&) = delete;
+
+ private:
+  Plugin& plugin_;
+  std::function<void(unsigned, float)>& route_;
+};
+
+}  // namespace
+
+struct Lv2EditorUI::HostWindow {
+  explicit HostWindow(Rect bounds) : window(bounds) {}
+  Window window;
+};
+
+std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> unit, unsigned long parent,
+                                                  PortWriter write, SizeReporter reportSize,
+                                                  std::string& error) {
+  if (!unit || !unit->getPlugin()) {
+    error = "there is no running plug-in to edit";
+    return nullptr;
+  }
+  std::unique_ptr<Lv2EditorUI> ui(new Lv2EditorUI());
+  ui->unit_ = unit;
+  ui->plugin_ = unit->getPlugin();
+  ui->reportSize_ = std::move(reportSize);
+  ui->route_ = [writer = std::move(write)](unsigned index, float value) {
+    if (writer) writer(index, value);
+  };
+
+  ui->controller_ = std::make_unique<TarvoFXAUViewController>();
+  ui->controller_->adoptAudioUnit(unit);
+  {
+    // The editor gets this window's context below: no window system of the
+    // process may hand the view a context of its own.
+    ScopedWindowSystem none(nullptr);
+    ui->controller_->viewWillAppear(false);
+  }
+  std::shared_ptr<PluginEditor> editor = ui->controller_->getEditor();
+  LumoKitView* view = ui->controller_->getGLView();
+  if (!editor || view == nullptr) {
+    error = "the editor could not be made";
+    return nullptr;
+  }
+  const auto [width, height] = editor->getPreferredSize();
+
+  ui->system_ = X11WindowSystem::create(parent, width, height, error);
+  if (!ui->system_) return nullptr;
+  ui->context_ = ui->system_->createContext(3);
+  if (!ui->context_) {
+    error = "cannot create an OpenGL ES 3 context";
+    return nullptr;
+  }
+  view->setContext(ui->context_);
+  ui->width_ = width;
+  ui->height_ = height;
+  ui->hostWindow_ = std::make_unique<HostWindow>(Rect{0, 0, double(width), double(height)});
+  ui->controller_->view().setFrame({0, 0, double(width), double(height)});
+  ui->controller_->view().setWindow(&ui->hostWindow_->window);
+  {
+    ScopedWindowSystem current(ui->system_.get());
+    ui->context_->makeCurrent();
+    ui->controller_->viewDidAppear(false);
+    ui->controller_->getGLViewController()->viewDidAppear();
+  }
+  ui->system_->setPreferredSize(width, height);
+  ui->system_->show();
+  if (ui->reportSize_) ui->reportSize_(width, height);
+  return ui;
+}
+
+Lv2EditorUI::~Lv2EditorUI() {
+  {
+    ScopedWindowSystem current(system_.get());
+    // The editor's GL objects go while their context is current.
+    if (context_) context_->makeCurrent();
+    if (controller_) {
+      controller_->viewWillDisappear(false);
+      controller_.reset();
+    }
+  }
+  context_.reset();
+  hostWindow_.reset();
+  system_.reset();
+}
+
+unsigned long Lv2EditorUI::window() const { return system_ ? system_->window() : 0; }
+
+int Lv2EditorUI::idle() {
+  if (closed_) return 1;
+  ScopedWindowSystem current(system_.get());
+  ScopedParameterRoute route(*plugin_, route_);
+  context_->makeCurrent();
+  LumoKitViewController* vc = controller_->getGLViewController();
+  LumoKitView* view = controller_->getGLView();
+
+  using Type = PlatformEvent::Type;
+  PlatformEvent event;
+  while (system_->pollEvent(event)) {
+    switch (event.type) {
+      case Type::Resized:
+        applySize(static_cast<int>(event.size.width), static_cast<int>(event.size.height));
+        break;
+      case Type::Foreground:
+        vc->setPaused(false);
+        break;
+      case Type::Background:
+        vc->setPaused(true);
+        break;
+      case Type::Quit:
+        vc->setPaused(true);
+        break;
+      case Type::TouchesBegan:
+        if (view->isUserInteractionEnabled()) view->touchesBegan(event.touches);
+        break;
+      case Type::TouchesMoved:
+        if (view->isUserInteractionEnabled()) view->touchesMoved(event.touches);
+        break;
+      case Type::TouchesEnded:
+        if (view->isUserInteractionEnabled()) view->touchesEnded(event.touches);
+        break;
+      case Type::TouchesCancelled:
+        if (view->isUserInteractionEnabled()) view->touchesCancelled(event.touches);
+        break;
+      case Type::KeyDown:
+        view->pressesBegan({event.press});
+        break;
+      case Type::KeyUp:
+        view->pressesEnded({event.press});
+        break;
+      default:
+        break;
+    }
+  }
+  if (!system_->windowAlive()) {
+    closed_ = true;
+    return 1;
+  }
+  const double now = system_->seconds();
+  const bool exposed = system_->takeExposed();
+  const bool due = exposed || lastFrame_ < 0 || now - lastFrame_ >= kFrameInterval - kFrameSlack;
+  if (due && system_->isMapped() && !vc->isPaused()) {
+    lastFrame_ = now;
+    frame();
+  }
+  return 0;
+}
+
+void Lv2EditorUI::frame() {
+  controller_->getGLViewController()->update();
+  controller_->getGLView()->display();
+  ++frames_;
+}
+
+void Lv2EditorUI::applySize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  const Rect frame{0, 0, double(width), double(height)};
+  hostWindow_->window.setBounds(frame);
+  controller_->viewWillTransitionToSize(frame.size());
+  controller_->view().setFrame(frame);
+  controller_->viewDidLayoutSubviews();
+}
+
+int Lv2EditorUI::resize(int width, int height) {
+  if (closed_ || width < 1 || height < 1) return 1;
+  system_->resize(width, height);
+  return 0;
+}
+
+void Lv2EditorUI::portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format,
+                            const void* buffer) {
+  // Format 0 is a control port's plain float.
+  if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr) return;
+  if (port >= plugin_->params.size()) return;
+  float value = 0;
+  std::memcpy(&value, buffer, sizeof value);
+  if (!std::isfinite(value)) return;
+  const PluginParameter& param = *plugin_->params[port];
+  value = std::clamp(value, param.min, param.max);
+  // The value the editor itself sent, coming back: nothing to do.
+  if (param.value.load(std::memory_order_acquire) == value) return;
+  std::shared_ptr<AudioUnitParameterTree> tree = unit_->parameterTree();
+  AudioUnitParameter* node = tree ? tree->parameterWithAddress(port) : nullptr;
+  if (node == nullptr) return;
+  if (context_) context_->makeCurrent();  // the editor may answer at once
+  ScopedWindowSystem current(system_.get());
+  node->setValue(value);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class LumoEffectAU;
+class Plugin;
+class RenderContext;
+class TarvoFXAUViewController;
+class X11WindowSystem;
+
+// The plug-in's editor in a host's window: the audio-unit view controller
+// shares the running unit and builds the extension's editor, whose GL view
+// draws into a child window of the host's window with its own OpenGL ES 3
+// context. The host drives it: idle() takes the window's input and size
+// changes and draws a frame when one is due; the editor's parameter changes
+// go to the host's control ports, and the host's port changes to the unit.
+// Every call on the host's UI thread; any number may be open at once.
+class Lv2EditorUI {
+ public:
+  // The host's port write: control port index (= parameter address), value.
+  using PortWriter = std::function<void(std::uint32_t port, float value)>;
+  // Tells the host the editor's size in pixels.
+  using SizeReporter = std::function<void(int width, int height)>;
+
+  // The editor of `unit` in a new child window of `parent`, at the editor's
+  // preferred size, shown. Null with `error` filled when the unit, the
+  // display, EGL or the editor is missing.
+  static std::unique_ptr<Lv2EditorUI> create(std::shared_ptr<LumoEffectAU> unit, unsigned long parent,
+                                             PortWriter write, SizeReporter reportSize, std::string& error);
+  // Tells the editor it disappears and tears it down with its context
+  // current, then the context, the window and the connection.
+  ~Lv2EditorUI();
+  Lv2EditorUI(const Lv2EditorUI&) = delete;
+  Lv2EditorUI& operator=(const Lv2EditorUI&) = delete;
+
+  // One turn of the host's idle loop: the window's events (mouse as touches,
+  // exposure, size, mapping), then a frame when the window shows and either
+  // it needs one or a sixtieth of a second has passed since the last. 0
+  // while the editor is open; 1 once the host destroyed its window.
+  int idle();
+  // A host change of a control port: the unit's parameter of that address
+  // takes it as a host write, so the editor shows it. Other ports, formats
+  // and non-finite values are ignored.
+  void portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer);
+  // The host gives the editor a new size in pixels; 0 when taken.
+  int resize(int width, int height);
+
+  // The child window's id (the host's widget).
+  unsigned long window() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Frames drawn so far.
+  int framesDrawn() const { return frames_; }
+  TarvoFXAUViewController& controller() { return *controller_; }
+
+ private:
+  Lv2EditorUI() = default;
+  // Turns the controller's view to a new window size.
+  void applySize(int width, int height);
+  void frame();
+
+  std::shared_ptr<LumoEffectAU> unit_;
+  std::shared_ptr<Plugin> plugin_;
+  std::unique_ptr<X11WindowSystem> system_;
+  std::shared_ptr<RenderContext> context_;
+  // The window the controller's view sits in (a name Xlib also uses, so it
+  // stays out of this header).
+  struct HostWindow;
+  std::unique_ptr<HostWindow> hostWindow_;
+  std::unique_ptr<TarvoFXAUViewController> controller_;
+  SizeReporter reportSize_;
+  // The editor's route to the host while this editor runs (see idle).
+  std::function<void(unsigned index, float value)> route_;
+  int width_ = 0;
+  int height_ = 0;
+  double lastFrame_ = -1;
+  int frames_ = 0;
+  bool closed_ = false;
+};

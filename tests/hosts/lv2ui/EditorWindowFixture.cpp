@@ -1,0 +1,169 @@
+#include "EditorWindowFixture.h"
+
+#include <X11/Xutil.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "XvfbServer.h"
+
+namespace testsupport {
+
+namespace {
+
+// Position of the lowest set bit and the width of a colour mask.
+void maskShape(unsigned long mask, int& shift, int& bits) {
+  shift = 0;
+  bits = 0;
+  if (mask == 0) return;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+  int shift = 0, bits = 0;
+  maskShape(mask, shift, bits);
+  if (bits == 0) return 0;
+  const unsigned long v = (pixel & mask) >> shift;
+  return static_cast<std::uint8_t>(v * 255 / ((1ul << bits) - 1));
+}
+
+}  // namespace
+
+bool WindowImage::writePng(const std::string& path) const {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(pixels.size() * 4);
+  for (const Rgba& p : pixels) bytes.insert(bytes.end(), {p.r, p.g, p.b, 255});
+  return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+}
+
+void EditorWindowFixture::SetUp() {
+  XvfbServer& server = XvfbServer::get();
+  if (!server.ok()) GTEST_SKIP() << "No X server for the editor's window: " << server.error();
+  display = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.display();
+  host = makeHostWindow(1100, 700);
+}
+
+void EditorWindowFixture::TearDown() {
+  if (display == nullptr) return;
+  XCloseDisplay(display);  // its windows go with it
+  display = nullptr;
+}
+
+XWindowId EditorWindowFixture::makeHostWindow(int width, int height, int x, int y) {
+  const int screen = DefaultScreen(display);
+  Window w = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, BlackPixel(display, screen),
+                                 WhitePixel(display, screen));
+  XMapWindow(display, w);
+  XSync(display, False);
+  return w;
+}
+
+bool EditorWindowFixture::idleUntil(const std::function<int()>& idle, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    idle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  return false;
+}
+
+WindowImage EditorWindowFixture::capture(XWindowId window) {
+  XSync(display, False);
+  WindowImage image;
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* x = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (x == nullptr) return image;
+  image.width = attributes.width;
+  image.height = attributes.height;
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int px = 0; px < image.width; ++px) {
+      const unsigned long p = XGetPixel(x, px, y);
+      image.pixels[static_cast<size_t>(y) * image.width + px] = {channel(p, x->red_mask), channel(p, x->green_mask),
+                                                                channel(p, x->blue_mask), 255};
+    }
+  }
+  XDestroyImage(x);
+  return image;
+}
+
+namespace {
+
+void sendButton(Display* display, Window window, int type, int x, int y, unsigned state) {
+  XEvent event{};
+  event.xbutton.type = type;
+  event.xbutton.display = display;
+  event.xbutton.window = window;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.x_root = x;
+  event.xbutton.y_root = y;
+  event.xbutton.button = Button1;
+  event.xbutton.state = state;
+  event.xbutton.same_screen = True;
+  event.xbutton.time = CurrentTime;
+  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+void EditorWindowFixture::press(XWindowId window, int x, int y) { sendButton(display, window, ButtonPress, x, y, 0); }
+
+void EditorWindowFixture::release(XWindowId window, int x, int y) {
+  sendButton(display, window, ButtonRelease, x, y, Button1Mask);
+}
+
+void EditorWindowFixture::drag(XWindowId window, int x, int y) {
+  XEvent event{};
+  event.xmotion.type = MotionNotify;
+  event.xmotion.display = display;
+  event.xmotion.window = window;
+  event.xmotion.root = DefaultRootWindow(display);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.x_root = x;
+  event.xmotion.y_root = y;
+  event.xmotion.state = Button1Mask;
+  event.xmotion.same_screen = True;
+  XSendEvent(display, window, False, Button1MotionMask, &event);
+  XSync(display, False);
+}
+
+void EditorWindowFixture::resizeWindow(XWindowId window, int width, int height) {
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+}
+
+void EditorWindowFixture::destroyWindow(XWindowId window) {
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
+void EditorWindowFixture::windowSize(XWindowId window, int& width, int& height) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  width = attributes.width;
+  height = attributes.height;
+}
+
+std::string EditorWindowFixture::artifactsDir() {
+  if (const char* dir = std::getenv("TARVO_ARTIFACTS_DIR")) return dir;
+#ifdef TARVO_ARTIFACTS_DIR
+  return TARVO_ARTIFACTS_DIR;
+#else
+  return ".";
+#endif
+}
+
+}  // namespace testsupport

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the tests of the plug-in's editor in a host's window share: an X
+// server (a private Xvfb), a host window of the test's own on it, the
+// editor's window read back as pixels, and X input sent to the editor's
+// window as a person's mouse would send it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/GLContext.h"
+
+struct _XDisplay;
+
+namespace testsupport {
+
+// An X window id (the fixture keeps Xlib's headers to itself: its names clash
+// with the view layer's).
+using XWindowId = unsigned long;
+
+// Pixels of an X window, rows from the top.
+struct WindowImage {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgba> pixels;
+  Rgba at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool writePng(const std::string& path) const;
+};
+
+class EditorWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new mapped top-level window standing for the host's window, at x, y
+  // on the screen.
+  XWindowId makeHostWindow(int width, int height, int x = 0, int y = 0);
+  // Calls `idle` (the editor's idle) every few milliseconds until `done`
+  // answers true or thirty seconds pass (a loaded machine draws slowly); false on timeout.
+  static bool idleUntil(const std::function<int()>& idle, const std::function<bool()>& done);
+  // What the X server shows in the window now.
+  WindowImage capture(XWindowId window);
+  // A left-button press, moves and release sent to the window, as the
+  // server would deliver a mouse's; coordinates in the window.
+  void press(XWindowId window, int x, int y);
+  void drag(XWindowId window, int x, int y);
+  void release(XWindowId window, int x, int y);
+  void resizeWindow(XWindowId window, int width, int height);
+  void destroyWindow(XWindowId window);
+  // The size the X server gives the window.
+  void windowSize(XWindowId window, int& width, int& height);
+
+  static std::string artifactsDir();
+
+  _XDisplay* display = nullptr;
+  XWindowId host = 0;
+};
+
+}  // namespace testsupport
