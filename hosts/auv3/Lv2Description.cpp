@@ -134,9 +134,9 @@ Files describe(LumoEffectAU& unit) {
   manifest << kPrefixes << plugin << "\n    a lv2:Plugin ;\n    lv2:binary " << binary
            << " ;\n    rdfs:seeAlso " << uri(lv2uris::kPluginFile) << " .\n\n"
            << ui << "\n    a ui:X11UI ;\n    ui:binary " << binary << " ;\n"
-           << "    lv2:requiredFeature ui:idleInterface , "
+           << "    lv2:requiredFeature ui:idleInterface , ui:parent , "
               "<http://lv2plug.in/ns/ext/instance-access> ;\n"
-           << "    lv2:optionalFeature ui:resize , ui:parent ;\n"
+           << "    lv2:optionalFeature ui:resize ;\n"
            << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
 
   std::ostringstream description;
