@@ -34,6 +34,14 @@ class Application {
 
   bool isInBackground() const { return background_; }
 
+  // Frame pacing. Frames come at the controller's preferred rate, at most the
+  // display's; after `idleAfterSeconds` with no input and no alert change
+  // they drop to `idleFramesPerSecond` (animations still move, slowly) and
+  // the next input brings a frame at once and the full rate back.
+  static constexpr double idleAfterSeconds = 2.0;
+  static constexpr int idleFramesPerSecond = 10;
+  bool isIdle() const;
+
   // Asks the desktop to open the URL (a web page in the browser); through
   // `urlOpener`, which tests replace.
   static bool openURL(const Url& url);
@@ -55,6 +63,8 @@ class Application {
   bool quitting_ = false;
   bool background_ = false;
   double nextFrame_ = 0;
+  double lastActivity_ = 0;
+  unsigned long alertChanges_ = 0;
   GLViewController* appeared_ = nullptr;
   std::set<std::uint64_t> delivered_;  // touches begun in the view and not yet ended
 };

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cmath>
+#include <string>
 
 #include "platform/app/RenderContext.h"
 #include "platform/foundation/SystemLog.h"
@@ -92,6 +94,8 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::create(const std::string& titl
     return nullptr;
   }
   SDL_StopTextInput();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  system->offscreen_ = driver != nullptr && std::string(driver) == "offscreen";
   return system;
 }
 
@@ -120,6 +124,9 @@ std::unique_ptr<RenderContext> SdlWindowSystem::createContext(int apiVersion) {
     SystemLog::format("Cannot create an OpenGL ES %d context: %s", apiVersion, SDL_GetError());
     return nullptr;
   }
+  // Vsync where the driver has it; a failure leaves the runner's timer alone
+  // pacing the frames.
+  if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   auto result = std::make_unique<SdlContext>(window_, context);
   result->apiVersion = apiVersion;
   return result;
@@ -129,7 +136,32 @@ std::unique_ptr<RenderContext> SdlWindowSystem::createContext(int apiVersion) {
 // chosen when the window opened.
 void SdlWindowSystem::bindDrawable() {}
 
-void SdlWindowSystem::present() { SDL_GL_SwapWindow(window_); }
+void SdlWindowSystem::present() {
+  if (offscreen_) {
+    // The offscreen surface is never shown and its swap does not flush: the
+    // driver would keep queueing every frame's work and buffers (memory grew
+    // by megabytes a second). Finish the frame instead.
+    using Finish = void (*)();
+    static const auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"));
+    if (finish != nullptr) finish();
+    return;
+  }
+  SDL_GL_SwapWindow(window_);
+}
+
+double SdlWindowSystem::refreshRate() {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  return 60;
+}
+
+Size SdlWindowSystem::drawableSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {static_cast<double>(w), static_cast<double>(h)};
+}
 
 double SdlWindowSystem::seconds() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -138,7 +170,14 @@ double SdlWindowSystem::seconds() {
 void SdlWindowSystem::waitUntil(double time) {
   const double left = time - seconds();
   if (left <= 0) return;
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
+  const int ms = static_cast<int>(std::ceil(left * 1000.0));
+  if (offscreen_) {
+    // No events arrive without a display, and SDL would wake every
+    // millisecond to look for them.
+    SDL_Delay(static_cast<Uint32>(ms));
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, ms);
 }
 
 void SdlWindowSystem::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }

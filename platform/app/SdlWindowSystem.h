@@ -14,7 +14,9 @@ union SDL_Event;
 // left button held is one touch, every finger another; keys arrive with their
 // keyboard usage codes (SDL's scancodes are those codes); a minimised or
 // hidden window is the background. SDL_VIDEODRIVER=offscreen runs it with no
-// display. Main thread.
+// display. Frames are shown in step with the display (vsync) where the
+// driver offers it; the application runner's timer paces them otherwise.
+// Main thread.
 class SdlWindowSystem : public WindowSystem {
  public:
   // Null (and a system log line) when SDL or the window cannot start.
@@ -32,6 +34,12 @@ class SdlWindowSystem : public WindowSystem {
   void waitUntil(double time) override;
   void setTitle(const std::string& title) override;
   void setTextInput(bool on) override;
+  // The window's display mode rate; 60 when the driver does not say.
+  double refreshRate() override;
+  // The window's surface in pixels (larger than its size on a dense display).
+  Size drawableSize();
+  // True with SDL's offscreen driver: no display, nothing shows the frames.
+  bool isOffscreen() const { return offscreen_; }
 
   SDL_Window* window() const { return window_; }
 
@@ -45,5 +53,6 @@ class SdlWindowSystem : public WindowSystem {
 
   SDL_Window* window_ = nullptr;
   int multisample_ = 4;
+  bool offscreen_ = false;
   bool mouseDown_ = false;
 };

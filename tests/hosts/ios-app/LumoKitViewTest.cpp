@@ -209,3 +209,37 @@ TEST_F(LumoKitViewTest, AFileAlreadyInTheDocumentsFolderIsNotDeleted) {
   EXPECT_EQ(app->calls.back(), "open " + (fs::path(documents.path() + "/") / "mine.tarvofxpreset").string());
   EXPECT_TRUE(fs::exists(own));
 }
+
+// Opening a file whose name a documents-folder file already has: the app
+// gets a copy under a new name, the user's file stays as it was, and a path
+// that does not exist removes nothing.
+TEST_F(LumoKitViewTest, OpeningAFileNeverReplacesOrRemovesTheUsersFile) {
+  const std::string own = makeFile(documents.path(), "take.wav", "mine");
+  const std::string outside = documents.path() + "/../outside3-" + std::to_string(::getpid());
+  const std::string source = makeFile(outside, "take.wav", "theirs");
+  std::vector<std::pair<std::string, std::string>> opened;
+  app->onOpen = [&](const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    opened.emplace_back(fs::path(path).filename().string(), text);
+  };
+  app->openAnswer = true;
+  testsupport::LogCapture log;
+  EXPECT_TRUE(view->handleNormalOpen(Url("file://" + source)));  // before the first frame
+  frame();
+  EXPECT_TRUE(view->handleNormalOpen(Url("file://" + source)));  // after it
+  EXPECT_FALSE(view->handleNormalOpen(Url(outside + "/missing/take.wav")));
+  fs::remove(source);
+  EXPECT_FALSE(view->handleNormalOpen(Url("file://" + source)));
+  using Opened = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(opened, (Opened{{"take 2.wav", "theirs"}, {"take 2.wav", "theirs"}}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(documents.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
+  std::ifstream in(own);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "mine");
+  fs::remove_all(outside);
+}
