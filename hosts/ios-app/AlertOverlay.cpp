@@ -21,6 +21,8 @@ constexpr float kTitleSize = 22;
 constexpr float kTextSize = 17;
 constexpr float kButtonHeight = 40;
 constexpr float kGap = 12;
+// Window height below which everything shrinks.
+constexpr float kSmallestHeight = 240;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ AlertOverlay::AlertOverlay() = default;
 AlertOverlay::~AlertOverlay() = default;
 
 void AlertOverlay::loadFonts(float pixelScale) {
+  // Fonts are reloaded only when the window's scale changes.
   if (titleFont_ && loadedScale_ == pixelScale) return;
   // The built-in font: an alert must show even when the data folder is damaged.
   const std::vector<unsigned char> bytes(defaultFontData, defaultFontData + defaultFontDataSize);
@@ -43,7 +46,9 @@ void AlertOverlay::draw(Graphics& g) {
   AlertHost& host = AlertHost::shared();
   const AlertController* alert = host.current();
   if (alert == nullptr || g.width <= 0 || g.height <= 0) return;
-  const float s = g.pixelScale > 0 ? g.pixelScale : 1.0f;
+  // Sizes are points; a window too small for them shrinks them all alike.
+  const float pixelScale = g.pixelScale > 0 ? g.pixelScale : 1.0f;
+  const float s = pixelScale * std::min(1.0f, float(g.height) / (pixelScale * kSmallestHeight));
   loadFonts(s);
 
   const float width = std::min(kPanelWidth * s, static_cast<float>(g.width) - 2 * kMargin * s);
@@ -118,7 +123,7 @@ void AlertOverlay::draw(Graphics& g) {
       g.drawRoundedRect(r, 8 * s);
       g.setColor(cancel || pressed ? glm::vec4(1.0f) : hexColor(0x14102A));
       textFont_->drawCentred(g, action.title, {r.x + r.width * 0.5f, r.y + r.height * 0.5f});
-      frames.push_back({r.x / s, r.y / s, r.width / s, r.height / s});
+      frames.push_back({r.x / pixelScale, r.y / pixelScale, r.width / pixelScale, r.height / pixelScale});
     }
   }
   g.popMatrix();

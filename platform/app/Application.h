@@ -39,7 +39,7 @@ class Application {
   // they drop to `idleFramesPerSecond` (animations still move, slowly) and
   // the next input brings a frame at once and the full rate back.
   static constexpr double idleAfterSeconds = 2.0;
-  static constexpr int idleFramesPerSecond = 10;
+  static constexpr int idleFramesPerSecond = 5;
   bool isIdle() const;
 
   // Asks the desktop to open the URL (a web page in the browser); through
