@@ -177,12 +177,27 @@ void Application::frame() {
     c->viewDidAppear();
     if (!background_) c->setPaused(false);
   }
+  const bool idle = isIdle();
   const double rate = std::min<double>(c->preferredFramesPerSecond(), system_.refreshRate());
-  const double interval = 1.0 / (isIdle() ? std::min<double>(rate, idleFramesPerSecond) : rate);
+  double interval = 1.0 / (idle ? std::min<double>(rate, idleFramesPerSecond) : rate);
+  if (!c->isPaused()) {
+    system_.setCompareFrames(idle);
+    c->update();
+    c->view()->display();
+    if (idle) {
+      switch (system_.lastFrameChange()) {
+        case WindowSystem::FrameChange::Same:
+          interval = 1.0 / std::min<double>(rate, stillFramesPerSecond);
+          break;
+        case WindowSystem::FrameChange::Changed:
+          interval = 1.0 / rate;
+          break;
+        case WindowSystem::FrameChange::Unknown:
+          break;
+      }
+    }
+  }
   nextFrame_ = std::max(nextFrame_ + interval, now);
-  if (c->isPaused()) return;
-  c->update();
-  c->view()->display();
 }
 
 std::function<bool(const std::string&)>& Application::urlOpener() {

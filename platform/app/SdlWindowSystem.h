@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/WindowSystem.h"
 
@@ -38,6 +39,10 @@ class SdlWindowSystem : public WindowSystem {
   double refreshRate() override;
   // The window's surface in pixels (larger than its size on a dense display).
   Size drawableSize();
+  // Compares by reading the frame back before it is shown (not possible
+  // from a multisampled surface: Unknown there).
+  void setCompareFrames(bool on) override { compare_ = on; }
+  FrameChange lastFrameChange() override { return change_; }
   // True with SDL's offscreen driver: no display, nothing shows the frames.
   bool isOffscreen() const { return offscreen_; }
 
@@ -49,10 +54,18 @@ class SdlWindowSystem : public WindowSystem {
  private:
   SdlWindowSystem() = default;
   bool translate(const SDL_Event& in, PlatformEvent& out);
+  FrameChange compareFrame();
   Key keyOf(const SDL_Event& in) const;
 
   SDL_Window* window_ = nullptr;
   int multisample_ = 4;
   bool offscreen_ = false;
+  bool compare_ = false;
+  FrameChange change_ = FrameChange::Unknown;
+  std::vector<unsigned char> frame_, previous_;
+  // Resolve target of a multisampled surface, in the window's context (it
+  // goes with the context).
+  unsigned resolveFbo_ = 0, resolveColor_ = 0;
+  int resolveWidth_ = 0, resolveHeight_ = 0;
   bool mouseDown_ = false;
 };

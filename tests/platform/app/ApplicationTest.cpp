@@ -274,3 +274,34 @@ TEST_F(ApplicationTest, ALinkWithNoOpenerIsToldInAnAlert) {
   EXPECT_NE(AlertHost::shared().current()->message().find("https://example.org/help"), std::string::npos);
   EXPECT_TRUE(AlertHost::shared().tap(0));
 }
+
+// Idle, the frames compared: a still screen is drawn twice a second, a
+// moving one at the full rate, and without an answer at the idle rate.
+TEST_F(ApplicationTest, IdleFramesFollowWhetherTheScreenChanges) {
+  auto runFor = [this](double seconds) {
+    const double end = system.clock + seconds;
+    while (system.clock < end) {
+      application.step();
+      system.waitUntil(std::min(end, system.clock + 1.0 / 240));
+    }
+  };
+  runFor(Application::idleAfterSeconds + 0.5);
+  EXPECT_TRUE(system.comparing);
+  struct Case {
+    WindowSystem::FrameChange change;
+    int framesPerSecond;
+  };
+  for (const Case& c : {Case{WindowSystem::FrameChange::Same, Application::stillFramesPerSecond},
+                        Case{WindowSystem::FrameChange::Changed, 60},
+                        Case{WindowSystem::FrameChange::Unknown, Application::idleFramesPerSecond}}) {
+    system.frameChange = c.change;
+    runFor(1.0);
+    log.clear();
+    runFor(2.0);
+    EXPECT_NEAR(draws(log), 2 * c.framesPerSecond, 2) << int(c.change);
+  }
+  // Input: the comparison stops.
+  system.touch(Type::TouchesBegan, 1, 10, 10);
+  runFor(0.1);
+  EXPECT_FALSE(system.comparing);
+}
