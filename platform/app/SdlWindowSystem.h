@@ -39,10 +39,14 @@ class SdlWindowSystem : public WindowSystem {
   double refreshRate() override;
   // The window's surface in pixels (larger than its size on a dense display).
   Size drawableSize();
-  // Compares by reading the frame back before it is shown (not possible
-  // from a multisampled surface: Unknown there).
-  void setCompareFrames(bool on) override { compare_ = on; }
-  FrameChange lastFrameChange() override { return change_; }
+  // Compares by reading the frame back before it is shown. Offscreen nobody
+  // sees the frames, so none shows a change: they come at the still rate
+  // (the frame step still runs the app's tasks) with no read-back.
+  void setCompareFrames(bool on) override {
+    compareRequested_ = on;
+    compare_ = on && !offscreen_;
+  }
+  FrameChange lastFrameChange() override { return offscreen_ && compareRequested_ ? FrameChange::Same : change_; }
   // True with SDL's offscreen driver: no display, nothing shows the frames.
   bool isOffscreen() const { return offscreen_; }
 
@@ -61,6 +65,7 @@ class SdlWindowSystem : public WindowSystem {
   int multisample_ = 4;
   bool offscreen_ = false;
   bool compare_ = false;
+  bool compareRequested_ = false;
   FrameChange change_ = FrameChange::Unknown;
   std::vector<unsigned char> frame_, previous_;
   // Resolve target of a multisampled surface, in the window's context (it
