@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <GLES3/gl3.h>
+
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -12,7 +14,9 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/App.h"
 #include "framework/ui/EventDispatcher.h"
+#include "hosts/ios-app/AlertOverlay.h"
 #include "platform/app/Window.h"
+#include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/SystemLog.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +62,14 @@ void LumoKitView::drawRect(Rect rect) {
     }
     firstFrame = false;
   }
+  // The projection of the frame step maps the surface's pixels; the viewport
+  // must cover the same pixels, whatever size the window had before.
+  if (!app->isHeadless()) glViewport(0, 0, app->g.width, app->g.height);
   eventDispatcher->drawFrame();
+  if (!app->isHeadless()) {
+    if (!alertOverlay) alertOverlay = std::make_unique<AlertOverlay>();
+    alertOverlay->draw(app->g);
+  }
 }
 
 void LumoKitView::deleteOpenedFile(const std::string& path) {
@@ -159,23 +170,27 @@ bool LumoKitView::handleNormalOpen(const Url& url) {
   const std::string path = url.path();
   if (access(path.c_str(), R_OK) != 0) SystemLog::write("Warning: can't open this file");
 
-  const fs::path name = fs::path(path).filename();
-  if (name.empty()) {
+  if (fs::path(path).filename().empty()) {
     SystemLog::write("temp file copy error (null)");
     return false;
   }
-  const std::string destination = (fs::path(docsPath("")) / name).string();
 
-  // A file already in the documents folder is handed over as it is: copying
-  // it onto itself and removing "the copy" would delete the user's file.
+  // A file already in the documents folder is handed over as it is and kept.
+  // Any other file is copied in under a name no file there has, so the copy
+  // never replaces a file of the user's, and removing it afterwards removes
+  // only the copy.
   std::error_code ec;
-  const bool sameFile = fs::exists(path, ec) && fs::exists(destination, ec) && fs::equivalent(path, destination, ec);
-  ec.clear();
+  const fs::path here = fs::path(docsPath("")) / fs::path(path).filename();
+  const bool sameFile = fs::exists(path, ec) && fs::exists(here, ec) && fs::equivalent(path, here, ec);
+  std::string destination = here.string();
   if (!sameFile) {
-    fs::copy_file(path, destination, fs::copy_options::overwrite_existing, ec);
-    if (ec) Log::e() << "Got exception trying to copy the file " << ec.message();
+    destination = DocumentsFolder::copyIn(path, ec);
+    if (destination.empty()) {
+      Log::e() << "Got exception trying to copy the file " << ec.message();
+      SystemLog::write("File does not exist at path");
+      return false;
+    }
   }
-  if (!fs::exists(destination, ec)) SystemLog::write("File does not exist at path");
 
   if (appIsSetup) {
     const bool answer = eventDispatcher->openUrl(destination);

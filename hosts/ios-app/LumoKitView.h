@@ -10,6 +10,7 @@
 #include "platform/app/GLView.h"
 #include "platform/app/Url.h"
 
+class AlertOverlay;
 class App;
 class EventDispatcher;
 
@@ -33,7 +34,9 @@ class LumoKitView : public GLView {
   void pressesBegan(const std::vector<Press>& presses) override;
   void pressesEnded(const std::vector<Press>& presses) override;
 
-  // One frame; `rect` is the view's bounds in points.
+  // One frame; `rect` is the view's bounds in points. The GL viewport covers
+  // the surface (Graphics width and height, in pixels), and an alert that is
+  // up is drawn over the app's frame.
   void drawRect(Rect rect) override;
 
   // The first frame hands the file at `path` to the app and removes it;
@@ -59,4 +62,5 @@ class LumoKitView : public GLView {
   std::optional<std::string> urlToOpen;
   bool deleteUrlToOpen = true;
   bool appIsSetup = false;
+  std::unique_ptr<AlertOverlay> alertOverlay;
 };

@@ -8,6 +8,7 @@
 #include "hosts/ios-app/LumoKitView.h"
 #include "platform/app/AlertController.h"
 #include "platform/app/RenderContext.h"
+#include "platform/app/Window.h"
 #include "platform/app/WindowSystem.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -56,6 +57,10 @@ void LumoKitViewController::viewWillTransitionToSize(Size size) {
   if (!lumoView) return;
   std::shared_ptr<App> app = lumoView->getApp();
   if (!app) return;
+  // A window moved to a display of another density: touches and the surface
+  // take the new scale (the first frame sets it before that).
+  if (lumoView->getEventDispatcher()->setupDone && WindowSystem::current() != nullptr)
+    app->g.pixelScale = static_cast<float>(Screen::nativeScale());
   app->g.width = static_cast<int>(size.width * static_cast<double>(app->g.pixelScale));
   app->g.height = static_cast<int>(size.height * static_cast<double>(app->g.pixelScale));
   if (lumoView->getEventDispatcher()->setupDone) app->resized();

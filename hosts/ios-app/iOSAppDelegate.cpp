@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "hosts/ios-app/LumoKitViewController.h"
 #include "platform/app/AudioImportClient.h"
 #include "platform/app/Window.h"
+#include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/SystemLog.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,10 @@ iOSAppDelegate::~iOSAppDelegate() {
 bool iOSAppDelegate::didFinishLaunching(Application&, const LaunchOptions& options) {
   window = std::make_shared<Window>(Screen::bounds());
   try {
+    if (factories.checkInstall) {
+      const std::string problem = factories.checkInstall();
+      if (!problem.empty()) throw std::runtime_error(problem);
+    }
     if (factories.hasPlugin()) {
       std::shared_ptr<Plugin> plugin = factories.instantiatePlugin();
       app = factories.instantiatePluginEditor(g, plugin);
@@ -64,17 +70,14 @@ bool iOSAppDelegate::openURL(Application&, const Url& url) {
 
   if (scheme.find("audioshare") != std::string::npos) {
     return AudioImportClient::shared().checkPendingImport(url, [dispatcher](const std::string& imported) {
+      // Moved in under a name no file in the documents folder has: an import
+      // never replaces a file of the user's, and only the import is removed.
       std::error_code ec;
-      const fs::path destination = fs::path(docsPath("")) / fs::path(imported).filename();
-      fs::rename(imported, destination, ec);
-      if (ec == std::errc::cross_device_link) {
-        // Another file system: a copy, then the import goes.
-        ec.clear();
-        fs::copy_file(imported, destination, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::remove(imported, ec);
+      const std::string destination = DocumentsFolder::moveIn(imported, ec);
+      if (!destination.empty()) {
+        if (dispatcher) dispatcher->openUrl(destination);
+        fs::remove(destination, ec);
       }
-      if (!ec && dispatcher) dispatcher->openUrl(destination.string());
-      if (!ec) fs::remove(destination, ec);
       if (ec) Log::e() << "Couldn't copy file: " << ec.message();
     });
   }

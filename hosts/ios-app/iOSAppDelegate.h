@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/graphics/Graphics.h"
 #include "platform/app/ApplicationDelegate.h"
@@ -23,6 +24,9 @@ class iOSAppDelegate : public ApplicationDelegate {
     std::function<std::shared_ptr<Plugin>()> instantiatePlugin;
     std::function<std::shared_ptr<App>(Graphics&, std::shared_ptr<Plugin>)> instantiatePluginEditor;
     std::function<std::shared_ptr<App>(Graphics&)> instantiateApp;
+    // Optional: run first; a non-empty answer (what is wrong with the
+    // installation) shows the error screen instead of the editor.
+    std::function<std::string()> checkInstall;
   };
 
   explicit iOSAppDelegate(Factories factories);

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "editor/Factories.h"
+#include "hosts/ios-app/InstallCheck.h"
 #include "hosts/ios-app/StandaloneAudio.h"
 #include "hosts/ios-app/iOSAppDelegate.h"
 #include "platform/app/Application.h"
@@ -18,6 +19,6 @@ class StandaloneDelegate : public iOSAppDelegate {
 int main(int argc, char** argv) {
   return Application::main(argc, argv, [] {
     return std::make_unique<StandaloneDelegate>(iOSAppDelegate::Factories{
-        hasPlugin, instantiatePlugin, instantiatePluginEditor, instantiateApp});
+        hasPlugin, instantiatePlugin, instantiatePluginEditor, instantiateApp, findInstallProblem});
   });
 }

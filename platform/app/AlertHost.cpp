@@ -1,5 +1,6 @@
 #include "platform/app/AlertHost.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/app/WindowSystem.h"
@@ -37,6 +38,8 @@ bool AlertHost::tap(size_t index) {
   if (alerts_.empty() || index >= alerts_.front()->actions().size()) return false;
   std::shared_ptr<AlertController> alert = std::move(alerts_.front());
   alerts_.pop_front();
+  buttonFrames_.clear();
+  pressed_ = -1;
   showCurrent();
   const AlertController::Action& action = alert->actions()[index];
   if (action.handler) action.handler(*alert);
@@ -65,17 +68,38 @@ bool AlertHost::handleEvent(const PlatformEvent& event) {
       }
       return true;
     }
-    case PlatformEvent::Type::KeyUp:
     case PlatformEvent::Type::TouchesBegan:
+      for (const Touch& t : event.touches) {
+        if (pressed_ >= 0) break;
+        pressed_ = buttonAt(t.location);
+        pressedTouch_ = t.identity;
+        if (pressed_ >= 0) ++changes_;
+      }
+      return true;
+    case PlatformEvent::Type::KeyUp:
     case PlatformEvent::Type::TouchesMoved:
       return true;
+    case PlatformEvent::Type::TouchesEnded:
+    case PlatformEvent::Type::TouchesCancelled:
+      for (const Touch& t : event.touches) {
+        if (pressed_ < 0 || t.identity != pressedTouch_) continue;
+        const int pressed = pressed_;
+        pressed_ = -1;
+        ++changes_;
+        if (event.type == PlatformEvent::Type::TouchesEnded && buttonAt(t.location) == pressed)
+          tap(static_cast<size_t>(pressed));
+        break;
+      }
+      return false;  // a touch begun in the app before the alert still ends there
     default:
-      return false;  // ends of touches, sizes and life-cycle still reach the app
+      return false;  // sizes and life-cycle still reach the app
   }
 }
 
 void AlertHost::clear() {
   alerts_.clear();
+  buttonFrames_.clear();
+  pressed_ = -1;
   showCurrent();
 }
 
@@ -94,7 +118,18 @@ std::string AlertHost::titleText() const {
   return text;
 }
 
+int AlertHost::buttonAt(Point p) const {
+  if (alerts_.empty()) return -1;
+  const size_t count = std::min(buttonFrames_.size(), alerts_.front()->actions().size());
+  for (size_t i = 0; i < count; ++i) {
+    const Rect& r = buttonFrames_[i];
+    if (p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void AlertHost::showCurrent() {
+  ++changes_;
   if (windowSystem_ == nullptr) return;
   windowSystem_->setTextInput(!alerts_.empty() && !alerts_.front()->textFields().empty());
   windowSystem_->setTitle(titleText());

@@ -1,21 +1,26 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/AlertController.h"
+#include "platform/app/Geometry.h"
 #include "platform/app/PlatformEvent.h"
 
 class WindowSystem;
 
-// Shows the alerts of the process one at a time, oldest first, on the
-// window's title bar: "title: message" and, for a text field, its text and a
-// caret. While an alert is up it takes the keyboard: typed text goes into the
-// first text field, Backspace removes its last character, Return picks the
-// first default button and Escape the first cancel button (each falling back
-// to the other when missing). Touches do not reach the app meanwhile. Main
-// thread.
+// Shows the alerts of the process one at a time, oldest first. The view that
+// shows the app draws the alert that is up over its frame and reports where
+// it drew the buttons (`setButtonFrames`); a touch that begins and ends on
+// the same button picks it. The window's title bar shows it too: "title:
+// message" and, for a text field, its text and a caret. While an alert is up
+// it takes the keyboard: typed text goes into the first text field,
+// Backspace removes its last character, Return picks the first default
+// button and Escape the first cancel button (each falling back to the other
+// when missing). Touches do not reach the app meanwhile. Main thread.
 class AlertHost {
  public:
   static AlertHost& shared();
@@ -35,10 +40,26 @@ class AlertHost {
   // The title bar text of the alert that is up.
   std::string titleText() const;
 
+  // Where the buttons of the alert that is up were last drawn, in the
+  // window's points, one per action in order. Cleared when the alert changes.
+  void setButtonFrames(std::vector<Rect> frames) { buttonFrames_ = std::move(frames); }
+  const std::vector<Rect>& buttonFrames() const { return buttonFrames_; }
+  // The button under a touch that has begun and not ended; -1 when none.
+  int pressedButton() const { return pressed_; }
+  // Counts every change of what an alert shows (presented, typed into,
+  // answered), so a view knows when to draw again.
+  unsigned long changes() const { return changes_; }
+
  private:
   void showCurrent();
 
+  int buttonAt(Point p) const;
+
   std::deque<std::shared_ptr<AlertController>> alerts_;
+  std::vector<Rect> buttonFrames_;
+  int pressed_ = -1;
+  std::uint64_t pressedTouch_ = 0;
+  unsigned long changes_ = 0;
   WindowSystem* windowSystem_ = nullptr;
   std::string idleTitle_ = "Tarvo FX";
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/app/AlertController.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/GLView.h"
 #include "platform/app/GLViewController.h"
@@ -11,13 +12,28 @@
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UrlLauncher.h"
 
+namespace {
+
+// Tells the user when a link could not be opened (no browser, no xdg-open):
+// otherwise a button that opens a web page seems to do nothing.
+void alertUnopenedLink(const std::string& url) {
+  auto alert = std::make_shared<AlertController>(
+      "Cannot open the link", "No program to open it was found (xdg-open). The address is " + url);
+  alert->addAction({"Ok", AlertController::Style::Default, nullptr});
+  AlertHost::shared().present(std::move(alert));
+}
+
+}  // namespace
+
 Application::Application(WindowSystem& system, ApplicationDelegate& delegate)
     : system_(system), delegate_(delegate) {
   WindowSystem::setCurrent(&system_);
   AlertHost::shared().setWindowSystem(&system_);
+  UrlLauncher::setFailureHandler(alertUnopenedLink);
 }
 
 Application::~Application() {
+  UrlLauncher::setFailureHandler(nullptr);
   AlertHost::shared().clear();
   AlertHost::shared().setWindowSystem(nullptr);
   if (WindowSystem::current() == &system_) WindowSystem::setCurrent(nullptr);
@@ -26,6 +42,7 @@ Application::~Application() {
 bool Application::launch(const LaunchOptions& options) {
   WindowSystem::setCurrent(&system_);
   nextFrame_ = system_.seconds();
+  lastActivity_ = nextFrame_;
   return delegate_.didFinishLaunching(*this, options);
 }
 
@@ -34,11 +51,29 @@ GLViewController* Application::controller() const {
   return window == nullptr ? nullptr : window->rootViewController();
 }
 
+bool Application::isIdle() const { return system_.seconds() - lastActivity_ > idleAfterSeconds; }
+
 bool Application::step() {
   PlatformEvent event;
-  while (!quitting_ && system_.pollEvent(event)) handle(event);
+  bool input = false;
+  while (!quitting_ && system_.pollEvent(event)) {
+    handle(event);
+    input = true;
+  }
   if (quitting_) return false;
-  if (system_.seconds() >= nextFrame_) frame();
+  UrlLauncher::reapFinished();
+  const unsigned long alertChanges = AlertHost::shared().changes();
+  if (alertChanges != alertChanges_) {
+    alertChanges_ = alertChanges;
+    input = true;
+  }
+  const double now = system_.seconds();
+  if (input) {
+    // Out of idle: what the input changed shows at once.
+    if (isIdle()) nextFrame_ = std::min(nextFrame_, now);
+    lastActivity_ = now;
+  }
+  if (now >= nextFrame_) frame();
   return !quitting_;
 }
 
@@ -142,11 +177,27 @@ void Application::frame() {
     c->viewDidAppear();
     if (!background_) c->setPaused(false);
   }
-  const double interval = 1.0 / c->preferredFramesPerSecond();
+  const bool idle = isIdle();
+  const double rate = std::min<double>(c->preferredFramesPerSecond(), system_.refreshRate());
+  double interval = 1.0 / (idle ? std::min<double>(rate, idleFramesPerSecond) : rate);
+  if (!c->isPaused()) {
+    system_.setCompareFrames(idle);
+    c->update();
+    c->view()->display();
+    if (idle) {
+      switch (system_.lastFrameChange()) {
+        case WindowSystem::FrameChange::Same:
+          interval = 1.0 / std::min<double>(rate, stillFramesPerSecond);
+          break;
+        case WindowSystem::FrameChange::Changed:
+          interval = 1.0 / rate;
+          break;
+        case WindowSystem::FrameChange::Unknown:
+          break;
+      }
+    }
+  }
   nextFrame_ = std::max(nextFrame_ + interval, now);
-  if (c->isPaused()) return;
-  c->update();
-  c->view()->display();
 }
 
 std::function<bool(const std::string&)>& Application::urlOpener() {

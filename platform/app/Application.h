@@ -34,6 +34,17 @@ class Application {
 
   bool isInBackground() const { return background_; }
 
+  // Frame pacing. Frames come at the controller's preferred rate, at most the
+  // display's. After `idleAfterSeconds` with no input and no alert change
+  // the window system compares each frame with the one before: while they
+  // are the same frames come `stillFramesPerSecond`, while they change (an
+  // animation) at the full rate, and at `idleFramesPerSecond` when it cannot
+  // tell. The next input brings a frame at once and the full rate back.
+  static constexpr double idleAfterSeconds = 2.0;
+  static constexpr int idleFramesPerSecond = 5;
+  static constexpr int stillFramesPerSecond = 2;
+  bool isIdle() const;
+
   // Asks the desktop to open the URL (a web page in the browser); through
   // `urlOpener`, which tests replace.
   static bool openURL(const Url& url);
@@ -55,6 +66,8 @@ class Application {
   bool quitting_ = false;
   bool background_ = false;
   double nextFrame_ = 0;
+  double lastActivity_ = 0;
+  unsigned long alertChanges_ = 0;
   GLViewController* appeared_ = nullptr;
   std::set<std::uint64_t> delivered_;  // touches begun in the view and not yet ended
 };

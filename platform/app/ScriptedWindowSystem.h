@@ -28,6 +28,8 @@ class ScriptedWindowSystem : public WindowSystem {
   }
   void setTitle(const std::string& t) override { title = t; }
   void setTextInput(bool on) override { textInput = on; }
+  void setCompareFrames(bool on) override { comparing = on; }
+  FrameChange lastFrameChange() override { return comparing ? frameChange : FrameChange::Unknown; }
 
   // Queues events for the runner's next step.
   void push(PlatformEvent event) { events.push_back(std::move(event)); }
@@ -43,6 +45,8 @@ class ScriptedWindowSystem : public WindowSystem {
   int contextsMade = 0;
   std::string title;
   bool textInput = false;
+  bool comparing = false;
+  FrameChange frameChange = FrameChange::Unknown;  // what comparing frames finds
   std::function<void()> onBindDrawable;
   std::deque<PlatformEvent> events;
 };

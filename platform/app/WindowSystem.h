@@ -41,6 +41,15 @@ class WindowSystem {
   virtual void setTitle(const std::string& title) = 0;
   // Typed text arrives as TextInput events while on.
   virtual void setTextInput(bool on) = 0;
+  // Frames a second the display shows; frames are never drawn faster.
+  virtual double refreshRate() { return 60; }
+
+  // Whether the frame last shown differs from the one before it, when the
+  // window system was asked to compare (`setCompareFrames`); Unknown when it
+  // was not or cannot tell.
+  enum class FrameChange { Unknown, Same, Changed };
+  virtual void setCompareFrames(bool on) { (void)on; }
+  virtual FrameChange lastFrameChange() { return FrameChange::Unknown; }
 
   // The window system of the process (set by the application runner, or by a
   // test); null when there is none, e.g. inside a plug-in host.

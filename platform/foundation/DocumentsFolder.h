@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 // The user's documents folder of this deliverable, where user presets and
 // opened files live. Each deliverable keeps its own:
@@ -19,4 +20,20 @@ class DocumentsFolder {
   // The program's file name, or for a plug-in the name of the folder that
   // holds its library (the plug-in bundle).
   static std::string deliverableName();
+
+  // Creates the folder when missing and checks that files can be made in
+  // it; false with the reason in `why` ("cannot be created: ...", "is not a
+  // folder", "is not writable").
+  static bool isUsable(std::string* why = nullptr);
+
+  // A path in the folder for a file named `fileName` that names no existing
+  // file: the name itself when free, else "stem 2.ext", "stem 3.ext", ...
+  static std::string freePath(const std::string& fileName);
+  // Copies `source` into the folder under a free name and answers that path.
+  // Never replaces a file; on failure nothing new is left behind and the
+  // answer is empty with the reason in `ec`.
+  static std::string copyIn(const std::string& source, std::error_code& ec);
+  // The same, moving `source` (a rename within the file system, else a copy
+  // and then the source removed).
+  static std::string moveIn(const std::string& source, std::error_code& ec);
 };

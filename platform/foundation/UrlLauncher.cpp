@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/SystemLog.h"
@@ -14,26 +15,50 @@ extern char** environ;
 
 namespace {
 
-// Openers started and not yet reaped. They are collected without blocking on
-// the next call: no thread waits for them, so a plug-in can be unloaded while
-// a browser still starts.
-std::mutex childrenMutex;
-std::vector<pid_t> children;
+struct Opener {
+  pid_t pid;
+  std::string url;
+};
 
-void reapFinishedChildren() {
-  std::lock_guard<std::mutex> lock(childrenMutex);
-  std::erase_if(children, [](pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) != 0;
-  });
+// Openers started and not yet reaped. They are collected without blocking:
+// no thread waits for them, so a plug-in can be unloaded while a browser
+// still starts.
+std::mutex childrenMutex;
+std::vector<Opener> children;
+std::function<void(const std::string&)> failureHandler;
+
+void reportFailure(const std::string& url) {
+  if (failureHandler) failureHandler(url);
 }
 
-void remember(pid_t pid) {
+void remember(pid_t pid, const std::string& url) {
   std::lock_guard<std::mutex> lock(childrenMutex);
-  children.push_back(pid);
+  children.push_back({pid, url});
 }
 
 }  // namespace
+
+void UrlLauncher::reapFinished() {
+  std::vector<std::string> failed;
+  {
+    std::lock_guard<std::mutex> lock(childrenMutex);
+    std::erase_if(children, [&failed](const Opener& child) {
+      int status = 0;
+      const pid_t done = waitpid(child.pid, &status, WNOHANG);
+      if (done == 0) return false;
+      if (done == child.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed.push_back(child.url);
+      return true;
+    });
+  }
+  for (const std::string& url : failed) {
+    SystemLog::write("xdg-open could not open " + url);
+    reportFailure(url);
+  }
+}
+
+void UrlLauncher::setFailureHandler(std::function<void(const std::string& url)> handler) {
+  failureHandler = std::move(handler);
+}
 
 bool UrlLauncher::isAcceptable(const std::string& url) {
   if (url.empty() || url[0] == '-') return false;
@@ -45,7 +70,7 @@ bool UrlLauncher::isAcceptable(const std::string& url) {
 }
 
 bool UrlLauncher::open(const std::string& url) {
-  reapFinishedChildren();
+  reapFinished();
   if (!isAcceptable(url)) {
     SystemLog::write("Refusing to open a malformed URL");
     return false;
@@ -57,8 +82,9 @@ bool UrlLauncher::open(const std::string& url) {
   const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
   if (error != 0) {
     SystemLog::write(std::string("Cannot start xdg-open: ") + std::strerror(error));
+    reportFailure(url);
     return false;
   }
-  remember(pid);
+  remember(pid, url);
   return true;
 }

@@ -209,3 +209,124 @@ TEST_F(LumoKitViewTest, AFileAlreadyInTheDocumentsFolderIsNotDeleted) {
   EXPECT_EQ(app->calls.back(), "open " + (fs::path(documents.path() + "/") / "mine.tarvofxpreset").string());
   EXPECT_TRUE(fs::exists(own));
 }
+
+// Opening a file whose name a documents-folder file already has: the app
+// gets a copy under a new name, the user's file stays as it was, and a path
+// that does not exist removes nothing.
+TEST_F(LumoKitViewTest, OpeningAFileNeverReplacesOrRemovesTheUsersFile) {
+  const std::string own = makeFile(documents.path(), "take.wav", "mine");
+  const std::string outside = documents.path() + "/../outside3-" + std::to_string(::getpid());
+  const std::string source = makeFile(outside, "take.wav", "theirs");
+  std::vector<std::pair<std::string, std::string>> opened;
+  app->onOpen = [&](const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    opened.emplace_back(fs::path(path).filename().string(), text);
+  };
+  app->openAnswer = true;
+  testsupport::LogCapture log;
+  EXPECT_TRUE(view->handleNormalOpen(Url("file://" + source)));  // before the first frame
+  frame();
+  EXPECT_TRUE(view->handleNormalOpen(Url("file://" + source)));  // after it
+  EXPECT_FALSE(view->handleNormalOpen(Url(outside + "/missing/take.wav")));
+  fs::remove(source);
+  EXPECT_FALSE(view->handleNormalOpen(Url("file://" + source)));
+  using Opened = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(opened, (Opened{{"take 2.wav", "theirs"}, {"take 2.wav", "theirs"}}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(documents.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
+  std::ifstream in(own);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "mine");
+  fs::remove_all(outside);
+}
+
+namespace {
+// Fills its surface, as the app sees it, in one colour.
+class FillingApp : public App {
+ public:
+  using App::App;
+  void draw() override {
+    g.clear(0.0f);
+    g.setColor(glm::vec4(0, 1, 0, 1));
+    g.drawRect(Rectf(0, 0, float(g.width), float(g.height)));
+  }
+};
+
+class LumoKitViewDrawingTest : public iosapptest::HostTest {
+ protected:
+  void display(LumoKitView& view) {
+    testsupport::LogCapture quiet;
+    surface.bind();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view.display();
+    glFinish();
+    surface.read();
+  }
+};
+}  // namespace
+
+// After a resize the frame covers exactly the new surface: the projection
+// and the viewport both follow it (here a window shrunk inside a larger
+// drawable, at scale 2).
+TEST_F(LumoKitViewDrawingTest, AfterAResizeTheFrameCoversTheNewSurface) {
+  auto app = std::make_shared<FillingApp>(g);
+  auto controller = std::make_shared<LumoKitViewController>(app);
+  LumoKitView& view = *controller->getView();
+  view.setBounds({0, 0, 100, 50});
+  display(view);
+  EXPECT_EQ(g.width, 200);
+  EXPECT_LE(testsupport::channelDistance(surface.at(199, 99), {0, 255, 0, 255}), 2);
+  controller->viewWillTransitionToSize({60, 40});
+  view.setBounds({0, 0, 60, 40});
+  display(view);
+  EXPECT_EQ(g.width, 120);
+  EXPECT_EQ(g.height, 80);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 120);
+  EXPECT_EQ(viewport[3], 80);
+  // Rows from the top: the surface's bottom 80 rows are the frame (GL's
+  // origin is the bottom left), filled to its corners and no further.
+  EXPECT_LE(testsupport::channelDistance(surface.at(0, 20), {0, 255, 0, 255}), 2);
+  EXPECT_LE(testsupport::channelDistance(surface.at(119, 99), {0, 255, 0, 255}), 2);
+  EXPECT_GT(testsupport::channelDistance(surface.at(125, 99), {0, 255, 0, 255}), 200);
+  EXPECT_GT(testsupport::channelDistance(surface.at(60, 15), {0, 255, 0, 255}), 200);
+}
+
+// An alert is drawn over the app's frame, the frame dimmed around it, and
+// the host learns where its buttons are, in points.
+TEST_F(LumoKitViewDrawingTest, AnAlertIsDrawnOverTheFrameWithItsButtons) {
+  auto app = std::make_shared<FillingApp>(g);
+  auto controller = std::make_shared<LumoKitViewController>(app);
+  LumoKitView& view = *controller->getView();
+  app->viewController = controller.get();
+  system.scale = 1;  // a 200 by 100 pixel window of 200 by 100 points
+  view.setBounds({0, 0, 200, 100});
+  int answers = 0;
+  app->dialogs.confirm("Sure?", "", [&] { ++answers; }, [&] { answers += 10; });
+  display(view);
+  surface.writePng(std::string(TARVO_ARTIFACTS_DIR) + "/ios-app-alert.png");
+  const std::vector<Rect> buttons = AlertHost::shared().buttonFrames();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_LT(buttons[0].x + buttons[0].width, buttons[1].x);  // Ok, then Cancel, side by side
+  // Dimmed green at a corner; the Ok button in the accent colour.
+  const testsupport::Rgba corner = surface.at(2, 2);
+  EXPECT_LT(corner.g, 128);
+  EXPECT_GT(corner.g, 60);
+  const testsupport::Rgba ok = surface.at(int(buttons[0].x + 3), int(buttons[0].y + buttons[0].height / 2));
+  EXPECT_LE(testsupport::channelDistance(ok, {0x01, 0xD1, 0xFD, 255}), 8);
+  // A touch on Cancel where it is drawn answers once.
+  PlatformEvent down;
+  down.type = PlatformEvent::Type::TouchesBegan;
+  down.touches.push_back({7, {buttons[1].x + 5, buttons[1].y + 5}});
+  PlatformEvent up = down;
+  up.type = PlatformEvent::Type::TouchesEnded;
+  AlertHost::shared().handleEvent(down);
+  AlertHost::shared().handleEvent(up);
+  EXPECT_EQ(answers, 10);
+}

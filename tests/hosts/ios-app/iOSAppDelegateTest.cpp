@@ -49,8 +49,9 @@ class iOSAppDelegateTest : public iosapptest::HostTest {
   }
 
   // A delegate whose editor factory makes a RecordingApp (or throws `failure`).
-  void launch(const char* failure = nullptr, LaunchOptions options = {}) {
+  void launch(const char* failure = nullptr, LaunchOptions options = {}, std::string installProblem = {}) {
     iOSAppDelegate::Factories factories;
+    factories.checkInstall = [installProblem] { return installProblem; };
     factories.hasPlugin = [] { return true; };
     factories.instantiatePlugin = [this] {
       ++pluginsMade;
@@ -134,6 +135,16 @@ TEST_F(iOSAppDelegateTest, AFailingFactoryLeavesItsTextOnScreenAndInTheErrorFile
   EXPECT_TRUE(application->isInBackground());
 }
 
+TEST_F(iOSAppDelegateTest, ABrokenInstallationShowsTheErrorScreenBeforeAnythingIsMade) {
+  ScopedCurrentFolder folder;
+  launch(nullptr, {}, "Tarvo FX cannot start: the data folder /x is missing.");
+  EXPECT_FALSE(made);
+  EXPECT_EQ(pluginsMade, 0);
+  auto error = std::dynamic_pointer_cast<ErrorApp>(delegate->app);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, "Tarvo FX cannot start: the data folder /x is missing.");
+}
+
 TEST_F(iOSAppDelegateTest, LifeCycleReachesTheApp) {
   launch();
   frame();
@@ -192,6 +203,18 @@ TEST_F(iOSAppDelegateTest, UrlsAreRoutedBySchemeInOrder) {
   EXPECT_EQ(seen, "RIFF");
   EXPECT_FALSE(fs::exists(inDocuments("take.wav")));
   EXPECT_TRUE(fs::exists(outside + "/take.wav"));
+  // An import named like a file of the user's comes in under a new name;
+  // the user's file stays.
+  std::ofstream(inDocuments("take.wav")) << "mine";
+  made->calls.clear();
+  EXPECT_TRUE(open("audioshare:" + outside + "/take.wav"));
+  EXPECT_EQ(made->calls, (Calls{"open " + inDocuments("take 2.wav")}));
+  EXPECT_EQ(seen, "RIFF");
+  EXPECT_FALSE(fs::exists(inDocuments("take 2.wav")));
+  std::ifstream kept(inDocuments("take.wav"));
+  std::getline(kept, seen);
+  EXPECT_EQ(seen, "mine");
+  fs::remove(inDocuments("take.wav"));
   // Not a sound file: the client's callback, but nothing is imported.
   made->calls.clear();
   EXPECT_TRUE(open("audioshare:" + outside + "/song.tarvofxpreset"));

@@ -110,3 +110,42 @@ TEST_F(AlertHostTest, AHandlerMayPresentTheNextAlert) {
   EXPECT_EQ(host.current()->title(), "B");
   EXPECT_TRUE(host.tap(0));  // an empty handler is allowed here
 }
+
+namespace {
+PlatformEvent touch(PlatformEvent::Type type, std::uint64_t identity, double x, double y) {
+  PlatformEvent e;
+  e.type = type;
+  e.touches.push_back({identity, {x, y}});
+  return e;
+}
+}  // namespace
+
+// The view reports where it drew the buttons; a touch that begins and ends
+// on one button picks it once, and anything else picks nothing.
+TEST_F(AlertHostTest, AClickOnADrawnButtonPicksItOnce) {
+  using Type = PlatformEvent::Type;
+  host.present(textAlert());
+  host.setButtonFrames({{10, 100, 80, 30}, {100, 100, 80, 30}});
+  // Outside the buttons; then begun on Ok and ended on Cancel: nothing.
+  EXPECT_TRUE(host.handleEvent(touch(Type::TouchesBegan, 1, 5, 5)));
+  EXPECT_FALSE(host.handleEvent(touch(Type::TouchesEnded, 1, 5, 5)));
+  EXPECT_TRUE(host.handleEvent(touch(Type::TouchesBegan, 1, 20, 110)));
+  EXPECT_EQ(host.pressedButton(), 0);
+  EXPECT_TRUE(host.handleEvent(touch(Type::TouchesMoved, 1, 120, 110)));
+  host.handleEvent(touch(Type::TouchesEnded, 1, 120, 110));
+  EXPECT_EQ(host.pressedButton(), -1);
+  // Cancelled: nothing.
+  host.handleEvent(touch(Type::TouchesBegan, 1, 120, 110));
+  host.handleEvent(touch(Type::TouchesCancelled, 1, 120, 110));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(host.isShowing());
+  // Begun and ended on Cancel.
+  host.handleEvent(touch(Type::TouchesBegan, 1, 120, 110));
+  host.handleEvent(touch(Type::TouchesEnded, 1, 121, 111));
+  EXPECT_EQ(answers, std::vector<std::string>{"Cancel"});
+  EXPECT_FALSE(host.isShowing());
+  EXPECT_TRUE(host.buttonFrames().empty());
+  // The same touch's end again answers nothing more.
+  host.handleEvent(touch(Type::TouchesEnded, 1, 121, 111));
+  EXPECT_EQ(answers.size(), 1u);
+}

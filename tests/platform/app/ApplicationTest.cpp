@@ -11,6 +11,10 @@
 #include "platform/app/GLViewController.h"
 #include "platform/app/ScriptedWindowSystem.h"
 #include "platform/app/Window.h"
+#include "platform/foundation/UrlLauncher.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -201,4 +205,103 @@ TEST(Application, UrlOpenerCanBeReplaced) {
   EXPECT_TRUE(Application::openURL(Url("https://example.org/tarvofx/help/")));
   Application::urlOpener() = saved;
   EXPECT_EQ(opened, "https://example.org/tarvofx/help/");
+}
+
+namespace {
+int draws(const Log& log) {
+  int n = 0;
+  for (const std::string& line : log) n += line.rfind("draw", 0) == 0;
+  return n;
+}
+}  // namespace
+
+// While nothing happens the frames slow to the idle rate; a touch brings a
+// frame at once and the full rate back.
+TEST_F(ApplicationTest, FramesSlowWhenIdleAndComeBackAtOnceOnInput) {
+  auto runFor = [this](double seconds) {
+    const double end = system.clock + seconds;
+    while (system.clock < end) {
+      application.step();
+      system.waitUntil(std::min(end, system.clock + 1.0 / 240));
+    }
+  };
+  runFor(Application::idleAfterSeconds - 0.5);
+  log.clear();
+  runFor(0.5);
+  EXPECT_NEAR(draws(log), 30, 2);  // 60 a second while active
+  runFor(1.0);
+  log.clear();
+  runFor(1.0);
+  EXPECT_NEAR(draws(log), Application::idleFramesPerSecond, 1);
+
+  log.clear();
+  system.waitUntil(system.clock + 0.01);  // just after an idle frame
+  system.touch(Type::TouchesBegan, 1, 10, 10);
+  application.step();
+  EXPECT_EQ(log, (Log{"began 1@10,10", "update", "draw 160x90"}));
+  log.clear();
+  runFor(0.5);
+  EXPECT_NEAR(draws(log), 30, 2);
+}
+
+TEST_F(ApplicationTest, FramesNeverComeFasterThanTheDisplay) {
+  class SlowDisplay : public ScriptedWindowSystem {
+   public:
+    double refreshRate() override { return 30; }
+  };
+  SlowDisplay slow;
+  Log slowLog;
+  RecordingDelegate slowDelegate{slowLog};
+  Application slowApplication{slow, slowDelegate};
+  ASSERT_TRUE(slowApplication.launch({}));
+  for (int i = 0; i < 60; ++i) {
+    slow.touch(Type::TouchesMoved, 1, 1, 1);  // keeps it active
+    slowApplication.step();
+    slow.waitUntil(slow.clock + 1.0 / 60);
+  }
+  EXPECT_NEAR(draws(slowLog), 30, 1);
+}
+
+// A link that cannot be opened is told in an alert.
+TEST_F(ApplicationTest, ALinkWithNoOpenerIsToldInAnAlert) {
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved == nullptr ? std::string() : saved;
+  setenv("PATH", "/nonexistent-folder", 1);
+  EXPECT_FALSE(UrlLauncher::open("https://example.org/help"));
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(AlertHost::shared().isShowing());
+  EXPECT_EQ(AlertHost::shared().current()->title(), "Cannot open the link");
+  EXPECT_NE(AlertHost::shared().current()->message().find("https://example.org/help"), std::string::npos);
+  EXPECT_TRUE(AlertHost::shared().tap(0));
+}
+
+// Idle, the frames compared: a still screen is drawn twice a second, a
+// moving one at the full rate, and without an answer at the idle rate.
+TEST_F(ApplicationTest, IdleFramesFollowWhetherTheScreenChanges) {
+  auto runFor = [this](double seconds) {
+    const double end = system.clock + seconds;
+    while (system.clock < end) {
+      application.step();
+      system.waitUntil(std::min(end, system.clock + 1.0 / 240));
+    }
+  };
+  runFor(Application::idleAfterSeconds + 0.5);
+  EXPECT_TRUE(system.comparing);
+  struct Case {
+    WindowSystem::FrameChange change;
+    int framesPerSecond;
+  };
+  for (const Case& c : {Case{WindowSystem::FrameChange::Same, Application::stillFramesPerSecond},
+                        Case{WindowSystem::FrameChange::Changed, 60},
+                        Case{WindowSystem::FrameChange::Unknown, Application::idleFramesPerSecond}}) {
+    system.frameChange = c.change;
+    runFor(1.0);
+    log.clear();
+    runFor(2.0);
+    EXPECT_NEAR(draws(log), 2 * c.framesPerSecond, 2) << int(c.change);
+  }
+  // Input: the comparison stops.
+  system.touch(Type::TouchesBegan, 1, 10, 10);
+  runFor(0.1);
+  EXPECT_FALSE(system.comparing);
 }

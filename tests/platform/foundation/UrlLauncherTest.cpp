@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
@@ -81,4 +83,74 @@ TEST(UrlLauncher, ReportsAMissingOpener) {
   testsupport::TempFolder empty;
   ScopedEnvironmentVariable path("PATH", empty.path());
   EXPECT_FALSE(UrlLauncher::open("https://example.org/"));
+}
+
+namespace {
+
+// Children of this process that have ended and not been collected.
+int zombieChildren() {
+  int zombies = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && state == 'Z') ++zombies;
+  }
+  return zombies;
+}
+
+// Collects failure reports while alive.
+struct FailureRecord {
+  FailureRecord() {
+    UrlLauncher::setFailureHandler([this](const std::string& url) { urls.push_back(url); });
+  }
+  ~FailureRecord() { UrlLauncher::setFailureHandler(nullptr); }
+  std::vector<std::string> urls;
+};
+
+}  // namespace
+
+TEST(UrlLauncher, FinishedOpenersAreReapedWithoutAnotherOpen) {
+  FakeOpener opener;
+  FailureRecord failures;
+  ASSERT_TRUE(UrlLauncher::open("https://example.org/one"));
+  opener.waitForRecord(1);
+  int zombies = 1;
+  for (int i = 0; i < 500 && zombies > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    UrlLauncher::reapFinished();
+    zombies = zombieChildren();
+  }
+  EXPECT_EQ(zombies, 0);
+  EXPECT_TRUE(failures.urls.empty());
+}
+
+TEST(UrlLauncher, AMissingOrFailingOpenerIsReportedOnce) {
+  FailureRecord failures;
+  {
+    testsupport::TempFolder empty;
+    ScopedEnvironmentVariable path("PATH", empty.path());
+    EXPECT_FALSE(UrlLauncher::open("https://example.org/missing"));
+  }
+  EXPECT_EQ(failures.urls, std::vector<std::string>{"https://example.org/missing"});
+
+  // xdg-open reports that no program could open the URL (exit status 3).
+  testsupport::TempFolder folder;
+  ScopedEnvironmentVariable path("PATH", folder.path());
+  const std::string script = folder.path() + "/xdg-open";
+  std::ofstream(script) << "#!/bin/sh\nexit 3\n";
+  chmod(script.c_str(), 0755);
+  ASSERT_TRUE(UrlLauncher::open("https://example.org/failing"));
+  for (int i = 0; i < 500 && failures.urls.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    UrlLauncher::reapFinished();
+  }
+  UrlLauncher::reapFinished();
+  EXPECT_EQ(failures.urls, (std::vector<std::string>{"https://example.org/missing", "https://example.org/failing"}));
 }
