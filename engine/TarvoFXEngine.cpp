@@ -266,20 +266,23 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   tickEffects(static_cast<int>(std::min<size_t>(frames, INT32_MAX)));
 
   // The effects always see interleaved stereo: a mono block is doubled into
-  // both channels. Samples that are not finite enter as silence.
+  // both channels. Samples that are not finite enter as silence, and finite
+  // ones are limited to +-kInputLimit.
   const size_t samples = frames * 2;
   if (workBuffer.size() != samples) workBuffer.resize(samples);
   {
+    auto admit = [](float v) {
+      if (!std::isfinite(v)) return 0.0f;
+      return std::max(-kInputLimit, std::min(kInputLimit, v));
+    };
     float* work = workBuffer.data();
     const float* in = input.data();
     for (size_t f = 0; f < frames; ++f) {
       if (channels == 2) {
-        const float l = in[2 * f], r = in[2 * f + 1];
-        work[2 * f] = std::isfinite(l) ? l : 0.0f;
-        work[2 * f + 1] = std::isfinite(r) ? r : 0.0f;
+        work[2 * f] = admit(in[2 * f]);
+        work[2 * f + 1] = admit(in[2 * f + 1]);
       } else {
-        const float m = std::isfinite(in[f]) ? in[f] : 0.0f;
-        work[2 * f] = work[2 * f + 1] = m;
+        work[2 * f] = work[2 * f + 1] = admit(in[f]);
       }
     }
   }

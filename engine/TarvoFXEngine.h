@@ -26,6 +26,9 @@ class TarvoFXEngine : public Plugin {
  public:
   // Blocks up to this many frames are processed without allocating.
   static constexpr int kMaxFrames = 8192;
+  // Input samples are limited to +-kInputLimit (36 dB over full scale), so
+  // that no input a host hands over can overflow the effects to infinity.
+  static constexpr float kInputLimit = 64.0f;
   // States of `presetPending`.
   static constexpr int kNoPreset = 0;     // nothing handed over
   static constexpr int kPresetReady = 1;  // pendingPreset waits for the next block

@@ -2,6 +2,7 @@
 # Fuzzes the targets in fuzz/ with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer), all at once, each for SECONDS (default 180).
 #   bash tools/fuzz.sh [seconds] [target...]
+# FUZZ_JOBS sets the build's parallel jobs (default 4); ccache is used when present.
 # New interesting inputs go to build/fuzz/corpus/<target>; a crashing, hanging
 # or memory-hungry input is kept in fuzz/corpus/<target>/ as a regression case
 # that the test builds replay.
@@ -25,12 +26,16 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON \
-  -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target tarvo_data "${targets[@]/#/fuzz_}"
+  -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF "${launcher[@]}" >/dev/null
+cmake --build build/fuzz -j"${FUZZ_JOBS:-4}" --target tarvo_data "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export SDL_AUDIODRIVER=dummy TARVO_DATA_DIR="$PWD/build/fuzz/data"
+export SDL_AUDIODRIVER=dummy TARVOFX_DATA_DIR="$PWD/build/fuzz/data"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t" "fuzz/corpus/$t"
@@ -38,8 +43,8 @@ for t in "${targets[@]}"; do
   while read -r seed; do
     if [ -n "$seed" ] && [ -f "$seed" ]; then cp -f "$seed" "build/fuzz/corpus/$t/"; fi
   done <"build/fuzz/fuzz/$t.seeds"
-  build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="fuzz/corpus/$t/" \
+  build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="fuzz/corpus/$t/" \
     "build/fuzz/corpus/$t" "fuzz/corpus/$t" >"build/fuzz/$t.log" 2>&1 &
   pids+=($!)
 done

@@ -9,7 +9,10 @@
 #include "framework/core/Log.h"
 
 namespace Globals {
-std::chrono::steady_clock::time_point startTime;
+// The program's start until the first frame sets it: measured from the
+// clock's own epoch (the machine's boot), a float would step by 15.6 ms
+// after 40 hours of uptime.
+std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
 std::string launchUrl;
 }  // namespace Globals
 

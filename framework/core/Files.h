@@ -9,7 +9,8 @@
 // folder, opening URLs with the system, the frame clock and sleeping.
 
 namespace Globals {
-// Origin of getSeconds, on the monotonic clock; set on the first frame with
+// Origin of getSeconds, on the monotonic clock: the program's start, then
+// the first frame, which sets it with
 // `Globals::startTime = std::chrono::steady_clock::now();`.
 extern std::chrono::steady_clock::time_point startTime;
 extern std::string launchUrl;
@@ -31,6 +32,7 @@ std::string dataPath(const std::string& path, const std::string& bundleId = "");
 std::string docsPath(const std::string& name);
 // Opens the URL with the desktop's handler, without a shell.
 void launchUrl(const std::string& url);
-// Seconds since Globals::startTime on a monotonic clock.
+// Seconds since Globals::startTime on a monotonic clock. A float's step
+// grows with the time since the origin: 1 ms after 2.3 hours.
 float getSeconds();
 void sleepMillis(long ms);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 float mapf(float value, float inMin, float inMax, float outMin, float outMax, bool clamp) {
   float out = outMin + (outMax - outMin) * (value - inMin) / (inMax - inMin);
@@ -35,7 +36,12 @@ float randf(float lo, float hi) {
   return out;
 }
 
-int randi(int lo, int hi) { return lo + std::rand() % (hi - lo + 1); }
+int randi(int lo, int hi) {
+  if (hi < lo) std::swap(lo, hi);
+  // In 64 bits: the span of INT_MIN..INT_MAX does not fit an int.
+  const long long span = static_cast<long long>(hi) - lo + 1;
+  return static_cast<int>(lo + std::rand() % span);
+}
 
 float rms2db(float gain) { return 20.0f * std::log10(gain); }
 

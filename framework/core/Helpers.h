@@ -13,7 +13,8 @@ float mapf(float value, float inMin, float inMax, float outMin, float outMax, bo
 float clampf(float value, float lo, float hi);
 // Uniform in lo..hi, never returning hi itself.
 float randf(float lo, float hi);
-// Whole number from lo to hi inclusive.
+// Whole number from lo to hi inclusive; bounds given the other way round
+// (hi < lo) mean the same range. Any two ints are valid bounds.
 int randi(int lo, int hi);
 float rms2db(float gain);
 float db2rms(float db);

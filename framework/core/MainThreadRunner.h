@@ -5,13 +5,16 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <concurrentqueue/concurrentqueue.h>
 
 // Hands tasks from any thread to the main thread. Posting is lock-free and
 // never blocks (audio and host threads may post); the frame step drains the
 // queue once per frame on the main thread, which is the thread that drained
-// it first.
+// it first. A drain runs the tasks queued when it began: a task posted while
+// it runs (a task that posts itself, say) waits for the next frame, so every
+// drain ends.
 class MainThreadRunner {
  public:
   class LambdaQueue : public moodycamel::ConcurrentQueue<std::function<void()>> {};
@@ -29,12 +32,15 @@ class MainThreadRunner {
   // inside this call; otherwise queues it.
   void runOnMainThread(bool runNowIfOnMainThread, std::function<void()> task);
   // Main thread, once per frame: records the main thread on the first call,
-  // then runs every queued task, including those posted during the drain.
+  // then runs the tasks queued so far, in each thread's posting order. Called
+  // from inside a task it returns at once: the drain under way goes on, and
+  // tasks posted meanwhile run on the next frame.
   void pollMainThreadQueue();
   // True only on the recorded main thread; false everywhere before the first
   // drain. Safe on any thread.
   bool isMainThread() const;
-  // Drops every pending task without running it.
+  // Drops every pending task without running it (also, when called from a
+  // task, the rest of the drain under way).
   void clearMainThreadQueue();
 
  private:
@@ -45,4 +51,11 @@ class MainThreadRunner {
   std::atomic<bool> mainThreadIdRecorded{false};
   std::atomic<int> pollCount{0};
   std::mutex mutex;
+  // The tasks of the drain under way, taken from the queue when it began;
+  // `next` is the first not yet run. Touched only by the thread that holds
+  // `mutex` (its capacity stays, so a steady frame loop allocates nothing).
+  std::vector<std::function<void()>> batch;
+  std::size_t next = 0;
+  // The thread running a drain, so a task's own drain call can return.
+  std::atomic<std::thread::id> drainingThread{};
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/core/FloatBuffer.h"
@@ -80,6 +81,19 @@ class Plugin : public Serializable {
                     const std::string& unit);
   void addParameter(const std::string& name, int defaultValue, int min, int max,
                     const std::string& unit);
+  // Any other mix of number types (double literals, 0.5 with 0 and 1): the
+  // integer form when all three are whole-number types, else the float form.
+  template <typename D, typename L, typename H>
+    requires(std::is_arithmetic_v<D> && std::is_arithmetic_v<L> && std::is_arithmetic_v<H>)
+  void addParameter(const std::string& name, D defaultValue, L min, H max,
+                    const std::string& unit) {
+    if constexpr (std::is_integral_v<D> && std::is_integral_v<L> && std::is_integral_v<H>)
+      addParameter(name, static_cast<int>(defaultValue), static_cast<int>(min),
+                   static_cast<int>(max), unit);
+    else
+      addParameter(name, static_cast<float>(defaultValue), static_cast<float>(min),
+                   static_cast<float>(max), unit);
+  }
   // The host's write: ignored for an unknown index or while the user touches
   // the control; no clamping here.
   void setParameter(unsigned index, float value);

@@ -255,6 +255,42 @@ TEST(TarvoFXEngine, NonFiniteInputNeverReachesTheEffects) {
   }
 }
 
+TEST(TarvoFXEngine, HugeFiniteInputIsLimitedAndLeavesTheEffectsSound) {
+  // Every effect at rest, half way and fully on, and the Init preset with RING
+  // at 0.6875 (what a host's fuzzed automation reached), each fed blocks of
+  // samples near the float limit, then silence.
+  std::vector<std::vector<float>> sceneAmounts = {
+      std::vector<float>(16, 0.0f), std::vector<float>(16, 0.5f), std::vector<float>(16, 1.0f)};
+  const TFXScene init;
+  std::vector<float> ring(std::begin(init.values), std::end(init.values));
+  ring[3] = 0.6875f;
+  sceneAmounts.push_back(ring);
+  for (const auto& amounts : sceneAmounts) {
+    for (int channels : {1, 2}) {
+      TarvoFXEngine engine;
+      engine.isRunning = [] { return false; };
+      for (int i = 0; i < 16; ++i) engine.settings.preset.scenes[0].values[i] = amounts[i];
+      const size_t samples = 512 * static_cast<size_t>(channels);
+      FloatBuffer in(samples), out(samples);
+      for (size_t i = 0; i < samples; ++i)
+        in[i] = (i % 3 == 0 ? -1.0f : 1.0f) * 1.5e37f / static_cast<float>(1 + i % 7);
+      bool finite = true;
+      for (int block = 0; block < 8; ++block) {
+        engine.process(in, out, channels);
+        for (float v : out) finite = finite && std::isfinite(v);
+      }
+      FloatBuffer silence(samples);
+      for (int block = 0; block < 8; ++block) {
+        engine.process(silence, out, channels);
+        for (float v : out) finite = finite && std::isfinite(v);
+      }
+      EXPECT_TRUE(finite) << "amount " << amounts[0] << ", RING " << amounts[3] << ", "
+                          << channels << " channels";
+      EXPECT_TRUE(std::isfinite(engine.settings.outputLevel));
+    }
+  }
+}
+
 namespace {
 class NaNEffect : public ChainEffect {
  public:

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,19 @@ TEST(Files, SecondsCountFromTheStartTime) {
   // A later origin moves the count back.
   Globals::startTime = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   EXPECT_LT(getSeconds(), -9.0f);
+}
+
+TEST(Files, SecondsCountFromTheProgramsStartBeforeTheFirstFrame) {
+  // In a freshly started copy of this program, where no test has moved the
+  // origin yet: the count starts near 0, not at the machine's uptime.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const float seconds = getSeconds();
+        const bool set = Globals::startTime != std::chrono::steady_clock::time_point{};
+        std::exit(set && seconds >= 0.0f && seconds < 60.0f ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Files, SleepMillisOfNothingReturns) {

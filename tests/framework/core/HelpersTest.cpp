@@ -95,6 +95,32 @@ TEST(Helpers, RandiCoversItsRangeInclusive) {
   EXPECT_EQ(seen[16], 0);
 }
 
+TEST(Helpers, RandiTakesItsBoundsEitherWayRoundAndAtTheIntExtremes) {
+  struct Case {
+    int lo, hi;
+    long forced;
+    int expected;
+  };
+  const Case cases[] = {
+      {15, 0, 15, 15},          {15, 0, 0, 0},
+      {15, 0, randMax, 15},     // 2^31 - 1 = 15 modulo 16
+      {3, -3, randMax, -2},     // 2^31 - 1 = 1 modulo 7
+      {5, 5, randMax, 5},       {-5, -5, 0, -5},
+      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0,
+       std::numeric_limits<int>::min()},
+      {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), randMax, -1},
+  };
+  for (const Case& c : cases) {
+    ForcedRand forced(c.forced);
+    EXPECT_EQ(randi(c.lo, c.hi), c.expected) << c.lo << ".." << c.hi << " rand " << c.forced;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const int v = randi(4, -4);
+    ASSERT_GE(v, -4);
+    ASSERT_LE(v, 4);
+  }
+}
+
 TEST(Helpers, LevelsCurvesAndNotes) {
   EXPECT_FLOAT_EQ(rms2db(1), 0);
   EXPECT_FLOAT_EQ(rms2db(10), 20);

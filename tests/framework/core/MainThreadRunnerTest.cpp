@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -56,7 +59,7 @@ TEST(MainThreadRunner, RunNowOnlyOnTheRecordedMainThread) {
   EXPECT_EQ(runs, 4);
 }
 
-TEST(MainThreadRunner, TasksPostedDuringADrainRunInThatDrain) {
+TEST(MainThreadRunner, TasksPostedDuringADrainRunInTheNextOne) {
   MainThreadRunner runner;
   std::vector<int> order;
   runner.runOnMainThread([&] {
@@ -68,7 +71,56 @@ TEST(MainThreadRunner, TasksPostedDuringADrainRunInThatDrain) {
   });
   runner.runOnMainThread([&] { order.push_back(2); });
   runner.pollMainThreadQueue();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  runner.pollMainThreadQueue();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  runner.pollMainThreadQueue();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(MainThreadRunner, ATaskThatPostsItselfRunsOncePerFrame) {
+  MainThreadRunner runner;
+  int runs = 0;
+  // Reposts itself 1000 times; a drain that took its own posts would run it
+  // 1001 times in one frame (and forever without the limit).
+  std::function<void()> again = [&] {
+    if (++runs < 1001) runner.runOnMainThread(again);
+  };
+  runner.runOnMainThread(again);
+  for (int frame = 1; frame <= 3; ++frame) {
+    runner.pollMainThreadQueue();
+    EXPECT_EQ(runs, frame);
+  }
+}
+
+TEST(MainThreadRunner, ATaskThatDrainsTheQueueDoesNotDeadlock) {
+  // On a thread of its own, so a deadlock fails the test instead of hanging
+  // it; the runner is left behind (leaked) when that happens.
+  auto* runner = new MainThreadRunner;
+  std::vector<int> order;
+  std::promise<void> finished;
+  std::future<void> done = finished.get_future();
+  std::thread frames([&] {
+    runner->runOnMainThread([&] {
+      order.push_back(1);
+      runner->runOnMainThread([&] { order.push_back(3); });
+      runner->pollMainThreadQueue();  // returns at once: the drain goes on
+      runner->clearMainThreadQueue();  // drops task 3 and the rest of this drain
+      order.push_back(2);
+    });
+    runner->runOnMainThread([&] { order.push_back(4); });
+    runner->pollMainThreadQueue();
+    runner->runOnMainThread([&] { order.push_back(5); });
+    runner->pollMainThreadQueue();
+    finished.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    frames.detach();
+    FAIL() << "a drain called from a task never returned";
+  }
+  frames.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 5}));
+  delete runner;
 }
 
 TEST(MainThreadRunner, EachThreadsTasksRunInPostingOrder) {

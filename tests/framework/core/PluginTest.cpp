@@ -99,6 +99,31 @@ TEST_F(ParameterFixture, AddsFloatAndIntegerParameters) {
   EXPECT_TRUE(scene.valueStrings.empty());
 }
 
+TEST(Plugin, AddParameterTakesAnyMixOfNumberTypes) {
+  FakePlugin plugin;
+  plugin.addParameter("double", 0.5, 0.0, 1.0, "");
+  plugin.addParameter("mixed", 0.25, 0, 1, "");
+  plugin.addParameter("long", 2L, 0, 7L, "");
+  plugin.addParameter("float", 0.75f, 0.0f, 2.0f, "dB");
+  plugin.addParameter("int", 3, 1, 5, "");
+  struct Expected {
+    int type;
+    float defaultValue, min, max;
+  };
+  const Expected expected[] = {
+      {0, 0.5f, 0, 1}, {0, 0.25f, 0, 1}, {1, 2, 0, 7}, {0, 0.75f, 0, 2}, {1, 3, 1, 5}};
+  ASSERT_EQ(plugin.params.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const PluginParameter& p = *plugin.params[i];
+    EXPECT_EQ(p.type, expected[i].type) << p.name;
+    EXPECT_EQ(p.defaultValue, expected[i].defaultValue) << p.name;
+    EXPECT_EQ(p.value.load(), expected[i].defaultValue) << p.name;
+    EXPECT_EQ(p.min, expected[i].min) << p.name;
+    EXPECT_EQ(p.max, expected[i].max) << p.name;
+  }
+  EXPECT_EQ(plugin.params[3]->unit, "dB");
+}
+
 TEST_F(ParameterFixture, HostWritesGoThroughUnclampedAndReachTheHandler) {
   plugin.setParameter(0, 0.25f);
   plugin.setParameter(1, 9.0f);  // above max: stored as given
