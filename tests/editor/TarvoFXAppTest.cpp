@@ -779,3 +779,27 @@ TEST_F(TarvoFXAppTest, AudioButtonFacesFollowAResize) {
     outline = outline || s.at(x, y).r > 200;
   EXPECT_TRUE(outline);
 }
+
+// A pop-up that is up when the window changes shape follows it: centred on
+// the new window, its dimming over the whole of it.
+TEST_F(TarvoFXAppTest, AnOpenPopUpFollowsAResize) {
+  start(1024, 768);
+  app->mainThreadRunner.pollMainThreadQueue();
+  engine->isRunning = [] { return false; };
+  app->xyButton->onRelease();
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shapeName(shape));
+    resize(shape.w, shape.h);
+    app->resized();
+    ASSERT_TRUE(app->xyModal->visible);
+    const Rectf pad = onSurface(app->xyModal->fader);
+    EXPECT_NEAR(pad.x + pad.width / 2, shape.w / 2.0f, 1);
+    EXPECT_NEAR(pad.y + pad.height / 2, shape.h / 2.0f, 1);
+    const Rectf dim = onSurface(app->xyModal->underlay);
+    EXPECT_NEAR(dim.x, 0, 1e-3);
+    EXPECT_NEAR(dim.y, 0, 1e-3);
+    EXPECT_EQ(dim.width, float(shape.w));
+    EXPECT_EQ(dim.height, float(shape.h));
+  }
+  frame("TarvoFXApp_xy_after_resize");
+}
