@@ -67,6 +67,9 @@ class TarvoFXApp : public PluginEditor {
   int nearestSceneCell() const;
   void resetSceneSliders();
   void setEngineScene(int scene);
+  // Main thread: gives the engine's state `name` (the name a save writes and
+  // the host's state carries); returns the name it had.
+  std::string nameLivePreset(const std::string& name);
 
 #ifdef TARVO_STANDALONE
   ChromaticKeyboard* keyboard = nullptr;

@@ -4,6 +4,7 @@
 #ifdef TARVO_STANDALONE
 
 #include <algorithm>
+#include <string>
 
 #include "editor/TarvoFXApp.h"
 #include "engine/TarvoFXEngine.h"
@@ -11,6 +12,9 @@
 #include "framework/ui/RootLayer.h"
 
 namespace {
+// The notice above the editor: the plug-in build is the one to use in hosts.
+constexpr const char* kNoticeFirst = "Tarvo FX is an LV2 plugin - use it as an effect in a host ";
+constexpr const char* kNoticeSecond = "that supports LV2 like Ardour, Carla, jalv etc.";
 constexpr double kClockRate = 48000;
 constexpr float kInputGain = 0.2f;
 }  // namespace
@@ -78,18 +82,23 @@ void TarvoFXApp::draw() {
   g.setColor(0.8f);
   const float cx = static_cast<float>(W / 2);
   const float y = root->y * 0.5f;
+  // A line wider than the window less its padding is drawn smaller to fit.
+  const float maxWidth = static_cast<float>(W) - 2 * P;
+  auto line = [this, cx, maxWidth](const std::string& text, float lineY) {
+    const float width = global.bigFont.getWidth(text);
+    const float shrink = width > maxWidth && maxWidth > 0 ? maxWidth / width : 1.0f;
+    g.pushMatrix();
+    g.translate(cx, lineY);
+    g.scale(shrink);
+    global.bigFont.drawCentred(g, text, {0, 0});
+    g.popMatrix();
+  };
   if (W > H) {
     const float lineY = static_cast<float>(W) / static_cast<float>(H) > 2 ? y - P : y;
-    global.bigFont.drawCentred(
-        g,
-        "Tarvo FX is an AUv3 plugin - use it as an effect in an app that supports AUv3 like AUM, "
-        "Garageband, Cubasis etc.",
-        {cx, lineY});
+    line(std::string(kNoticeFirst) + kNoticeSecond, lineY);
   } else {
-    global.bigFont.drawCentred(g, "Tarvo FX is an AUv3 plugin - use it as an effect in an app ",
-                               {cx, y - 2 * P});
-    global.bigFont.drawCentred(g, "that supports AUv3 like AUM, Garageband, Cubasis etc.",
-                               {cx, y});
+    line(kNoticeFirst, y - 2 * P);
+    line(kNoticeSecond, y);
   }
 }
 

@@ -47,6 +47,7 @@ void TarvoFXApp::bindCallbacks() {
   presetsSection->onTap = [this] {
     if (presetModal == nullptr) {
       presetModal = new PresetModal(global, g, engine->getPresetManager());
+      presetModal->nameState = [this](const std::string& name) { return nameLivePreset(name); };
       root->addChild(presetModal);
     }
     presetModal->show();
@@ -89,6 +90,15 @@ void TarvoFXApp::bindCallbacks() {
     global.parameterEdited(kSceneParameter, static_cast<float>(s));
   };
   orderButton->onToggle = [this](bool on) { sliders->grid->setReordering(on); };
+}
+
+std::string TarvoFXApp::nameLivePreset(const std::string& name) {
+  std::string previous = engine->settings.preset.name;
+  // Names are the main thread's alone; a preset still waiting for the audio
+  // thread is the state a save writes, so it takes the name too.
+  engine->settings.preset.name = name;
+  engine->pendingPreset.name = name;
+  return previous;
 }
 
 void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {

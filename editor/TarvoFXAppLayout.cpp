@@ -1,7 +1,12 @@
 // The editor's layout for any window shape.
 
+#include <algorithm>
+
 #include "editor/TarvoFXApp.h"
 #include "editor/browser/OrvaneLogo.h"
+#include "editor/browser/PresetModal.h"
+#include "editor/browser/SettingsModal.h"
+#include "editor/panels/XFaderModal.h"
 #include "editor/panels/FXSliderSection.h"
 #include "editor/widgets/Cog.h"
 #include "editor/widgets/GridSegmented.h"
@@ -12,6 +17,7 @@
 #include "editor/widgets/TFXLabel.h"
 #include "editor/widgets/TFXSlider.h"
 #include "editor/widgets/TFXTitle.h"
+#include "framework/core/Helpers.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/Flexbox.h"
 #include "framework/ui/RootLayer.h"
@@ -26,6 +32,17 @@ using Flexbox::LayoutDescription;
 namespace {
 constexpr double kPanelAspect = 2.77;
 constexpr float kWidePanel = 2.2865672f;
+#ifdef TARVO_STANDALONE
+// Least height of the bands above and below the root: a share of the window
+// and a number of paddings (the audio buttons end 7.5 paddings down).
+constexpr float kMinBand = 0.12f;
+constexpr float kBandPaddings = 8;
+// Share of the window height the root takes at least: from kMinRootShare at
+// kFullHeightAspect and wider, rising to kTallRootShare at 0.65.
+constexpr float kMinRootShare = 0.4f;
+constexpr float kTallRootShare = 0.65f;
+constexpr float kFullHeightAspect = 1.3f;
+#endif
 }  // namespace
 
 void TarvoFXApp::positionUIRoot() {
@@ -33,18 +50,35 @@ void TarvoFXApp::positionUIRoot() {
   const float H = static_cast<float>(g.height);
   const float P = static_cast<float>(global.padding);
 #ifdef TARVO_STANDALONE
-  const float rootWidth = W - 4 * P;
   const float a = W / H;
-  const float rootHeight =
+  float rootWidth = W - 4 * P;
+  float rootHeight =
       static_cast<double>(a) > 0.65 ? rootWidth * 335 / 1024 : rootWidth * 1.4f;
-  root->set(2 * P, H / 2 - rootHeight / 2, rootWidth, rootHeight);
+  // The bands above (notice, audio buttons) and below (keyboard) the root
+  // keep room, so the root fits the height as well as the width.
+  const float band = std::max(kMinBand * H, kBandPaddings * P);
+  const float maxHeight = std::max(H - 2 * band, kMinRootShare * H);
+  if (static_cast<double>(a) > 0.65) {
+    // Windows about as high as wide (or higher) would leave the wide root a
+    // thin strip: it grows towards the root of the tall windows.
+    const float share = mapf(a, kFullHeightAspect, 0.65f, kMinRootShare, kTallRootShare, true);
+    rootHeight = std::max(rootHeight, std::min(share * H, maxHeight));
+  }
+  if (rootHeight > maxHeight) {
+    // Too wide (or too tall) for the window: the root keeps its shape and
+    // shrinks to the height there is.
+    rootWidth *= maxHeight / rootHeight;
+    rootHeight = maxHeight;
+  }
+  root->set(W / 2 - rootWidth / 2, H / 2 - rootHeight / 2, rootWidth, rootHeight);
 
   const float rem = H - (root->y + rootHeight);
   const float kh =
       (static_cast<double>(a) <= 0.65 || static_cast<double>(a) > 1.4) ? rem - P : rem * 0.5f;
   if (keyboard != nullptr) {
     keyboard->numOctaves = 2;
-    keyboard->set(-2 * P, H - root->y - kh, W, kh);
+    // Across the whole surface, at its bottom.
+    keyboard->set(-root->x, H - root->y - kh, W, kh);
     keyboard->whiteKeyColor = hexColor(0x292A30, 1);
     keyboard->blackKeyColor = hexColor(0x7F7F7F, 1);
     keyboard->pressedKeyColor = global.highlightColor;
@@ -196,4 +230,18 @@ void TarvoFXApp::doLayout() {
   holdClear->columns = wide ? 1 : 2;
 
   bg->layoutSelfAndChildren();
+#ifdef TARVO_STANDALONE
+  // Outside the panel: their faces follow their new places at once.
+  for (TFXButton* button : {micButton, demoButton}) {
+    if (button != nullptr) button->layoutSelfAndChildren();
+  }
+#endif
+  // A pop-up that is up follows the new shape, and its dimming the window.
+  for (Modal* modal : {static_cast<Modal*>(xyModal), static_cast<Modal*>(presetModal),
+                       static_cast<Modal*>(settingsModal)}) {
+    if (modal != nullptr && modal->visible && modal->getParent() != nullptr) {
+      modal->layoutSelfAndChildren();
+      modal->sizeToContent();
+    }
+  }
 }

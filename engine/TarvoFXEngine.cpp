@@ -10,6 +10,7 @@
 #define TARVO_MXCSR 1
 #endif
 
+#include "framework/core/Files.h"
 #include "framework/core/Helpers.h"
 #include "framework/core/Log.h"
 
@@ -94,21 +95,29 @@ std::string TarvoFXEngine::getName() { return "tarvofx"; }
 
 void TarvoFXEngine::serialize(std::vector<std::uint8_t>& out) { currentState().serialize(out); }
 
-void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) {
+void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) { load(bytes); }
+
+bool TarvoFXEngine::loadFromFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  const bool read = readFile(path, bytes);
+  return load(bytes) && read;
+}
+
+bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
   const bool running = isRunning && isRunning();
   if (!running) {
     // A preset handed over to blocks that never came is adopted here, then
     // the document is read straight into the live preset.
     if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
-    settings.preset.deserialize(bytes);
+    const bool accepted = settings.preset.deserialize(bytes);
     report(currentState());
-    return;
+    return accepted;
   }
   // Optional members keep the values of the state the next block will have.
   TFXPreset next = currentState();
   if (!next.deserialize(bytes)) {
     report(currentState());
-    return;
+    return false;
   }
   reclaimPendingPreset();  // a preset not yet adopted is replaced by this one
   pendingPreset = next;
@@ -117,6 +126,7 @@ void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) {
   settings.preset.name = next.name;
   presetPending.store(kPresetReady, std::memory_order_release);
   report(currentState());
+  return true;
 }
 
 void TarvoFXEngine::sendPresetToUI() { report(currentState()); }

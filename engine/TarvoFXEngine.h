@@ -61,6 +61,11 @@ class TarvoFXEngine : public Plugin {
   // Main thread: loads a document, through the hand-over while the audio
   // runs, and reports the result through presetLoaded.
   void deserialize(std::vector<std::uint8_t>& bytes) override;
+  // Main thread: deserialize, answering whether the document was accepted
+  // (a refused one changes nothing).
+  bool load(std::vector<std::uint8_t>& bytes);
+  // Main thread: false when the file cannot be read or its document is refused.
+  bool loadFromFile(const std::string& path) override;
   // Audio thread: one block of 1 or 2 interleaved channels.
   void process(FloatBuffer& input, FloatBuffer& output, int numChannels) override;
   // A host write: amounts, volume, x and y are limited to 0..1 and "scene" to

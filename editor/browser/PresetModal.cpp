@@ -1,6 +1,7 @@
 #include "editor/browser/PresetModal.h"
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "editor/Global.h"
@@ -11,7 +12,9 @@
 #include "framework/core/Helpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/PresetManager.h"
+#include "framework/graphics/Drawer.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Vbo.h"
 #include "framework/ui/App.h"
 #include "framework/ui/Flexbox.h"
 #include "framework/ui/ScrollingList.h"
@@ -84,6 +87,7 @@ void PresetModal::showList(int newMode) {
 }
 
 void PresetModal::selectionChanged(int index) {
+  say("");
   const bool selected = index != -1;
   loadButton->enabled = selected;
   saveButton->enabled = selected && mode() == 1;
@@ -99,32 +103,55 @@ void PresetModal::reportName(const std::string& name) {
 void PresetModal::load() {
   auto entry = list->getSelectedItem();
   if (list->selectedIndex == -1 || !entry || !presetManager) return;
+  const std::string name = entry->text;
+  say("");
   if (mode() == 1) {
     // The user folder may have changed since the list was read: load the
     // preset of the selected name, wherever it now lies.
-    const int index = indexOf(presetManager->getUserPresetNames(), entry->text);
-    if (index < 0 || !presetManager->loadUserPreset(index)) {
-      Log::e() << "Preset " << entry->text << " is no longer there";
+    const int index = indexOf(presetManager->getUserPresetNames(), name);
+    if (index < 0) {
       showList(1);
+      say("\"" + name + "\" is no longer there");
       return;
     }
-    reportName(entry->text);
+    if (!presetManager->loadUserPreset(index)) {
+      tellFailure("loaded", name);
+      return;
+    }
   } else {
     const int index = list->selectedIndex;
     const std::vector<std::string> names = presetManager->getFactoryPresetNames();
-    if (index >= static_cast<int>(names.size()) || !presetManager->loadFactoryPreset(index)) return;
-    reportName(names[static_cast<size_t>(index)]);
+    if (index >= static_cast<int>(names.size())) return;
+    if (!presetManager->loadFactoryPreset(index)) {
+      tellFailure("loaded", name);
+      return;
+    }
   }
+  // The state now playing carries the name the preset field shows.
+  if (nameState) nameState(name);
+  reportName(name);
   close();
+}
+
+bool PresetModal::saveNamed(const std::string& name, bool keepName) {
+  const bool naming = nameState && PresetManager::isValidPresetName(name);
+  const std::string previous = naming ? nameState(name) : std::string();
+  const bool saved = presetManager->savePreset(name);
+  if (naming && (keepName || !saved)) nameState(previous);
+  return saved;
 }
 
 void PresetModal::save() {
   auto entry = list->getSelectedItem();
+  say("");
   if (mode() == 1 && list->selectedIndex != -1 && entry && presetManager) {
-    if (presetManager->savePreset(entry->text)) {
+    const std::string name = entry->text;
+    if (saveNamed(name, true)) {
       close();
+    } else if (presetManager->lastFailure == PresetManager::Failure::invalidName) {
+      askForName(kNameRefused, name);
     } else {
-      askForName(kNameRefused, entry->text);
+      tellFailure("saved", name);
     }
     return;
   }
@@ -132,7 +159,10 @@ void PresetModal::save() {
   newPreset();
 }
 
-void PresetModal::newPreset() { askForName(kNamePrompt, ""); }
+void PresetModal::newPreset() {
+  say("");
+  askForName(kNamePrompt, "");
+}
 
 void PresetModal::askForName(const std::string& message, const std::string& defaultText) {
   if (global.app == nullptr) return;
@@ -144,9 +174,15 @@ void PresetModal::askForName(const std::string& message, const std::string& defa
 }
 
 void PresetModal::saveAs(const std::string& name) {
-  if (!presetManager || !presetManager->savePreset(name)) {
-    // Nothing was written: ask again, keeping what the user typed.
-    askForName(kNameRefused, name);
+  if (!presetManager) return;
+  if (!saveNamed(name, false)) {
+    if (presetManager->lastFailure == PresetManager::Failure::invalidName) {
+      // Nothing was written: ask again, keeping what the user typed.
+      askForName(kNameRefused, name);
+    } else {
+      showList(1);
+      tellFailure("saved", name);
+    }
     return;
   }
   reportName(name);
@@ -158,20 +194,56 @@ void PresetModal::remove() {
   auto entry = list->getSelectedItem();
   if (list->selectedIndex == -1 || !entry || mode() != 1 || global.app == nullptr) return;
   const std::string name = entry->text;
+  say("");
   std::weak_ptr<char> alive = alive_;
   global.app->dialogs.confirm(
       kDialogTitle, kDeleteQuestion,
       [this, alive, name] {
-        if (alive.expired()) return;
-        if (presetManager) {
-          // Deletes the preset the user saw, wherever it now lies in the
-          // folder, and nothing else.
-          const int index = indexOf(presetManager->getUserPresetNames(), name);
-          if (index >= 0) presetManager->deleteUserPreset(index, name);
-        }
+        if (alive.expired() || !presetManager) return;
+        // Deletes the preset the user saw, wherever it now lies in the
+        // folder, and nothing else.
+        const int index = indexOf(presetManager->getUserPresetNames(), name);
+        const bool deleted = index >= 0 && presetManager->deleteUserPreset(index, name);
         showList(1);
+        if (index < 0) {
+          say("\"" + name + "\" is no longer there");
+        } else if (!deleted) {
+          tellFailure("deleted", name);
+        }
       },
       [] {});
+}
+
+void PresetModal::tellFailure(const std::string& action, const std::string& name) {
+  const std::string quoted = "\"" + name + "\"";
+  const std::string& detail = presetManager->lastFailureDetail;
+  switch (presetManager->lastFailure) {
+    case PresetManager::Failure::refused:
+      say(quoted + " could not be loaded: its file is damaged or cannot be read");
+      break;
+    case PresetManager::Failure::noSuchPreset:
+      say(quoted + " is no longer there");
+      break;
+    case PresetManager::Failure::invalidName:
+      say(quoted + " is not a name a preset can have");
+      break;
+    case PresetManager::Failure::folderNotWritable:
+      say(std::string(kFolderNotWritable) + ", so " + quoted + " was not " + action + " (" +
+          presetManager->getUserPresetDir() + (detail.empty() ? "" : ": " + detail) + ")");
+      break;
+    case PresetManager::Failure::writeFailed:
+    case PresetManager::Failure::removeFailed:
+    case PresetManager::Failure::none:
+      say(quoted + " could not be " + action + (detail.empty() ? "" : ": " + detail));
+      break;
+  }
+}
+
+void PresetModal::say(const std::string& text) {
+  if (text == message) return;
+  message = text;
+  messageBox_.reset();
+  if (!text.empty()) Log::e() << text;
 }
 
 void PresetModal::doLayout() {
@@ -194,6 +266,7 @@ void PresetModal::doLayout() {
   x = rootWidth / 2 - width / 2;
   y = rootHeight / 2 - height / 2;
 
+  messageBox_.reset();
   list->set(0, 0, width, height);
   list->setItemHeight(3 * global.font.getHeight("I"));
 
@@ -225,6 +298,62 @@ void PresetModal::doLayout() {
 }
 
 void PresetModal::show() {
+  say("");
   doLayout();
   Modal::show();
+}
+
+void PresetModal::_draw() {
+  Modal::_draw();
+  if (visible && !message.empty()) drawMessage();
+}
+
+void PresetModal::drawMessage() {
+  // A box over the foot of the list, in the parent's space like the modal.
+  const float pad = static_cast<float>(global.spacing);
+  const float maxWidth = std::max(1.0f, width - 2 * pad);
+  const float lineHeight = global.font.getHeight("Ig") * 1.3f;
+  if (!messageBox_) {
+    messageLines_.clear();
+    std::string line;
+    std::string word;
+    std::istringstream words(message);
+    while (words >> word) {
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && global.font.getWidth(longer) > maxWidth) {
+        messageLines_.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (!line.empty()) messageLines_.push_back(line);
+    const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
+    const Rectf box(x, y + list->y + list->height - boxHeight, width, boxHeight);
+    Drawer d;
+    d.strokeWeight = global.strokeWeight;
+    d.fill();
+    d.setColor(global.highlightColor);
+    d.drawRoundedRect(box, global.cornerRadius);
+    d.noFill();
+    d.setColor(1);
+    d.drawRoundedRect(box, global.cornerRadius);
+    messageBox_ = Vbo::create();
+    d.commit(messageBox_);
+  }
+  g.setColor(1);
+  messageBox_->draw(g);
+  const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
+  float lineY = y + list->y + list->height - boxHeight + pad / 2 + lineHeight / 2;
+  for (const std::string& line : messageLines_) {
+    // A word wider than the box is drawn whole, shrunk to fit.
+    const float w = global.font.getWidth(line);
+    const float shrink = w > maxWidth ? maxWidth / w : 1.0f;
+    g.pushMatrix();
+    g.translate(x + width / 2, lineY);
+    g.scale(shrink);
+    global.font.drawCentred(g, line, glm::vec2(0, 0));
+    g.popMatrix();
+    lineY += lineHeight;
+  }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/panels/Modal.h"
 
@@ -20,8 +22,10 @@ class TFXLabel;
 //
 // Load and delete act on the preset whose name the user selected, found
 // afresh in the store; a name the store refuses is reported and asked for
-// again. Dialog answers that arrive after the browser is gone do nothing.
-// Main thread only.
+// again. A load, save or delete that fails is told in a message over the
+// foot of the list, and the browser stays open; a refused load leaves the
+// preset name as it was. Dialog answers that arrive after the browser is
+// gone do nothing. Main thread only.
 class PresetModal : public Modal {
  public:
   PresetModal(Global& global, Graphics& g, std::shared_ptr<PresetManager> presetManager);
@@ -30,6 +34,8 @@ class PresetModal : public Modal {
   void doLayout() override;
   // Lays out (re-reading the current list), then shows.
   void show() override;
+  // The layer tree's drawing, then the message over it.
+  void _draw() override;
 
   // Selects the mode without the selector's callback and lists its presets
   // in the store's order; nothing is selected afterwards, so only NEW is
@@ -46,12 +52,19 @@ class PresetModal : public Modal {
   TFXButton* newButton;
   TFXButton* deleteButton;
   std::shared_ptr<PresetManager> presetManager;
+  // Names the plug-in's state before it is saved under a name, returning
+  // the name it had; the editor binds it so a preset file holds a document
+  // named as the file. Empty: the state is saved as it is.
+  std::function<std::string(const std::string& name)> nameState;
+  // What went wrong last, shown until the next action; empty for nothing.
+  std::string message;
 
   static constexpr const char* kDialogTitle = "TarvoFX";
   static constexpr const char* kNamePrompt = "Give your preset a name";
   static constexpr const char* kNameRefused =
       "The preset could not be saved under that name. Give your preset another name";
   static constexpr const char* kDeleteQuestion = "Are you sure you want to delete this preset?";
+  static constexpr const char* kFolderNotWritable = "The presets folder cannot be written";
 
  private:
   int mode() const;
@@ -65,6 +78,17 @@ class PresetModal : public Modal {
   // Saves under a new name and closes; a refused name asks again.
   void saveAs(const std::string& name);
   void reportName(const std::string& name);
+  // Saves the state under `name`, the document named so when nameState is
+  // set; the state's own name is restored afterwards when `keepName` is set
+  // or the save failed.
+  bool saveNamed(const std::string& name, bool keepName);
+  // Shows the store's last failure; `name` is the preset it concerned and
+  // `action` what was tried ("loaded", "saved", "deleted").
+  void tellFailure(const std::string& action, const std::string& name);
+  void say(const std::string& text);
+  void drawMessage();
+  std::shared_ptr<Vbo> messageBox_;
+  std::vector<std::string> messageLines_;
 
   // Expires with the browser, so late dialog answers can tell.
   std::shared_ptr<char> alive_ = std::make_shared<char>();

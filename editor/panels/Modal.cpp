@@ -95,10 +95,7 @@ void Modal::sizeToContent() {
   y = std::trunc(y);
   width = std::trunc(ex);
   height = std::trunc(ey);
-  if (underlay != nullptr && underlay->getParent() != nullptr) {
-    underlay->width = underlay->getParent()->width;
-    underlay->height = underlay->getParent()->height;
-  }
+  if (underlay != nullptr) underlay->coverSurface();
 }
 
 void Modal::buildBackground() {

@@ -60,8 +60,16 @@ void Underlay::show() {
   visible = true;
   interactive = true;
   shown = true;
-  if (parent != nullptr) {
-    width = parent->width;
-    height = parent->height;
+  coverSurface();
+}
+
+void Underlay::coverSurface() {
+  if (parent == nullptr) return;
+  float left = 0;
+  float top = 0;
+  for (Layer* p = parent; p != nullptr; p = p->getParent()) {
+    left += p->x;
+    top += p->y;
   }
+  set(-left, -top, static_cast<float>(g.width), static_cast<float>(g.height));
 }

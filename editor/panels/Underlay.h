@@ -6,7 +6,8 @@
 
 class Modal;
 
-// The dimming layer behind a shown Modal: it covers its parent, fades to black
+// The dimming layer behind a shown Modal: it covers the whole surface
+// (wherever its parent lies on it), fades to black
 // at alpha 0.5 over ten frames and swallows every touch that reaches it,
 // reporting each through `clicked` (the modal closes itself there). Hidden and
 // not interactive until shown; after a close it fades out over ten frames,
@@ -21,9 +22,11 @@ class Underlay : public Layer {
   bool touchDown(float x, float y, int id) override;
   // Steps the fade by 0.1 a frame.
   void update() override;
-  // Starts the fade-in from 0 and covers the parent; needs a parent to size
-  // itself to.
+  // Starts the fade-in from 0 and covers the surface; needs a parent to
+  // place itself in.
   virtual void show();
+  // Places the layer over the whole surface, in its parent's coordinates.
+  void coverSurface();
 
   std::function<void()> clicked;
   bool shown = false;  // fading in (true) or out (false)

@@ -14,15 +14,16 @@ XFaderModal::XFaderModal(Global& look, Graphics& graphics, AudioSettings& state)
 XFaderModal::~XFaderModal() = default;
 
 void XFaderModal::doLayout() {
-  // The root's rectangle; the whole surface while the modal is not in a tree.
+  // Children of the root are placed in its own coordinates; the whole
+  // surface while the modal is not in a tree.
   const Layer* root = getRoot();
-  const Rectf screen = root != this ? Rectf(root->x, root->y, root->width, root->height)
+  const Rectf screen = root != this ? Rectf(0, 0, root->width, root->height)
                                     : Rectf(0, 0, static_cast<float>(g.width),
                                             static_cast<float>(g.height));
   const float w = screen.width / 2;
   const float h = screen.height - 4 * static_cast<float>(global.padding);
-  x = screen.x + screen.width / 2 - w / 2;
-  y = screen.y + screen.height / 2 - h / 2;
+  x = screen.width / 2 - w / 2;
+  y = screen.height / 2 - h / 2;
   width = w;
   height = h;
   fader->set(0, 0, width, height);

@@ -40,10 +40,16 @@ void TFXButton::doLayout() {
   d.drawRoundedRect(r, radius);
   vbo = Vbo::create();
   d.commit(vbo);
+  builtAt_[0] = x;
+  builtAt_[1] = y;
+  builtAt_[2] = width;
+  builtAt_[3] = height;
 }
 
 void TFXButton::draw() {
-  if (!vbo || dirty) {
+  const bool moved = builtAt_[0] != x || builtAt_[1] != y || builtAt_[2] != width ||
+                     builtAt_[3] != height;
+  if (!vbo || dirty || moved) {
     doLayout();
     dirty = false;
   }

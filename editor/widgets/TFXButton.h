@@ -24,7 +24,8 @@ class TFXButton : public Layer {
   ~TFXButton() override;
 
   void draw() override;
-  // Builds the face mesh in the parent's coordinates.
+  // Builds the face mesh in the parent's coordinates. Drawing rebuilds it too
+  // when the button has moved or changed size since.
   void doLayout() override;
   // A disabled button refuses the touch.
   bool touchDown(float x, float y, int id) override;
@@ -48,4 +49,5 @@ class TFXButton : public Layer {
 
  private:
   int touchId = -1;  // the touch holding the button while pressed
+  float builtAt_[4] = {0, 0, 0, 0};  // the rectangle the face mesh was built for
 };

@@ -31,10 +31,11 @@ void Plugin::serializeToDictionary(Dictionary&) {}
 void Plugin::deserializeFromDictionary(const Dictionary&) {}
 bool Plugin::wantsDictionarySerialization() { return false; }
 
-void Plugin::loadFromFile(const std::string& path) {
+bool Plugin::loadFromFile(const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  readFile(path, bytes);
+  const bool read = readFile(path, bytes);
   deserialize(bytes);
+  return read;
 }
 
 void Plugin::setNumChannels(int, int) {}

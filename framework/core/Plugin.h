@@ -65,7 +65,9 @@ class Plugin : public Serializable {
   virtual void deserializeFromDictionary(const Dictionary& dictionary);
   virtual bool wantsDictionarySerialization();
   // Reads the file and hands its bytes (empty when unreadable) to deserialize.
-  virtual void loadFromFile(const std::string& path);
+  // False when the file could not be read; a plug-in that can tell also
+  // answers false when it refused the document.
+  virtual bool loadFromFile(const std::string& path);
   ~Plugin() override;
   virtual void setNumChannels(int numInputs, int numOutputs);
   // One block of interleaved samples.

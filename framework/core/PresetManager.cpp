@@ -31,33 +31,63 @@ std::vector<std::string> listPresets(const std::string& dir, const std::string& 
   return names;
 }
 
+// Errors that say the disk took no more, as opposed to a folder that may not
+// be written at all.
+bool isSpaceError(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
 // Writes `bytes` to a fresh temporary file beside `path` and renames it over
 // `path`: readers see the old file or the new one, never a part, and a failed
 // write leaves the old file as it was. The temporary name has no preset
-// extension, so a listing never shows it.
-bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+// extension, so a listing never shows it. On failure `error` holds the errno
+// and `inFolder` whether the folder itself refused (creating or renaming a
+// file in it) rather than the write.
+bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int& error,
+                 bool& inFolder) {
   std::string temporary = fs::path(path).parent_path().string() + "/.saving-XXXXXX";
+  inFolder = true;
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  inFolder = false;
+  error = 0;
   bool ok = fchmod(fd, 0644) == 0;
+  if (!ok) error = errno;
   const std::uint8_t* p = bytes.data();
   size_t left = bytes.size();
   while (ok && left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
       ok = false;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
+  if (fsync(fd) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
+  if (close(fd) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
   std::error_code ec;
-  if (ok) fs::rename(temporary, path, ec);
+  if (ok) {
+    fs::rename(temporary, path, ec);
+    if (ec) {
+      error = ec.value();
+      inFolder = true;
+    }
+  }
   if (!ok || ec) {
-    fs::remove(temporary, ec);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
     return false;
   }
   return true;
@@ -101,11 +131,37 @@ bool PresetManager::ensureUserPresetDir() {
     fs::create_directories(dir, ec);
     if (ec) {
       Log::e() << "Cannot create the user preset folder " << dir << ": " << ec.message();
+      lastFailureDetail = ec.message();
       return false;
     }
     return true;
   }
-  return fs::is_directory(status);
+  if (!fs::is_directory(status)) {
+    lastFailureDetail = std::error_code(ENOTDIR, std::generic_category()).message();
+    return false;
+  }
+  return true;
+}
+
+bool PresetManager::fail(Failure failure, const std::string& detail) {
+  lastFailure = failure;
+  lastFailureDetail = detail;
+  return false;
+}
+
+bool PresetManager::loadFile(const std::string& path, const std::string& name) {
+  if (!plugin->loadFromFile(path)) {
+    Log::e() << "Preset " << name << " could not be loaded";
+    return fail(Failure::refused);
+  }
+  currentPresetName = name;
+  return succeed();
+}
+
+bool PresetManager::succeed() {
+  lastFailure = Failure::none;
+  lastFailureDetail.clear();
+  return true;
 }
 
 void PresetManager::loadFactoryPresetNames() {
@@ -135,48 +191,48 @@ bool PresetManager::loadUserPreset(int index) {
   const std::vector<std::string> names = getUserPresetNames();
   if (!inRange(index, names)) {
     Log::e() << "No user preset number " << index;
-    return false;
+    return fail(Failure::noSuchPreset);
   }
-  plugin->loadFromFile(getUserPresetDir() + "/" + names[index] + getPresetExtension());
-  currentPresetName = names[index];
-  return true;
+  return loadFile(getUserPresetDir() + "/" + names[index] + getPresetExtension(), names[index]);
 }
 
 bool PresetManager::loadFactoryPreset(int index) {
   if (!inRange(index, factoryPresetNames)) {
     Log::e() << "No factory preset number " << index;
-    return false;
+    return fail(Failure::noSuchPreset);
   }
   const std::string name = factoryPresetNames[index];
   const std::string path = dataPath("factory-presets/" + name + getPresetExtension(), "");
   Log::d() << "preset path " << path;
-  plugin->loadFromFile(path);
-  currentPresetName = name;
-  return true;
+  return loadFile(path, name);
 }
 
 bool PresetManager::savePreset(const std::string& name) {
   if (!isValidPresetName(name)) {
     Log::e() << "Refusing to save a preset under an invalid name";
-    return false;
+    return fail(Failure::invalidName);
   }
-  if (!ensureUserPresetDir()) return false;
+  if (!ensureUserPresetDir()) return fail(Failure::folderNotWritable, lastFailureDetail);
   const std::string path = getUserPresetDir() + "/" + name + getPresetExtension();
   std::vector<std::uint8_t> bytes;
   plugin->serialize(bytes);
   Log::d() << "Writing preset to " << path;
-  if (!replaceFile(path, bytes)) {
-    Log::e() << "Could not write preset " << path;
-    return false;
+  int error = 0;
+  bool inFolder = false;
+  if (!replaceFile(path, bytes, error, inFolder)) {
+    const std::string detail = std::error_code(error, std::generic_category()).message();
+    Log::e() << "Could not write preset " << path << ": " << detail;
+    const bool folder = inFolder && !isSpaceError(error);
+    return fail(folder ? Failure::folderNotWritable : Failure::writeFailed, detail);
   }
-  return true;
+  return succeed();
 }
 
 bool PresetManager::deleteUserPreset(int index) {
   const std::vector<std::string> names = getUserPresetNames();
   if (!inRange(index, names)) {
     Log::e() << "No user preset number " << index;
-    return false;
+    return fail(Failure::noSuchPreset);
   }
   return removeUserPreset(names[index]);
 }
@@ -185,7 +241,7 @@ bool PresetManager::deleteUserPreset(int index, const std::string& expectedName)
   const std::vector<std::string> names = getUserPresetNames();
   if (!inRange(index, names) || names[index] != expectedName) {
     Log::e() << "User preset number " << index << " is not " << expectedName;
-    return false;
+    return fail(Failure::noSuchPreset);
   }
   return removeUserPreset(names[index]);
 }
@@ -193,6 +249,12 @@ bool PresetManager::deleteUserPreset(int index, const std::string& expectedName)
 bool PresetManager::removeUserPreset(const std::string& name) {
   std::error_code ec;
   const bool removed = fs::remove(getUserPresetDir() + "/" + name + getPresetExtension(), ec);
-  if (ec) Log::e() << "Could not delete preset " << name << ": " << ec.message();
-  return removed && !ec;
+  if (ec) {
+    Log::e() << "Could not delete preset " << name << ": " << ec.message();
+    const int error = ec.value();
+    const bool folder = error == EACCES || error == EPERM || error == EROFS;
+    return fail(folder ? Failure::folderNotWritable : Failure::removeFailed, ec.message());
+  }
+  if (!removed) return fail(Failure::noSuchPreset);
+  return succeed();
 }

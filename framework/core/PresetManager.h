@@ -16,6 +16,17 @@ class Plugin;
 // refused. Indices outside the lists are refused too. Nothing here throws.
 class PresetManager {
  public:
+  // Why the last load, save or delete failed, for the user to be told.
+  enum class Failure {
+    none,
+    noSuchPreset,       // the index or name is not (or no longer) in the list
+    refused,            // the file cannot be read or the plug-in refused its document
+    invalidName,        // the name could leave the presets folder
+    folderNotWritable,  // the presets folder cannot be made, or files in it made or removed
+    writeFailed,        // the file could not be written whole (a full disk, a size limit)
+    removeFailed,       // the file could not be removed for another reason
+  };
+
   explicit PresetManager(Plugin* plugin);
   virtual ~PresetManager() = default;
 
@@ -30,7 +41,9 @@ class PresetManager {
 
   virtual std::vector<std::string> getFactoryPresetNames();
   // Loads user preset `index` of a fresh getUserPresetNames list. False when
-  // the index is outside the list.
+  // the index is outside the list, or when the file cannot be read or the
+  // plug-in refuses its document; then the plug-in keeps its state and
+  // currentPresetName stays as it was.
   virtual bool loadUserPreset(int index);
   virtual bool loadFactoryPreset(int index);
   // The user folder listed afresh, sorted in byte order; the folder is
@@ -60,6 +73,14 @@ class PresetManager {
   // True for a name that stays one file inside the presets folder.
   static bool isValidPresetName(const std::string& name);
 
+  // Set by every load, save and delete: none after a success.
+  Failure lastFailure = Failure::none;
+  // The system's words for the last failure ("Permission denied"), when any.
+  std::string lastFailureDetail;
+
  private:
   bool removeUserPreset(const std::string& name);
+  bool loadFile(const std::string& path, const std::string& name);
+  bool fail(Failure failure, const std::string& detail = "");
+  bool succeed();
 };

@@ -30,6 +30,15 @@
 #include "support/ScriptedAlertPresenter.h"
 #include "support/StreamCapture.h"
 #include "support/TempDocumentsFolder.h"
+#include "editor/panels/Underlay.h"
+#include "editor/widgets/Segmented.h"
+#include "framework/core/Files.h"
+#include "framework/core/PresetManager.h"
+#include "framework/ui/ScrollingList.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
 
 using testsupport::LogCapture;
 
@@ -40,6 +49,16 @@ glm::vec2 centreOnSurface(Layer* layer) {
   glm::vec2 p(layer->width / 2, layer->height / 2);
   for (Layer* l = layer; l != nullptr; l = l->getParent()) p += glm::vec2(l->x, l->y);
   return p;
+}
+
+// A layer's rectangle on the surface.
+Rectf onSurface(Layer* layer) {
+  Rectf r(layer->x, layer->y, layer->width, layer->height);
+  for (Layer* l = layer->getParent(); l != nullptr; l = l->getParent()) {
+    r.x += l->x;
+    r.y += l->y;
+  }
+  return r;
 }
 
 bool insideParent(Layer* layer) {
@@ -71,6 +90,42 @@ class TarvoFXAppTest : public testsupport::GLTest {
     app->draw();
     app->root->_draw();
     pixels(artifact);
+  }
+
+  // A tap at a point of the surface, as the platform view delivers it.
+  void tapAt(glm::vec2 p, int id = 5) {
+    app->root->_touchDown(p.x, p.y, id);
+    app->root->_touchUp(p.x, p.y, id);
+  }
+  void tap(Layer* layer) { tapAt(centreOnSurface(layer)); }
+  // Opens the preset browser on the user presets and selects `name`.
+  PresetModal* browseUserPreset(const std::string& name) {
+    tap(app->presetsSection);
+    PresetModal* browser = app->presetModal;
+    Segmented& selector = *browser->selector;
+    const Rectf s = onSurface(&selector);
+    tapAt({s.x + s.width * 0.75f, s.y + s.height / 2});
+    ScrollingList& list = *browser->list;
+    int row = 0;
+    while (row < int(list.items.size()) && list.items[size_t(row)]->text != name) ++row;
+    const Rectf l = onSurface(&list);
+    tapAt({l.x + 40, l.y + list.content->y + (row + 0.5f) * list.itemHeight});
+    return browser;
+  }
+  std::string userPresetPath(const std::string& name) {
+    return engine->getPresetManager()->getUserPresetDir() + "/" + name + ".tarvofxpreset";
+  }
+  void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::vector<std::uint8_t> namedDocument(const std::string& name, float amount) {
+    TFXPreset p(name);
+    for (int k = 0; k < 8; ++k)
+      for (float& v : p.scenes[k].values) v = amount;
+    std::vector<std::uint8_t> bytes;
+    p.serialize(bytes);
+    return bytes;
   }
 
   testsupport::ScopedEnvironmentVariable dataDir{"TARVOFX_DATA_DIR",
@@ -468,4 +523,283 @@ TEST_F(TarvoFXAppTest, NoticeAboveTheRootFollowsTheWindowShape) {
       EXPECT_NEAR(centre - first, 2 * P, 0.25f * P);
     }
   }
+}
+
+// NEW writes a document named as the user typed, not as the preset loaded
+// before; the engine's state and the preset field take that name.
+TEST_F(TarvoFXAppTest, NewPresetIsNamedAsTyped) {
+  start(1638, 1228);
+  engine->isRunning = [] { return false; };
+  testsupport::ScriptedAlertPresenter alerts;
+  app->viewController = &alerts;
+  auto space = namedDocument("Space", 0.3f);
+  engine->deserialize(space);
+  ASSERT_EQ(app->presetsSection->presetName, "Space");
+  tap(app->presetsSection);
+  ASSERT_TRUE(app->presetModal->visible);
+  tap(app->presetModal->newButton);
+  {
+    LogCapture quiet;
+    alerts.tapTyping("Ok", "My Preset");
+  }
+  std::vector<std::uint8_t> saved;
+  ASSERT_TRUE(readFile(userPresetPath("My Preset"), saved));
+  TFXPreset read("");
+  ASSERT_TRUE(read.deserialize(saved));
+  EXPECT_EQ(read.name, "My Preset");
+  EXPECT_EQ(read.scenes[0].values[0], 0.3f);
+  EXPECT_EQ(app->presetsSection->presetName, "My Preset");
+  EXPECT_EQ(engine->settings.preset.name, "My Preset");
+  app->viewController = nullptr;
+}
+
+// A damaged user preset (cut short, random bytes, a member of the wrong
+// type) is refused: the browser says so and stays open, the preset field
+// keeps the preset really playing, and the sound is unchanged.
+TEST_F(TarvoFXAppTest, DamagedUserPresetsAreRefusedAndTold) {
+  const auto other = namedDocument("Other", 0.75f);
+  std::string wrongType(other.begin(), other.end());
+  wrongType.replace(wrongType.find("\"holding\":false"), 15, "\"holding\":\"no\"");
+  std::vector<std::uint8_t> random(400);
+  std::mt19937 rng(3);
+  for (auto& b : random) b = static_cast<std::uint8_t>(rng());
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damaged = {
+      {"cut short", std::vector<std::uint8_t>(other.begin(), other.begin() + other.size() / 2)},
+      {"random bytes", random},
+      {"wrong types", std::vector<std::uint8_t>(wrongType.begin(), wrongType.end())},
+  };
+  for (bool running : {false, true}) {
+    start(1638, 1228);
+    engine->isRunning = [running] { return running; };
+    ASSERT_TRUE(engine->getPresetManager()->ensureUserPresetDir());
+    writeFile(userPresetPath("Playing"), namedDocument("Playing", 0.25f));
+    for (const auto& [name, bytes] : damaged) writeFile(userPresetPath(name), bytes);
+    {
+      LogCapture quiet;
+      PresetModal* browser = browseUserPreset("Playing");
+      tap(browser->loadButton);
+      ASSERT_FALSE(browser->visible);
+    }
+    ASSERT_EQ(app->presetsSection->presetName, "Playing");
+    std::vector<std::uint8_t> before;
+    engine->serialize(before);
+    for (const auto& [name, bytes] : damaged) {
+      LogCapture quiet;
+      testsupport::StreamCapture out(1);
+      PresetModal* browser = browseUserPreset(name);
+      ASSERT_EQ(browser->list->getSelectedItem()->text, name);
+      tap(browser->loadButton);
+      EXPECT_TRUE(browser->visible) << name;
+      EXPECT_EQ(browser->message, "\"" + name + "\" could not be loaded: its file is damaged or cannot be read");
+      EXPECT_EQ(app->presetsSection->presetName, "Playing") << name;
+      std::vector<std::uint8_t> after;
+      engine->serialize(after);
+      EXPECT_EQ(after, before) << name;
+      EXPECT_EQ(engine->getPresetManager()->getCurrentPresetName(), "Playing");
+      if (running && name == "wrong types") frame("TarvoFXApp_damaged_preset");
+      browser->close();
+    }
+    app.reset();
+    engine = std::make_shared<TarvoFXEngine>();
+  }
+}
+
+namespace {
+
+struct Shape {
+  int w, h;
+};
+// From 1:2 to 3:1, with the shapes people use.
+const Shape kShapes[] = {{1280, 400}, {2560, 700}, {1200, 1600}, {800, 1600}, {1024, 768},
+                         {768, 1024}, {1500, 500},  {1000, 2000}, {1920, 1080}, {1638, 1228}};
+
+std::string shapeName(const Shape& s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+}  // namespace
+
+// Every control lies inside the window at every shape, whether the editor
+// was built for it or resized to it; the panel keeps a usable share of the
+// window; the bands above and below the root hold the notice, the audio
+// buttons and the keyboard.
+TEST_F(TarvoFXAppTest, EveryWindowShapeKeepsTheWholeEditorInside) {
+  for (bool resized : {false, true}) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(shapeName(shape) + (resized ? " resized" : " built"));
+      if (resized) {
+        start(1024, 768);
+        frame();
+        app->mainThreadRunner.pollMainThreadQueue();
+        resize(shape.w, shape.h);
+        app->resized();
+      } else {
+        start(shape.w, shape.h);
+      }
+      const float W = float(shape.w), H = float(shape.h);
+      std::vector<Layer*> controls{app->sliders,      app->sceneSelector, app->presetsSection,
+                                   app->holdClear,    app->xyButton,      app->orderButton,
+                                   app->volumeSlider, app->presetLabel,   app->title,
+                                   app->cog,          app->logo,          app->keyboard,
+                                   app->micButton,    app->demoButton,    app->bg};
+      if (app->sceneLabel->visible) controls.push_back(app->sceneLabel);
+      for (Layer* layer : controls) {
+        const Rectf r = onSurface(layer);
+        EXPECT_GT(r.width, 1) << layer->name;
+        EXPECT_GT(r.height, 1) << layer->name;
+        EXPECT_GE(r.x, -1) << layer->name;
+        EXPECT_GE(r.y, -1) << layer->name;
+        EXPECT_LE(r.x + r.width, W + 1) << layer->name;
+        EXPECT_LE(r.y + r.height, H + 1) << layer->name;
+      }
+      for (Layer* layer : app->bg->children) {
+        if (layer->visible) {
+          EXPECT_TRUE(insideParent(layer)) << layer->name;
+        }
+      }
+      // Usable: the panel is no thin strip, the keyboard no sliver.
+      EXPECT_GE(app->bg->height, 0.3f * H);
+      EXPECT_GE(app->keyboard->height, 0.08f * H);
+      // The audio buttons sit in the band above the root, apart.
+      const Rectf demo = onSurface(app->demoButton), mic = onSurface(app->micButton);
+      EXPECT_LE(demo.y + demo.height, app->root->y + 1);
+      EXPECT_LE(demo.x + demo.width, mic.x);
+      // The keyboard lies below the root.
+      EXPECT_GE(onSurface(app->keyboard).y, app->root->y + app->root->height - 1);
+
+      frame(resized ? "" : "TarvoFXApp_shape_" + shapeName(shape));
+      testsupport::GLSurface& s = pixels();
+      // The notice is drawn whole: no light pixel on the top row or in the
+      // side margins of the band above the root.
+      const int P = app->global.padding;
+      int lit = 0, cut = 0;
+      for (int y = 0; y < int(app->root->y); ++y) {
+        for (int x = 0; x < shape.w; ++x) {
+          const bool light = s.at(x, y).r > 150 && s.at(x, y).g > 150;
+          const bool inButton = demo.inside(float(x), float(y)) || mic.inside(float(x), float(y));
+          if (!light || inButton) continue;
+          ++lit;
+          if (y == 0 || x < P / 2 || x >= shape.w - P / 2) ++cut;
+        }
+      }
+      EXPECT_GT(lit, 50);
+      EXPECT_EQ(cut, 0);
+    }
+  }
+}
+
+// The XY pad is centred on the window like the other pop-ups, and inside it.
+TEST_F(TarvoFXAppTest, XYPadIsCentredAtEveryShape) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shapeName(shape));
+    start(shape.w, shape.h);
+    engine->isRunning = [] { return false; };
+    app->xyButton->onRelease();
+    ASSERT_TRUE(app->xyModal->visible);
+    const Rectf pad = onSurface(app->xyModal->fader);
+    EXPECT_NEAR(pad.x + pad.width / 2, shape.w / 2.0f, 1);
+    EXPECT_NEAR(pad.y + pad.height / 2, shape.h / 2.0f, 1);
+    EXPECT_GE(pad.y, 0);
+    EXPECT_LE(pad.y + pad.height, float(shape.h));
+    tap(app->keyboard);  // under the pad's dimming: closes the pad only
+    EXPECT_FALSE(app->xyModal->visible);
+    MidiMessage note;
+    EXPECT_FALSE(app->midiQueue.try_dequeue(note));
+    tap(app->presetsSection);
+    ASSERT_NE(app->presetModal, nullptr);
+    const Rectf browser = onSurface(app->presetModal);
+    EXPECT_NEAR(browser.x + browser.width / 2, shape.w / 2.0f, 1);
+    EXPECT_NEAR(browser.y + browser.height / 2, shape.h / 2.0f, 1);
+    if (shape.w == 1280 || shape.w == 768) {
+      app->presetModal->close();
+      app->xyButton->onRelease();
+      frame("TarvoFXApp_xy_" + shapeName(shape));
+    }
+  }
+}
+
+// A pop-up dims the whole window and blocks everything under it: the
+// keyboard and the audio buttons do not react, and a tap there only closes
+// the pop-up.
+TEST_F(TarvoFXAppTest, PopUpsDimAndBlockTheWholeWindow) {
+  start(1600, 1000);
+  frame();
+  const Rectf key = onSurface(app->keyboard);
+  const glm::vec2 keyPoint(key.x + key.width * 0.03f, key.y + key.height * 0.9f);
+  const testsupport::Rgba keyBefore = pixels().at(int(keyPoint.x), int(keyPoint.y));
+  // The keyboard plays without a pop-up.
+  app->root->_touchDown(keyPoint.x, keyPoint.y, 1);
+  app->root->_touchUp(keyPoint.x, keyPoint.y, 1);
+  MidiMessage m;
+  ASSERT_TRUE(app->midiQueue.try_dequeue(m));
+  while (app->midiQueue.try_dequeue(m)) {
+  }
+
+  tap(app->cog);
+  ASSERT_TRUE(app->settingsModal->visible);
+  const Rectf dim = onSurface(app->settingsModal->underlay);
+  EXPECT_EQ(dim.x, 0);
+  EXPECT_EQ(dim.y, 0);
+  EXPECT_EQ(dim.width, 1600);
+  EXPECT_EQ(dim.height, 1000);
+  frame("TarvoFXApp_popup_dims_window");
+  const testsupport::Rgba keyDimmed = pixels().at(int(keyPoint.x), int(keyPoint.y));
+  EXPECT_LT(keyDimmed.r + 10, keyBefore.r);
+  const testsupport::Rgba corner = pixels().at(1, 1);
+  EXPECT_LT(corner.r, 0x1D);
+
+  app->root->_touchDown(keyPoint.x, keyPoint.y, 2);
+  app->root->_touchUp(keyPoint.x, keyPoint.y, 2);
+  EXPECT_FALSE(app->midiQueue.try_dequeue(m));
+  EXPECT_FALSE(app->settingsModal->visible);
+
+  app->xyButton->onRelease();
+  tap(app->demoButton);
+  EXPECT_FALSE(app->demoOn.load());
+  EXPECT_FALSE(app->demoButton->on);
+  EXPECT_FALSE(app->xyModal->visible);
+}
+
+// After a resize the audio buttons' faces are drawn at their new places.
+TEST_F(TarvoFXAppTest, AudioButtonFacesFollowAResize) {
+  start(1024, 768);
+  frame();
+  app->mainThreadRunner.pollMainThreadQueue();
+  const Rectf before = onSurface(app->demoButton);
+  resize(2000, 1000);
+  app->resized();
+  frame("TarvoFXApp_resized_buttons");
+  const Rectf after = onSurface(app->demoButton);
+  ASSERT_FALSE(after.inside(before.x + before.width / 2, before.y + before.height / 2));
+  testsupport::GLSurface& s = pixels();
+  // The face's white outline crosses the left half of its bottom edge (the
+  // raised face sits up and left of its place).
+  const glm::vec2 shadow = app->global.shadowOffset;
+  bool outline = false;
+  const int x = int(after.x + after.width * 0.3f - shadow.x);
+  for (int y = int(after.y + after.height - shadow.y - 4); y <= int(after.y + after.height + 2); ++y)
+    outline = outline || s.at(x, y).r > 200;
+  EXPECT_TRUE(outline);
+}
+
+// A pop-up that is up when the window changes shape follows it: centred on
+// the new window, its dimming over the whole of it.
+TEST_F(TarvoFXAppTest, AnOpenPopUpFollowsAResize) {
+  start(1024, 768);
+  app->mainThreadRunner.pollMainThreadQueue();
+  engine->isRunning = [] { return false; };
+  app->xyButton->onRelease();
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shapeName(shape));
+    resize(shape.w, shape.h);
+    app->resized();
+    ASSERT_TRUE(app->xyModal->visible);
+    const Rectf pad = onSurface(app->xyModal->fader);
+    EXPECT_NEAR(pad.x + pad.width / 2, shape.w / 2.0f, 1);
+    EXPECT_NEAR(pad.y + pad.height / 2, shape.h / 2.0f, 1);
+    const Rectf dim = onSurface(app->xyModal->underlay);
+    EXPECT_NEAR(dim.x, 0, 1e-3);
+    EXPECT_NEAR(dim.y, 0, 1e-3);
+    EXPECT_EQ(dim.width, float(shape.w));
+    EXPECT_EQ(dim.height, float(shape.h));
+  }
+  frame("TarvoFXApp_xy_after_resize");
 }

@@ -20,6 +20,7 @@
 #include "framework/ui/App.h"
 #include "framework/ui/RootLayer.h"
 #include "framework/ui/ScrollingList.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ScriptedAlertPresenter.h"
 #include "support/StreamCapture.h"
 #include "support/TempDataFolder.h"
@@ -32,12 +33,19 @@ using testsupport::ScriptedAlertPresenter;
 namespace {
 
 // A plug-in whose state is a text: serialize writes `state`, loading a
-// preset records the file's text.
+// preset records the file's text; a text starting with "bad" is refused, as
+// the engine refuses a damaged document.
 class TextPlugin : public Plugin {
  public:
   std::string getName() override { return "tarvofx"; }
   void serialize(std::vector<std::uint8_t>& out) override { out.assign(state.begin(), state.end()); }
   void deserialize(std::vector<std::uint8_t>& bytes) override { loaded.emplace_back(bytes.begin(), bytes.end()); }
+  bool loadFromFile(const std::string& path) override {
+    const bool read = Plugin::loadFromFile(path);
+    if (read && loaded.back().rfind("bad", 0) != 0) return true;
+    loaded.pop_back();
+    return false;
+  }
 
   std::string state = "current";
   std::vector<std::string> loaded;
@@ -506,4 +514,142 @@ TEST_F(PresetModalTest, Drawing) {
                                        [](testsupport::Rgba c) { return c.r > 200 && c.g > 200; }, x0, y0, x1,
                                        y1));
   EXPECT_NEAR(x0, left + 20 * g.pixelScale, 4);
+}
+
+// A preset the plug-in refuses is told over the list; the browser stays open
+// and no name is reported, so the preset field keeps the preset playing.
+TEST_F(PresetModalTest, ARefusedPresetIsToldAndNotReported) {
+  addUserPreset("broken", "bad bytes");
+  int done = 0;
+  browser->modalDone = [&done] { ++done; };
+  browser->show();
+  tapOption(1);
+  tapRow(0);  // "broken"
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_TRUE(plugin->loaded.empty());
+  EXPECT_TRUE(reported.empty());
+  EXPECT_TRUE(browser->visible);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(browser->message, "\"broken\" could not be loaded: its file is damaged or cannot be read");
+
+  // For a person to look at: the message over the foot of the list.
+  for (int i = 0; i < 12; ++i) app.root->_update();
+  g.clear(glm::vec4(0, 0, 0, 1));
+  app.root->_draw();
+  auto& px = pixels("preset-modal-message");
+  const ScrollingList& list = *browser->list;
+  // Inside the box's straight foot, below the text.
+  const int footY = int(browser->y + list.y + list.height - 4);
+  const int footX = int(browser->x + global.cornerRadius + 4);
+  const glm::vec4 pink = global.highlightColor;
+  EXPECT_TRUE(testsupport::nearColour(px.at(footX, footY), testsupport::rgba(pink.r, pink.g, pink.b), 14));
+
+  // The next action clears it; a good preset loads and closes.
+  tapRow(1);
+  EXPECT_EQ(browser->message, "");
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  EXPECT_EQ(reported, (Names{"mine 1"}));
+  EXPECT_FALSE(browser->visible);
+}
+
+// A folder that cannot be written is told as such for NEW, SAVE and DELETE,
+// without asking for another name, and nothing changes on disk.
+TEST_F(PresetModalTest, AFolderThatCannotBeWrittenIsTold) {
+  browser->show();
+  tapOption(1);
+  const std::string folder = store->getUserPresetDir();
+  const std::string prefix = "The presets folder cannot be written, so ";
+  {
+    testsupport::ReadOnlyFolder readOnly(folder);
+    LogCapture quiet;
+    tap(browser->newButton);
+    dialogs.tapTyping("Ok", "Night Drive");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(browser->visible);
+    EXPECT_EQ(browser->message.rfind(prefix + "\"Night Drive\" was not saved (" + folder, 0), 0u)
+        << browser->message;
+
+    tapRow(0);  // "mine 1"
+    tap(browser->saveButton);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(browser->message.rfind(prefix + "\"mine 1\" was not saved", 0), 0u) << browser->message;
+
+    tapRow(1);  // "mine 2"
+    tap(browser->deleteButton);
+    dialogs.tap("Ok");
+    EXPECT_EQ(browser->message.rfind(prefix + "\"mine 2\" was not deleted", 0), 0u)
+        << browser->message;
+  }
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(store->getUserPresetNames(), (Names{"mine 1", "mine 2", "zebra"}));
+  EXPECT_EQ(readText(userFile("mine 1")), "user mine 1");
+}
+
+// A delete that fails for another reason says so too.
+TEST_F(PresetModalTest, AFailedDeleteIsTold) {
+  browser->show();
+  tapOption(1);
+  tapRow(2);  // "zebra"
+  // The preset's file has become a folder with something in it.
+  fs::remove(userFile("zebra"));
+  fs::create_directories(userFile("zebra"));
+  std::ofstream(userFile("zebra") + "/inside") << "x";
+  tap(browser->deleteButton);
+  {
+    LogCapture quiet;
+    dialogs.tap("Ok");
+  }
+  EXPECT_EQ(browser->message.rfind("\"zebra\" could not be deleted: ", 0), 0u) << browser->message;
+  EXPECT_TRUE(fs::exists(userFile("zebra") + "/inside"));
+  EXPECT_TRUE(browser->visible);
+}
+
+// NEW names the state as typed before saving (and keeps that name); SAVE
+// over a user preset names the document as its file and gives the state
+// its own name back; a failed save gives it back too.
+TEST_F(PresetModalTest, SavedDocumentsAreNamedAsTheirFiles) {
+  std::string stateName = "Space";
+  std::vector<std::string> names;
+  browser->nameState = [&](const std::string& name) {
+    names.push_back(name);
+    std::string previous = stateName;
+    stateName = name;
+    plugin->state = "named " + name;
+    return previous;
+  };
+  browser->show();
+  tap(browser->newButton);
+  {
+    LogCapture quiet;
+    dialogs.tapTyping("Ok", "Night Drive");
+  }
+  EXPECT_EQ(readText(userFile("Night Drive")), "named Night Drive");
+  EXPECT_EQ(stateName, "Night Drive");
+  EXPECT_EQ(reported, (Names{"Night Drive"}));
+
+  browser->show();
+  tapOption(1);
+  tapRow(1);  // "mine 1"
+  {
+    LogCapture quiet;
+    tap(browser->saveButton);
+  }
+  EXPECT_EQ(readText(userFile("mine 1")), "named mine 1");
+  EXPECT_EQ(stateName, "Night Drive");
+
+  browser->show();
+  {
+    testsupport::ReadOnlyFolder readOnly(store->getUserPresetDir());
+    LogCapture quiet;
+    tap(browser->newButton);
+    dialogs.tapTyping("Ok", "Lost");
+  }
+  EXPECT_EQ(stateName, "Night Drive");
+  EXPECT_EQ(names, (Names{"Night Drive", "mine 1", "Night Drive", "Lost", "Night Drive"}));
 }

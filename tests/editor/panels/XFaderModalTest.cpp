@@ -314,3 +314,15 @@ TEST_F(XFaderModalTest, ASceneLetterGrowsThreefoldAndWhitensWithItsWeight) {
 }
 
 }  // namespace
+
+// A root that does not start at the surface's corner (the standalone
+// editor's): the pad is placed in the root's own space, centred on it, and
+// the dimming still covers the whole surface.
+TEST_F(XFaderModalTest, CentredOnARootAwayFromTheCorner) {
+  modal->close();
+  root->set(40, 100, 920, 400);
+  modal->show();
+  EXPECT_TRUE(rectIs(*modal, 230, 42, 460, 316));
+  const Underlay& dim = *modal->underlay;
+  EXPECT_TRUE(rectIs(dim, -40, -100, 1000, 600));
+}

@@ -11,14 +11,31 @@
 #include <sstream>
 
 #include "FakePlugin.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/StreamCapture.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using Failure = PresetManager::Failure;
 
 namespace {
+
+// A fake plug-in that refuses every document starting with "bad", as the
+// engine refuses a damaged preset: its state stays as it was.
+class PickyPlugin : public FakePlugin {
+ public:
+  bool loadFromFile(const std::string& path) override {
+    const bool read = FakePlugin::loadFromFile(path);
+    const std::string text = lastReceived();
+    if (!read || text.rfind("bad", 0) == 0) {
+      received.pop_back();
+      return false;
+    }
+    return true;
+  }
+};
 
 // A fake plug-in named "tarvofx" over a fresh documents folder and a data
 // folder; presets are files ending in ".tarvofxpreset".
@@ -240,4 +257,115 @@ TEST_F(PresetManagerTest, APresetRemovedBeforeLoadingReachesThePluginAsNoBytes) 
   testsupport::LogCapture quiet;
   EXPECT_FALSE(store().loadUserPreset(0));
   EXPECT_TRUE(plugin.received.empty());
+}
+
+// A document the plug-in refuses is a failed load: false, the store names
+// the reason, and the current preset stays the one really loaded.
+TEST_F(PresetManagerTest, ARefusedDocumentIsAFailedLoad) {
+  PickyPlugin picky;
+  data.add("factory-presets/Broken.tarvofxpreset", "bad factory");
+  data.add("factory-presets/Good.tarvofxpreset", "good factory");
+  fs::create_directories(presetsDir());
+  std::ofstream(userFile("damaged")) << "bad user";
+  std::ofstream(userFile("fine")) << "fine user";
+  PresetManager& s = *picky.getPresetManager();
+  testsupport::LogCapture log;
+  ASSERT_TRUE(s.loadUserPreset(1));
+  EXPECT_EQ(s.getCurrentPresetName(), "fine");
+  EXPECT_EQ(s.lastFailure, Failure::none);
+
+  EXPECT_FALSE(s.loadUserPreset(0));
+  EXPECT_EQ(s.lastFailure, Failure::refused);
+  EXPECT_EQ(s.getCurrentPresetName(), "fine");
+  EXPECT_FALSE(s.loadFactoryPreset(0));
+  EXPECT_EQ(s.lastFailure, Failure::refused);
+  EXPECT_EQ(s.getCurrentPresetName(), "fine");
+  EXPECT_EQ(picky.lastReceived(), "fine user");
+  EXPECT_NE(log.text().find("[error] Preset damaged could not be loaded"), std::string::npos);
+
+  ASSERT_TRUE(s.loadFactoryPreset(1));
+  EXPECT_EQ(s.getCurrentPresetName(), "Good");
+  EXPECT_EQ(s.lastFailure, Failure::none);
+}
+
+// A file that cannot be read at all (here a folder under a preset's name) is
+// a failed load even for a plug-in that takes any bytes.
+TEST_F(PresetManagerTest, AnUnreadablePresetIsAFailedLoad) {
+  fs::create_directories(presetsDir() + "/folder.tarvofxpreset");
+  testsupport::StreamCapture out(1);
+  testsupport::LogCapture quiet;
+  ASSERT_EQ(store().getUserPresetNames(), (Names{"folder"}));
+  EXPECT_FALSE(store().loadUserPreset(0));
+  EXPECT_EQ(store().lastFailure, Failure::refused);
+  EXPECT_EQ(store().getCurrentPresetName(), "");
+}
+
+// A folder that may not be written (even by root) fails saves and deletes
+// with that reason, and leaves every file as it was.
+TEST_F(PresetManagerTest, AReadOnlyFolderFailsSavesAndDeletesWithThatReason) {
+  putUserFile("kept.tarvofxpreset", "kept");
+  plugin.setState("new");
+  testsupport::LogCapture quiet;
+  {
+    testsupport::ReadOnlyFolder readOnly(presetsDir());
+    EXPECT_FALSE(store().savePreset("fresh"));
+    EXPECT_EQ(store().lastFailure, Failure::folderNotWritable);
+    EXPECT_FALSE(store().lastFailureDetail.empty());
+    EXPECT_FALSE(store().savePreset("kept"));
+    EXPECT_EQ(store().lastFailure, Failure::folderNotWritable);
+    EXPECT_FALSE(store().deleteUserPreset(0, "kept"));
+    EXPECT_EQ(store().lastFailure, Failure::folderNotWritable);
+    EXPECT_FALSE(store().deleteUserPreset(0));
+    EXPECT_EQ(store().lastFailure, Failure::folderNotWritable);
+  }
+  EXPECT_EQ(read(userFile("kept")), "kept");
+  EXPECT_EQ(docsTree(), (std::set<std::string>{"tarvofx", "tarvofx/presets",
+                                               "tarvofx/presets/kept.tarvofxpreset"}));
+  // Writable again: both work and clear the failure.
+  EXPECT_TRUE(store().savePreset("fresh"));
+  EXPECT_EQ(store().lastFailure, Failure::none);
+  EXPECT_TRUE(store().deleteUserPreset(0, "fresh"));
+  EXPECT_EQ(store().lastFailure, Failure::none);
+}
+
+// The other reasons: a folder that cannot be made, a file that cannot be
+// written whole, a name refused, a preset gone.
+TEST_F(PresetManagerTest, FailuresNameTheirReason) {
+  testsupport::LogCapture quiet;
+  plugin.setState("x");
+  // A file where the plug-in's documents folder should be.
+  std::ofstream(docs.path() + "/tarvofx") << "in the way";
+  EXPECT_FALSE(store().savePreset("a"));
+  EXPECT_EQ(store().lastFailure, Failure::folderNotWritable);
+  EXPECT_EQ(store().lastFailureDetail,
+            std::error_code(ENOTDIR, std::generic_category()).message());
+  fs::remove(docs.path() + "/tarvofx");
+
+  EXPECT_FALSE(store().savePreset("a/b"));
+  EXPECT_EQ(store().lastFailure, Failure::invalidName);
+  EXPECT_FALSE(store().deleteUserPreset(3));
+  EXPECT_EQ(store().lastFailure, Failure::noSuchPreset);
+  EXPECT_FALSE(store().loadUserPreset(0));
+  EXPECT_EQ(store().lastFailure, Failure::noSuchPreset);
+}
+
+TEST_F(PresetManagerTest, AWriteCutShortIsAWriteFailure) {
+  plugin.state.assign(64 * 1024, 'x');
+  ASSERT_TRUE(store().ensureUserPresetDir());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool ok;
+  {
+    testsupport::LogCapture quiet;
+    ok = store().savePreset("big");
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(store().lastFailure, Failure::writeFailed);
+  EXPECT_EQ(store().lastFailureDetail, std::error_code(EFBIG, std::generic_category()).message());
 }
