@@ -111,6 +111,9 @@ class TarvoFXApp : public PluginEditor {
 #endif
 
  private:
+  // A scene the host selected, on whatever thread it writes parameters (the
+  // audio thread in a plug-in); the selector shows it at the next update.
+  std::atomic<int> hostScene{-1};
   std::array<int, 16> queuedOrder{};
   bool orderQueued = false;  // queuedOrder waits for the audio thread
   void bindCallbacks();

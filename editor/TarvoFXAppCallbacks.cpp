@@ -83,7 +83,7 @@ void TarvoFXApp::bindCallbacks() {
   engine->presetLoaded = [this](std::array<int, 16> order, std::string name, bool holding,
                                 int scene) { onPresetLoaded(order, name, holding, scene); };
   engine->sceneChanged = [this](int s) {
-    if (s <= 7) sceneSelector->selected = s;
+    if (s >= 0 && s <= 7) hostScene.store(s, std::memory_order_relaxed);
   };
   sceneSelector->onChange = [this](int s) {
     setEngineScene(s);
@@ -115,6 +115,8 @@ void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {
 }
 
 void TarvoFXApp::update() {
+  const int scene = hostScene.exchange(-1, std::memory_order_relaxed);
+  if (scene >= 0) sceneSelector->selected = scene;
   if (orderQueued && !engine->orderPending.load(std::memory_order_acquire)) {
     handOverOrder(queuedOrder);
   }

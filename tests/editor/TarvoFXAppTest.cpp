@@ -266,10 +266,13 @@ TEST_F(TarvoFXAppTest, SceneChoiceGoesThroughTheEngine) {
   engine->isRunning = [] { return false; };
   app->sceneSelector->onChange(5);
   EXPECT_EQ(live().currScene, 5);
-  // The engine's own scene changes highlight the cell; the XY scene does not.
+  // The engine's own scene changes highlight the cell at the next update (the
+  // host may write them on the audio thread); the XY scene does not.
   engine->sceneChanged(4);
+  app->update();
   EXPECT_EQ(app->sceneSelector->selected, 4);
   engine->sceneChanged(8);
+  app->update();
   EXPECT_EQ(app->sceneSelector->selected, 4);
 }
 

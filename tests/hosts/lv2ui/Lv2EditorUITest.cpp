@@ -208,9 +208,10 @@ TEST_F(Lv2EditorUITest, HostPortChangesReachTheEditor) {
   EXPECT_FLOAT_EQ(ring->amount(), 0.8f);
   EXPECT_FLOAT_EQ(unit->getPlugin()->params[3]->value.load(), 0.8f);
 
-  // The host picks scene D: the scene selector shows it.
+  // The host picks scene D: the scene selector shows it from the next frame.
   const float scene = 3;
   ui.portEvent(18, sizeof scene, 0, &scene);
+  drawFrames(ui, 1);
   EXPECT_EQ(editorOf(ui).sceneSelector->selected, 3);
 
   // Out of range, not a number, another format or port: limited or ignored.
