@@ -2,6 +2,8 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 
 #include "hosts/auv3/LumoEffectAU.h"
+#include "hosts/auv3/Lv2Uris.h"
 #include "platform/audiounit/AudioFormat.h"
 
 namespace {
@@ -276,4 +279,26 @@ void Lv2Effect::run(std::uint32_t frames) {
     }
   }
   renderPiece(start, frames - start, first);
+}
+
+Lv2Effect::Urids Lv2Effect::Urids::mapAll(const std::function<std::uint32_t(const char* uri)>& id) {
+  Urids u;
+  u.atomBlank = id(LV2_ATOM__Blank);
+  u.atomObject = id(LV2_ATOM__Object);
+  u.atomSequence = id(LV2_ATOM__Sequence);
+  u.atomFloat = id(LV2_ATOM__Float);
+  u.atomDouble = id(LV2_ATOM__Double);
+  u.atomInt = id(LV2_ATOM__Int);
+  u.atomLong = id(LV2_ATOM__Long);
+  u.atomString = id(LV2_ATOM__String);
+  u.midiEvent = id(LV2_MIDI__MidiEvent);
+  u.timePosition = id(LV2_TIME__Position);
+  u.timeBar = id(LV2_TIME__bar);
+  u.timeBarBeat = id(LV2_TIME__barBeat);
+  u.timeBeat = id(LV2_TIME__beat);
+  u.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
+  u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
+  u.timeSpeed = id(LV2_TIME__speed);
+  u.stateDocument = id(lv2uris::kStateDocument);
+  return u;
 }

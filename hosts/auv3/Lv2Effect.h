@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,9 @@ class Lv2Effect {
     std::uint32_t timePosition = 0, timeBar = 0, timeBarBeat = 0, timeBeat = 0;
     std::uint32_t timeBeatsPerBar = 0, timeBeatsPerMinute = 0, timeSpeed = 0;
     std::uint32_t stateDocument = 0;
+
+    // Every URI above through the host's map (`id` returns 0 for none).
+    static Urids mapAll(const std::function<std::uint32_t(const char* uri)>& id);
   };
 
   // Main thread. Makes the unit and sets its busses to stereo at

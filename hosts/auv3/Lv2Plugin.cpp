@@ -28,24 +28,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
   // Without urid:map (a plain file renderer) the plug-in plays its ports
   // and audio; the atom port and the state, which need URIs, stay unused.
   auto id = [map](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
-  Lv2Effect::Urids u;
-  u.atomBlank = id(LV2_ATOM__Blank);
-  u.atomObject = id(LV2_ATOM__Object);
-  u.atomSequence = id(LV2_ATOM__Sequence);
-  u.atomFloat = id(LV2_ATOM__Float);
-  u.atomDouble = id(LV2_ATOM__Double);
-  u.atomInt = id(LV2_ATOM__Int);
-  u.atomLong = id(LV2_ATOM__Long);
-  u.atomString = id(LV2_ATOM__String);
-  u.midiEvent = id(LV2_MIDI__MidiEvent);
-  u.timePosition = id(LV2_TIME__Position);
-  u.timeBar = id(LV2_TIME__bar);
-  u.timeBarBeat = id(LV2_TIME__barBeat);
-  u.timeBeat = id(LV2_TIME__beat);
-  u.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
-  u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
-  u.timeSpeed = id(LV2_TIME__speed);
-  u.stateDocument = id(lv2uris::kStateDocument);
+  const Lv2Effect::Urids u = Lv2Effect::Urids::mapAll(id);
   try {
     return new Lv2Effect(sampleRate, u);
   } catch (const std::exception& e) {

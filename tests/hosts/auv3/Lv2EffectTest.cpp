@@ -25,24 +25,7 @@ class Lv2EffectTest : public ::testing::Test {
   Lv2EffectTest() {
     map.handle = this;
     map.map = [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2EffectTest*>(h)->id(uri); };
-    Lv2Effect::Urids& u = urids;
-    u.atomBlank = id(LV2_ATOM__Blank);
-    u.atomObject = id(LV2_ATOM__Object);
-    u.atomSequence = id(LV2_ATOM__Sequence);
-    u.atomFloat = id(LV2_ATOM__Float);
-    u.atomDouble = id(LV2_ATOM__Double);
-    u.atomInt = id(LV2_ATOM__Int);
-    u.atomLong = id(LV2_ATOM__Long);
-    u.atomString = id(LV2_ATOM__String);
-    u.midiEvent = id(LV2_MIDI__MidiEvent);
-    u.timePosition = id(LV2_TIME__Position);
-    u.timeBar = id(LV2_TIME__bar);
-    u.timeBarBeat = id(LV2_TIME__barBeat);
-    u.timeBeat = id(LV2_TIME__beat);
-    u.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
-    u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
-    u.timeSpeed = id(LV2_TIME__speed);
-    u.stateDocument = id(lv2uris::kStateDocument);
+    urids = Lv2Effect::Urids::mapAll([this](const char* uri) { return id(uri); });
     lv2_atom_forge_init(&forge, &map);
     effect = std::make_unique<Lv2Effect>(48000, urids);
     const auto& tree = effect->audioUnit()->parameterTree()->allParameters();
