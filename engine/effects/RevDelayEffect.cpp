@@ -34,23 +34,31 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
   if (frames == 0) return;
   const float a = amount();
   float* s = buffer.data();
+  if (a <= 0 && mix == 0) {
+    // At rest the sound passes untouched; only the recording and the segment
+    // clock move on, so a later segment still replays the recent past.
+    for (size_t f = 0; f < frames; ++f) {
+      recording[2 * writeFrame] = finiteOrZero(s[2 * f]);
+      recording[2 * writeFrame + 1] = finiteOrZero(s[2 * f + 1]);
+      if (countdown == 0) startSegment();
+      if (countdown >= 0) --countdown;
+      if (tailCount < kTailFrames) {
+        if (--tailFrame < 0) tailFrame += kRingFrames;
+        ++tailCount;
+      }
+      if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
+      if (--readFrame < 0) readFrame += kRingFrames;
+      if (++writeFrame >= kRingFrames) writeFrame = 0;
+    }
+    return;
+  }
   const float* rec = recording.data();
   for (size_t f = 0; f < frames; ++f) {
     float& left = s[2 * f];
     float& right = s[2 * f + 1];
     recording[2 * writeFrame] = finiteOrZero(left);
     recording[2 * writeFrame + 1] = finiteOrZero(right);
-    if (countdown == 0) {
-      const float cut = envelope(segmentPosition, segmentLength);
-      if (cut > 0) {
-        tailFrame = readFrame;
-        tailLevel = cut;
-        tailCount = 0;
-      }
-      segmentLength = nextSegmentLength;
-      readFrame = writeFrame;
-      segmentPosition = 0;
-    }
+    if (countdown == 0) startSegment();
     if (countdown >= 0) --countdown;
 
     if (a > 0) mix = std::min(1.0f, mix + 0.01f);
@@ -75,6 +83,18 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
     --readFrame;
     if (++writeFrame >= kRingFrames) writeFrame = 0;
   }
+}
+
+void RevDelayEffect::startSegment() {
+  const float cut = envelope(segmentPosition, segmentLength);
+  if (cut > 0) {
+    tailFrame = readFrame;
+    tailLevel = cut;
+    tailCount = 0;
+  }
+  segmentLength = nextSegmentLength;
+  readFrame = writeFrame;
+  segmentPosition = 0;
 }
 
 float RevDelayEffect::envelope(int position, int length) {

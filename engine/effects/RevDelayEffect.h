@@ -46,6 +46,9 @@ class RevDelayEffect : public ChainEffect {
   int tailCount = kTailFrames;
 
  private:
+  // A reversed segment starts with the frame just recorded; one still
+  // sounding becomes the fading tail.
+  void startSegment();
   // The segment's envelope at `position`: a swell up to length - 1000, then
   // a fade over the last 1000 frames.
   static float envelope(int position, int length);

@@ -169,3 +169,26 @@ TEST(RevDelayEffect, BlockSizeAndSegmentChangesDoNotClick) {
     }
   }
 }
+
+// At rest the sound passes untouched, but the recording goes on: switched on,
+// the first segment replays what was played while it rested.
+TEST(RevDelayEffect, RecordsWhileAtRest) {
+  AudioSettings s;
+  auto fx = std::make_unique<RevDelayEffect>(s, kReverse);
+  setAmount(s, kReverse, 0.0f);
+  const int frames = 8000;
+  const Signal noise = mtNoise(frames, 0.5f, 4);
+  fx->tick(5, 0, true);
+  EXPECT_TRUE(bitIdentical(render(*fx, noise, 512), noise));
+
+  setAmount(s, kReverse, 0.1f);  // 1-step segments: 5502 frames at 120 BPM, 44.1 kHz
+  const int length = 5502;
+  fx->tick(0, 0, true);
+  FloatBuffer block(2 * 3000);
+  fx->process(block);
+  for (int t = 1; t < 3000; ++t) {
+    const double mix = std::min(1.0, 0.01 * (t + 1));
+    const double want = 0.5 * envelope(t, length) * mix * noise[2 * (frames - t)];
+    ASSERT_NEAR(block[2 * t], want, 1e-5) << t;
+  }
+}
