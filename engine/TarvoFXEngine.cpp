@@ -241,17 +241,26 @@ void TarvoFXEngine::tickEffects(int frames) {
   // Position in sixteenths; a block that starts on one ticks at offset 0,
   // else the next one is ticked when it begins inside this block. Floor, not
   // truncation, so positions before zero count toward the next step as well.
+  //
+  // The host's beat position carries rounding: a step that falls exactly on
+  // a frame can come out a hair before or after it. Distances within
+  // kOnFrame of a whole frame are taken as that frame, so the step ticks on
+  // the same frame whatever the block size (a step that truly lies between
+  // frames ticks on the frame after it, as before).
+  constexpr double kOnFrame = 1e-4;
   const double s = beatPosition * 4.0;
   if (!std::isfinite(s)) return;
   const double whole = std::floor(s);
   const double fraction = s - whole;
+  const double sixteenth = 15.0 * static_cast<double>(settings.sampleRate) / clockTempo;
   int step = 0;
   int offset = 0;
-  if (fraction == 0.0) {
+  if (fraction == 0.0 || (std::isfinite(sixteenth) && fraction * sixteenth <= kOnFrame)) {
     step = stepInBar(whole);
   } else {
-    const double sixteenth = 15.0 * static_cast<double>(settings.sampleRate) / clockTempo;
-    const double distance = (1.0 - fraction) * sixteenth;
+    double distance = (1.0 - fraction) * sixteenth;
+    const double nearest = std::nearbyint(distance);
+    if (std::fabs(distance - nearest) <= kOnFrame) distance = nearest;
     if (!(distance < static_cast<double>(frames))) return;
     step = stepInBar(whole + 1.0);
     offset = static_cast<int>(distance);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/AudioSettings.h"
 
@@ -15,8 +16,11 @@ float CutterEffect::barFrames() const {
 }
 
 void CutterEffect::tick(int step, int offset, bool) {
-  const float bar = barFrames();
-  barPhase = step * 0.0625 - (bar > 0 ? offset / static_cast<double>(bar) : 0.0);
+  // The bar position is set on the step's own frame, inside process: the
+  // frames before it go on with the pattern they belong to, so the output
+  // is the same whether the step falls at the start of a block or inside one.
+  tickStep = step;
+  tickOffset = std::max(offset, 0);
 }
 
 void CutterEffect::process(FloatBuffer& buffer) {
@@ -24,6 +28,13 @@ void CutterEffect::process(FloatBuffer& buffer) {
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
   if (a <= 0) {
+    // The pattern stands still while the effect is off; a tick sets where it
+    // starts again.
+    if (tickOffset >= 0) {
+      const float bar = barFrames();
+      barPhase = tickStep * 0.0625 - (bar > 0 ? tickOffset / static_cast<double>(bar) : 0.0);
+      tickOffset = -1;
+    }
     if (gain < 1 && !buffer.empty()) {
       for (size_t f = 0; f < frames; ++f) {
         gain += 0.001f;
@@ -41,10 +52,13 @@ void CutterEffect::process(FloatBuffer& buffer) {
   if (buffer.size() < 2) return;
   const float bar = barFrames();
   const double advance = bar > 0 ? 1.0 / bar : 0.0;
+  const size_t tickFrame = tickOffset >= 0 ? static_cast<size_t>(tickOffset) : SIZE_MAX;
+  if (tickOffset >= 0)
+    tickOffset = tickFrame < frames ? -1 : static_cast<int>(tickFrame - frames);
   for (size_t f = 0; f < frames; ++f) {
-    // Position inside the current cut, 0..1. Floor, not truncation: before a
-    // step-0 tick inside the block the phase is negative, and those frames
-    // belong to the last cut of the previous bar.
+    if (f == tickFrame) barPhase = tickStep * 0.0625;
+    // Position inside the current cut, 0..1 (floor: a phase set while the
+    // effect was off can be negative, and belongs to the previous bar).
     const double cuts = barPhase * cutsPerBar;
     const double x = cuts - std::floor(cuts);
     double target;

@@ -25,6 +25,10 @@ class CutterEffect : public ChainEffect {
   double barPhase = 0;
   float gain = 0;
   float cutsPerBar = 32;
+  // The last tick not yet reached: its step, and frames from the start of
+  // the next block to it (-1: none).
+  int tickStep = 0;
+  int tickOffset = -1;
 
  private:
   // Frames per bar at the current tempo and rate; 0 when they are unusable.
