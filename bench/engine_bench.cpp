@@ -1,4 +1,5 @@
-// Cost of the effects engine per audio block at 48 kHz stereo, tempo 120 with
+// Cost of the effects engine per audio block (thread CPU time) at 48 kHz
+// stereo, and at 192 kHz in 64-frame blocks, tempo 120 with
 // the beat advancing every block, in three phases of at least 20 s of audio:
 //   on      every effect fully on (PITCH and VIBROFLANGE at 1, FILTER at 0.25)
 //           on noise at -12 dBFS plus a sine;
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -42,6 +44,14 @@ constexpr double kLeadInSeconds = 2.0;
 
 enum Phase { kAllOn = 0, kBackToRest = 1, kSilence = 2 };
 
+// Thread CPU time in seconds: time the scheduler gives other processes on a
+// loaded machine does not count.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 
 void setAmounts(TFXPreset& preset, bool on) {
   for (int k = 0; k < 8; ++k) {
@@ -53,8 +63,8 @@ void setAmounts(TFXPreset& preset, bool on) {
 // Feeds the engine block after block from the looping test signal.
 class Feeder {
  public:
-  Feeder(TarvoFXEngine& engine, int frames)
-      : engine(engine), frames(frames), in(static_cast<size_t>(frames) * 2), out(in.size()) {}
+  Feeder(TarvoFXEngine& engine, int frames, double rate)
+      : engine(engine), frames(frames), rate(rate), in(static_cast<size_t>(frames) * 2), out(in.size()) {}
 
   void block(bool silent) {
     const std::vector<float>& signal = testSignal();
@@ -64,11 +74,12 @@ class Feeder {
     }
     engine.beatPosition = beat;
     engine.process(in, out, 2);
-    beat += frames * kTempo / 60.0 / kRate;
+    beat += frames * kTempo / 60.0 / rate;
   }
 
   TarvoFXEngine& engine;
   int frames;
+  double rate;
   FloatBuffer in, out;
   size_t cursor = 0;
   double beat = 0;
@@ -77,33 +88,33 @@ class Feeder {
 void BM_EnginePhase(benchmark::State& state) {
   const Phase phase = static_cast<Phase>(state.range(0));
   const int frames = static_cast<int>(state.range(1));
+  const double rate = state.range(2) > 0 ? static_cast<double>(state.range(2)) : kRate;
   TarvoFXEngine engine;
   engine.tempo = kTempo;
-  engine.sampleRate = kRate;
+  engine.sampleRate = rate;
   engine.playing = true;
   engine.settings.preset.scenes[0].volume = 0.857f;
   setAmounts(engine.settings.preset, true);
-  Feeder feeder(engine, frames);
+  Feeder feeder(engine, frames, rate);
   testSignal();  // built before any block is timed
 
   if (phase != kAllOn) {
-    const long leadIn = static_cast<long>(std::ceil(kLeadInSeconds * kRate / frames));
+    const long leadIn = static_cast<long>(std::ceil(kLeadInSeconds * rate / frames));
     for (long b = 0; b < leadIn; ++b) feeder.block(false);
     if (phase == kBackToRest) setAmounts(engine.settings.preset, false);
   }
 
   // One benchmark iteration is the whole phase; every block is timed alone.
-  const size_t blocks = static_cast<size_t>(std::ceil(kPhaseSeconds * kRate / frames));
+  const size_t blocks = static_cast<size_t>(std::ceil(kPhaseSeconds * rate / frames));
   std::vector<double> micros;
   micros.reserve(blocks);
   for (auto _ : state) {
     micros.clear();
     double total = 0;
     for (size_t b = 0; b < blocks; ++b) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = threadSeconds();
       feeder.block(phase == kSilence);
-      const auto end = std::chrono::steady_clock::now();
-      const double seconds = std::chrono::duration<double>(end - start).count();
+      const double seconds = threadSeconds() - start;
       total += seconds;
       micros.push_back(seconds * 1e6);
     }
@@ -118,20 +129,21 @@ void BM_EnginePhase(benchmark::State& state) {
   const double mean = sum / static_cast<double>(micros.size());
   const size_t p99 = std::min(sorted.size() - 1,
                               static_cast<size_t>(std::ceil(0.99 * sorted.size())) - 1);
-  const double budget = frames / kRate * 1e6;
+  const double budget = frames / rate * 1e6;
   state.counters["mean_us"] = mean;
   state.counters["p99_us"] = sorted[p99];
   state.counters["max_us"] = sorted.back();
   state.counters["budget_us"] = budget;
   state.counters["rt_factor"] = budget / mean;
-  state.counters["audio_s"] = static_cast<double>(micros.size()) * frames / kRate;
+  state.counters["audio_s"] = static_cast<double>(micros.size()) * frames / rate;
   static const char* names[] = {"all effects on", "back to rest (fades included)",
                                 "silence, all effects on"};
   state.SetLabel(names[phase]);
 }
 
 void phaseArgs(benchmark::internal::Benchmark* b, Phase phase) {
-  for (int frames : {256, 64, 1024}) b->Args({phase, frames});
+  for (int frames : {256, 64, 1024}) b->Args({phase, frames, 48000});
+  b->Args({phase, 64, 192000});
 }
 
 // Flush-to-zero and denormals-are-zero, as the engine sets them for a block.
@@ -163,7 +175,7 @@ void BM_Effect(benchmark::State& state) {
   const double sixteenth = 15.0 * kRate / kTempo;
   double untilTick = 0;
   long step = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (auto _ : state) {
     std::copy(signal.begin() + static_cast<long>(cursor),
               signal.begin() + static_cast<long>(cursor + buffer.size()), buffer.begin());
@@ -177,8 +189,7 @@ void BM_Effect(benchmark::State& state) {
     effect.process(buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double elapsed = threadSeconds() - start;
   const double perBlock = elapsed / static_cast<double>(state.iterations()) * 1e6;
   state.counters["block_us"] = perBlock;
   state.counters["budget_pct"] = 100.0 * perBlock / (frames / kRate * 1e6);
@@ -188,19 +199,19 @@ void BM_Effect(benchmark::State& state) {
 
 BENCHMARK(BM_EnginePhase)
     ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kAllOn); })
-    ->ArgNames({"phase", "frames"})
+    ->ArgNames({"phase", "frames", "rate"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePhase)
     ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kBackToRest); })
-    ->ArgNames({"phase", "frames"})
+    ->ArgNames({"phase", "frames", "rate"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePhase)
     ->Apply([](benchmark::internal::Benchmark* b) { phaseArgs(b, kSilence); })
-    ->ArgNames({"phase", "frames"})
+    ->ArgNames({"phase", "frames", "rate"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

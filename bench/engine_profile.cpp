@@ -14,6 +14,13 @@
 //                                    (preemption on a loaded machine does not
 //                                    count); prints mean, p99 and maximum in
 //                                    microseconds.
+//   engine_profile --figures [runs]  the budget figures in thread CPU time:
+//                                    all effects on at 48 kHz / 256 frames
+//                                    and at 192 kHz / 64 frames (mean, p99),
+//                                    the engine at rest on its Init preset,
+//                                    and each effect alone fully on (mean per
+//                                    256-frame block); `runs` repetitions,
+//                                    one line of figures per run.
 //   engine_profile --hash            renders a fixed script (every effect
 //                                    swept through its range, switched on and
 //                                    off, mono and stereo blocks of several
@@ -62,7 +69,7 @@ void setAllOn(TFXPreset& preset) {
 }
 
 struct Feeder {
-  explicit Feeder(TarvoFXEngine& e) : engine(e) {}
+  explicit Feeder(TarvoFXEngine& e, double rate = kRate) : engine(e), rate(rate) {}
 
   void block(int frames, int channels, bool silent) {
     in.resize(static_cast<size_t>(frames * channels));
@@ -74,10 +81,11 @@ struct Feeder {
     }
     engine.beatPosition = beat;
     engine.process(in, out, channels);
-    beat += frames * kTempo / 60.0 / kRate;
+    beat += frames * kTempo / 60.0 / rate;
   }
 
   TarvoFXEngine& engine;
+  double rate;
   FloatBuffer in, out;
   size_t cursor = 0;
   double beat = 0;
@@ -176,6 +184,124 @@ std::uint64_t hashEffect(int number) {
   return hash.h;
 }
 
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+struct Spread {
+  double mean = 0, p99 = 0;
+};
+
+Spread spreadOf(std::vector<double>& micros) {
+  Spread s;
+  if (micros.empty()) return s;
+  double sum = 0;
+  for (double m : micros) sum += m;
+  std::sort(micros.begin(), micros.end());
+  const size_t p99 = std::min(micros.size() - 1,
+                              static_cast<size_t>(std::ceil(0.99 * micros.size())) - 1);
+  s.mean = sum / static_cast<double>(micros.size());
+  s.p99 = micros[p99];
+  return s;
+}
+
+// All effects on at `rate` in blocks of `frames`, each block timed alone;
+// 20 s of audio after 2 s of lead-in.
+Spread allOn(double rate, int frames) {
+  TarvoFXEngine engine;
+  prepare(engine);
+  engine.sampleRate = rate;
+  setAllOn(engine.settings.preset);
+  Feeder feeder(engine, rate);
+  const long leadIn = static_cast<long>(2.0 * rate / frames);
+  for (long b = 0; b < leadIn; ++b) feeder.block(frames, 2, false);
+  const long blocks = static_cast<long>(20.0 * rate / frames);
+  std::vector<double> micros;
+  micros.reserve(static_cast<size_t>(blocks));
+  for (long b = 0; b < blocks; ++b) {
+    const double t0 = threadMicros();
+    feeder.block(frames, 2, false);
+    micros.push_back(threadMicros() - t0);
+  }
+  return spreadOf(micros);
+}
+
+// The engine on its Init preset after the start-up fades, 256-frame blocks
+// timed in runs of 100 (a block at rest is too short to time alone).
+double atRest() {
+  TarvoFXEngine engine;
+  prepare(engine);
+  Feeder feeder(engine);
+  for (long b = 0; b < 400; ++b) feeder.block(kFrames, 2, false);
+  std::vector<double> micros;
+  for (int r = 0; r < 40; ++r) {
+    const double t0 = threadMicros();
+    for (int b = 0; b < 100; ++b) feeder.block(kFrames, 2, false);
+    micros.push_back((threadMicros() - t0) / 100.0);
+  }
+  return spreadOf(micros).mean;
+}
+
+// Effect `number` alone, fully on: the mean per 256-frame block, timed in
+// runs of 50 blocks, minus the cost of filling the block.
+double effectAlone(int number) {
+  AudioSettings settings;
+  settings.tempo = static_cast<float>(kTempo);
+  settings.sampleRate = static_cast<float>(kRate);
+  FXChain chain(settings);
+  for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
+  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
+  FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
+  size_t cursor = 0;
+  double untilTick = 0;
+  long step = 0;
+  runEffectBlocks(effect, buffer, 400, cursor, untilTick, step);
+  std::vector<double> micros;
+  for (int r = 0; r < 40; ++r) {
+    const double t0 = threadMicros();
+    runEffectBlocks(effect, buffer, 50, cursor, untilTick, step);
+    micros.push_back((threadMicros() - t0) / 50.0);
+  }
+  return spreadOf(micros).mean;
+}
+
+double fillAlone() {
+  FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
+  const std::vector<float>& signal = testSignal();
+  size_t cursor = 0;
+  const double t0 = threadMicros();
+  for (int b = 0; b < 2000; ++b)
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      buffer[i] = signal[cursor];
+      cursor = (cursor + 1) % signal.size();
+    }
+  const double per = (threadMicros() - t0) / 2000.0;
+  std::printf("%s", buffer[0] > 2.0f ? " " : "");  // keeps the loop
+  return per;
+}
+
+void printFigures(int runs) {
+  static const char* names[] = {"CRUSH",   "PITCH",  "COMB",    "RING",   "REVERB", "STUTTER",
+                                "GATE",    "FILTER", "CUTTER",  "REVERSE", "DUB",   "TDELAY",
+                                "TALKBOX", "VIBRO",  "DIRTY",   "COMP"};
+  std::printf("%-4s %9s %9s %9s %9s %7s", "run", "on_mean", "on_p99", "192k_mean", "192k_p99", "rest");
+  for (const char* n : names) std::printf(" %7s", n);
+  std::printf("\n");
+  for (int r = 0; r < runs; ++r) {
+    const Spread on = allOn(kRate, kFrames);
+    const Spread high = allOn(192000.0, 64);
+    const double rest = atRest();
+    const double fill = fillAlone();
+    std::printf("%-4d %9.1f %9.1f %9.1f %9.1f %7.2f", r + 1, on.mean, on.p99, high.mean, high.p99,
+                rest);
+    for (int i = 0; i < 16; ++i) std::printf(" %7.2f", std::max(0.0, effectAlone(i) - fill));
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +309,10 @@ int main(int argc, char** argv) {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
 #endif
   testSignal();
+  if (argc > 1 && std::strcmp(argv[1], "--figures") == 0) {
+    printFigures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--hash") == 0) {
     std::printf("engine %016llx\n", static_cast<unsigned long long>(hashEngine()));
     for (int i = 0; i < 16; ++i)
