@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/effects/FastMath.h"
+
 // Sine oscillator with a double-precision phase in radians.
 class Oscillator {
  public:
@@ -19,7 +21,7 @@ class Oscillator {
     if (phase >= twoPi) phase -= twoPi;
     // Only an absurd frequency steps more than a whole turn; keep the phase in range.
     if (!(phase >= 0.0 && phase < twoPi)) wrapPhase();
-    return static_cast<float>(std::sin(phase));
+    return fastmath::sinTurn(phase);
   }
 
   float frequency = 0;  // Hz

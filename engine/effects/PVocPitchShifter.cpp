@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "engine/effects/FastMath.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -112,7 +114,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     const float re = w[2 * k];
     const float im = w[2 * k + 1];
     double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
-    const double phase = std::atan2(im, re);  // float: the inputs are float
+    const double phase = fastmath::atan2f(im, re);  // float: the inputs are float
     double d = phase - lastPhase[k];
     lastPhase[k] = phase;
     d -= k * expct;
@@ -150,8 +152,10 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
     const float angle = static_cast<float>(p);
-    w[2 * k] = synMagn[k] * std::cos(angle);
-    w[2 * k + 1] = synMagn[k] * std::sin(angle);
+    float sine, cosine;
+    fastmath::sincosf(angle, sine, cosine);
+    w[2 * k] = synMagn[k] * cosine;
+    w[2 * k + 1] = synMagn[k] * sine;
   }
 
   RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/effects/FastMath.h"
 #include "framework/core/Helpers.h"
 
 namespace {
@@ -80,7 +81,7 @@ void VinylEffect::process(FloatBuffer& buffer) {
       levels[m] = std::max(core.envelope, kEnvelopeFloor);
     }
 
-    for (size_t i = 0; i < m; ++i) levels[i] = rms2db(levels[i]);
+    for (size_t i = 0; i < m; ++i) levels[i] = 20.0f * fastmath::log10f(levels[i]);
 
     for (size_t i = 0; i < m; ++i) {
       const float level = levels[i];
@@ -92,9 +93,9 @@ void VinylEffect::process(FloatBuffer& buffer) {
     }
 
     for (size_t i = 0; i < m; ++i) {
-      const float g = db2rms(levels[i]);
-      chunk[2 * i] = std::tanh(lks[i] * g);
-      chunk[2 * i + 1] = std::tanh(rks[i] * g);
+      const float g = fastmath::exp10f(levels[i] / 20.0f);
+      chunk[2 * i] = fastmath::tanhf(lks[i] * g);
+      chunk[2 * i + 1] = fastmath::tanhf(rks[i] * g);
     }
     if (faded) return;
   }

@@ -1,0 +1,184 @@
+#pragma once
+
+// Single-precision elementary functions for the per-sample loops, inline so
+// that loops over them can be unrolled and overlapped. Each is a range
+// reduction and a short polynomial (coefficients of the Cephes library), with
+// no call into the maths library. Measured bounds over the ranges the effects
+// use (tests/engine/effects/FastMathTest.cpp checks them against double
+// precision):
+//   expf          relative error below 3e-7 for results in the normal range
+//   exp10f        relative error below 5e-6 for |x| <= 30 (the rounding of
+//                 x ln 10 in float), below 5e-7 for |x| <= 2
+//   logf, log10f  error below 2e-7 + 2e-7 x |result|
+//   tanhf         absolute error below 3e-7
+//   atan2f        absolute error below 3e-7 rad
+//   sincosf       absolute error below 2e-7 for |x| <= 2 pi
+//   sinTurn       absolute error below 2e-7 for a double phase in 0..2 pi
+// Non-finite input gives a non-finite or limited result as the library
+// would (NaN in, NaN out); none of them writes errno or raises traps.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace fastmath {
+
+// e^x. Below -87.3 the result flushes to 0, above 88.7 it is +infinity.
+inline float expf(float x) {
+  if (!(x < 88.72f)) return x != x ? x : INFINITY;
+  if (x < -87.33f) return 0.0f;
+  const float n = std::nearbyint(x * 1.44269504088896341f);
+  float r = x - n * 0.693359375f;
+  r = r - n * -2.12194440e-4f;
+  const float z = r * r;
+  float p = 1.9875691500e-4f;
+  p = p * r + 1.3981999507e-3f;
+  p = p * r + 8.3334519073e-3f;
+  p = p * r + 4.1665795894e-2f;
+  p = p * r + 1.6666665459e-1f;
+  p = p * r + 5.0000001201e-1f;
+  p = p * z + r + 1.0f;
+  // n is within -126..128: scale in two halves so 2^n never overflows an exponent.
+  const int k = static_cast<int>(n);
+  const int k1 = k / 2;
+  const int k2 = k - k1;
+  const float s1 = std::bit_cast<float>(static_cast<std::uint32_t>(k1 + 127) << 23);
+  const float s2 = std::bit_cast<float>(static_cast<std::uint32_t>(k2 + 127) << 23);
+  return p * s1 * s2;
+}
+
+// 10^x.
+inline float exp10f(float x) { return expf(x * 2.30258509299404568f); }
+
+// Natural logarithm for x > 0 (normal or not); 0 gives -infinity, a negative
+// value or NaN gives NaN, +infinity gives +infinity.
+inline float logf(float x) {
+  if (!(x > 0.0f) || x == INFINITY) {
+    if (x == 0.0f) return -INFINITY;
+    return x == INFINITY ? x : NAN;
+  }
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  int e = 0;
+  if (bits < 0x00800000u) {  // subnormal: scale into the normal range
+    x *= 16777216.0f;
+    bits = std::bit_cast<std::uint32_t>(x);
+    e = -24;
+  }
+  e += static_cast<int>(bits >> 23) - 126;
+  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+  if (m < 0.707106781186547524f) {
+    e -= 1;
+    m = m + m - 1.0f;
+  } else {
+    m = m - 1.0f;
+  }
+  const float z = m * m;
+  float y = 7.0376836292e-2f;
+  y = y * m - 1.1514610310e-1f;
+  y = y * m + 1.1676998740e-1f;
+  y = y * m - 1.2420140846e-1f;
+  y = y * m + 1.4249322787e-1f;
+  y = y * m - 1.6668057665e-1f;
+  y = y * m + 2.0000714765e-1f;
+  y = y * m - 2.4999993993e-1f;
+  y = y * m + 3.3333331174e-1f;
+  y = y * m * z;
+  const float fe = static_cast<float>(e);
+  y += -2.12194440e-4f * fe;
+  y += -0.5f * z;
+  return m + y + 0.693359375f * fe;
+}
+
+inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
+
+// Hyperbolic tangent: 1 - 2 / (e^2|x| + 1) with the sign of x; beyond 9.1
+// the float result is 1.
+inline float tanhf(float x) {
+  const float a = std::fabs(x);
+  if (!(a < 9.1f)) return a == a ? std::copysign(1.0f, x) : x;
+  if (a < 0.0004f) return x;  // x^3 / 3 is below half an ulp of x
+  const float t = 1.0f - 2.0f / (expf(2.0f * a) + 1.0f);
+  return std::copysign(t, x);
+}
+
+// atan for 0 <= x (any size).
+inline float atanPositive(float x) {
+  float base = 0.0f;
+  if (x > 2.414213562373095f) {
+    base = 1.5707963267948966f;
+    x = -1.0f / x;
+  } else if (x > 0.4142135623730950f) {
+    base = 0.7853981633974483f;
+    x = (x - 1.0f) / (x + 1.0f);
+  }
+  const float z = x * x;
+  float p = 8.05374449538e-2f;
+  p = p * z - 1.38776856032e-1f;
+  p = p * z + 1.99777106478e-1f;
+  p = p * z - 3.33329491539e-1f;
+  return base + (p * z * x + x);
+}
+
+// atan2(y, x) in -pi..pi, with atan2's signs and zero cases for finite input.
+inline float atan2f(float y, float x) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::atan2(y, x);
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  float r;
+  if (ax == 0.0f && ay == 0.0f) {
+    r = 0.0f;
+  } else if (ay <= ax) {
+    r = atanPositive(ay / ax);
+  } else {
+    r = 1.5707963267948966f - atanPositive(ax / ay);
+  }
+  if (std::signbit(x)) r = 3.14159265358979323846f - r;
+  return std::copysign(r, y);
+}
+
+// sin and cos of r for |r| <= pi / 4.
+inline float sinSmall(float r) {
+  const float z = r * r;
+  float p = -1.9515295891e-4f;
+  p = p * z + 8.3321608736e-3f;
+  p = p * z - 1.6666654611e-1f;
+  return r + r * z * p;
+}
+inline float cosSmall(float r) {
+  const float z = r * r;
+  float p = 2.443315711809948e-5f;
+  p = p * z - 1.388731625493765e-3f;
+  p = p * z + 4.166664568298827e-2f;
+  return 1.0f - 0.5f * z + z * z * p;
+}
+
+// sin and cos of x, for |x| up to a few turns (the reduction keeps 2e-7 up
+// to |x| = 2 pi; beyond that the error grows with |x|).
+inline void sincosf(float x, float& s, float& c) {
+  const float q = std::nearbyint(x * 0.636619772367581343f);
+  float r = x - q * 1.5703125f;
+  r = r - q * 4.837512969970703125e-4f;
+  r = r - q * 7.54978995489188216e-8f;
+  const float sr = sinSmall(r), cr = cosSmall(r);
+  switch (static_cast<int>(q) & 3) {
+    case 0: s = sr; c = cr; break;
+    case 1: s = cr; c = -sr; break;
+    case 2: s = -sr; c = -cr; break;
+    default: s = -cr; c = sr; break;
+  }
+}
+
+// sin of a double-precision phase in radians (an oscillator's, 0..2 pi):
+// the reduction runs in double, the polynomial in float.
+inline float sinTurn(double phase) {
+  const double q = std::nearbyint(phase * (2.0 / std::numbers::pi));
+  const float r = static_cast<float>(phase - q * (std::numbers::pi / 2.0));
+  switch (static_cast<long long>(q) & 3) {
+    case 0: return sinSmall(r);
+    case 1: return cosSmall(r);
+    case 2: return -sinSmall(r);
+    default: return -cosSmall(r);
+  }
+}
+
+}  // namespace fastmath
