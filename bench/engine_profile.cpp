@@ -21,6 +21,8 @@
 //                                    and each effect alone fully on (mean per
 //                                    256-frame block); `runs` repetitions,
 //                                    one line of figures per run.
+//   engine_profile --rest [blocks]   the Init preset at rest (default 100000
+//                                    blocks), for profiling.
 //   engine_profile --hash            renders a fixed script (every effect
 //                                    swept through its range, switched on and
 //                                    off, mono and stereo blocks of several
@@ -311,6 +313,17 @@ int main(int argc, char** argv) {
   testSignal();
   if (argc > 1 && std::strcmp(argv[1], "--figures") == 0) {
     printFigures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--rest") == 0) {
+    // The Init preset at rest, for profiling: `blocks` 256-frame blocks.
+    const long blocks = argc > 2 ? std::atol(argv[2]) : 100000;
+    TarvoFXEngine engine;
+    prepare(engine);
+    Feeder feeder(engine);
+    profileBlocks([&] {
+      for (long b = 0; b < blocks; ++b) feeder.block(kFrames, 2, false);
+    });
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--hash") == 0) {

@@ -8,6 +8,8 @@ CombEffect::CombEffect(AudioSettings& settings, int index) : ChainEffect(setting
 std::string CombEffect::getName() { return "COMB"; }
 
 void CombEffect::Line::run(float* s, size_t frames) {
+  // Faded out and staying so: every frame would pass unchanged.
+  if (wet == 0.0f && wetTarget == 0.0f) return;
   float w = wet, g = gain, fb = feedback, sd = smoothedDelay, rp = readPosition;
   int wp = writePosition;
   const float wt = wetTarget, gt = gainTarget, ft = feedbackTarget;

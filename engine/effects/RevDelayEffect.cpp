@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
@@ -36,19 +37,19 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
   float* s = buffer.data();
   if (a <= 0 && mix == 0) {
     // At rest the sound passes untouched; only the recording and the segment
-    // clock move on, so a later segment still replays the recent past.
-    for (size_t f = 0; f < frames; ++f) {
-      recording[2 * writeFrame] = finiteOrZero(s[2 * f]);
-      recording[2 * writeFrame + 1] = finiteOrZero(s[2 * f + 1]);
-      if (countdown == 0) startSegment();
-      if (countdown >= 0) --countdown;
-      if (tailCount < kTailFrames) {
-        if (--tailFrame < 0) tailFrame += kRingFrames;
-        ++tailCount;
+    // clock move on, so a later segment still replays the recent past. Runs
+    // without a segment start are done in bulk.
+    size_t f = 0;
+    while (f < frames) {
+      if (countdown == 0) {
+        restFrame(s + 2 * f);
+        ++f;
+        continue;
       }
-      if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
-      if (--readFrame < 0) readFrame += kRingFrames;
-      if (++writeFrame >= kRingFrames) writeFrame = 0;
+      const size_t left = frames - f;
+      const size_t n = countdown > 0 ? std::min(left, static_cast<size_t>(countdown)) : left;
+      restRun(s + 2 * f, n);
+      f += n;
     }
     return;
   }
@@ -83,6 +84,50 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
     --readFrame;
     if (++writeFrame >= kRingFrames) writeFrame = 0;
   }
+}
+
+void RevDelayEffect::restFrame(const float* frame) {
+  recording[2 * writeFrame] = finiteOrZero(frame[0]);
+  recording[2 * writeFrame + 1] = finiteOrZero(frame[1]);
+  if (countdown == 0) startSegment();
+  if (countdown >= 0) --countdown;
+  if (tailCount < kTailFrames) {
+    if (--tailFrame < 0) tailFrame += kRingFrames;
+    ++tailCount;
+  }
+  if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
+  if (--readFrame < 0) readFrame += kRingFrames;
+  if (++writeFrame >= kRingFrames) writeFrame = 0;
+}
+
+void RevDelayEffect::restRun(const float* s, size_t n) {
+  // n frames at rest with no segment starting among them: what n calls of
+  // restFrame would do.
+  if (n == 0) return;
+  for (size_t f = 0; f < n;) {
+    const size_t room = static_cast<size_t>(kRingFrames - writeFrame);
+    const size_t m = std::min(room, n - f);
+    float* out = recording.data() + 2 * writeFrame;
+    const float* in = s + 2 * f;
+    for (size_t i = 0; i < 2 * m; ++i) out[i] = finiteOrZero(in[i]);
+    writeFrame += static_cast<std::int64_t>(m);
+    if (writeFrame >= kRingFrames) writeFrame = 0;
+    f += m;
+  }
+  if (countdown >= 0) countdown -= static_cast<int>(n);
+  const int tail = static_cast<int>(std::min<size_t>(n, static_cast<size_t>(std::max(0, kTailFrames - tailCount))));
+  if (tail > 0) {
+    tailFrame -= tail;
+    if (tailFrame < 0) tailFrame += kRingFrames;
+    tailCount += tail;
+  }
+  const std::int64_t limit = kSegmentPositionLimit;
+  segmentPosition = static_cast<int>(std::min<std::int64_t>(
+      limit, std::max<std::int64_t>(segmentPosition, static_cast<std::int64_t>(segmentPosition) + static_cast<std::int64_t>(n))));
+  const std::int64_t ring = kRingFrames;
+  std::int64_t r = (static_cast<std::int64_t>(readFrame) - static_cast<std::int64_t>(n)) % ring;
+  if (r < 0) r += ring;
+  readFrame = r;
 }
 
 void RevDelayEffect::startSegment() {

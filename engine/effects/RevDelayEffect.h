@@ -49,6 +49,9 @@ class RevDelayEffect : public ChainEffect {
   // A reversed segment starts with the frame just recorded; one still
   // sounding becomes the fading tail.
   void startSegment();
+  // One frame at rest, and a run of frames at rest with no segment start.
+  void restFrame(const float* frame);
+  void restRun(const float* s, size_t n);
   // The segment's envelope at `position`: a swell up to length - 1000, then
   // a fade over the last 1000 frames.
   static float envelope(int position, int length);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
@@ -41,6 +42,10 @@ void StutterEffect::process(FloatBuffer& buffer) {
   const int loop = loopLength(a);
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
+  if (!active && mix == 0.0f) {
+    restRun(s, frames, loop);
+    return;
+  }
   const float* rec = recording.data();
   for (size_t f = 0; f < frames; ++f) {
     float& left = s[2 * f];
@@ -82,5 +87,33 @@ void StutterEffect::process(FloatBuffer& buffer) {
         ++tailCount;
       }
     }
+  }
+}
+
+void StutterEffect::restRun(const float* s, size_t frames, int loop) {
+  // What the frame loop does while the loop is off and faded out: the sound
+  // passes unchanged, the recording and both positions move on.
+  for (size_t f = 0; f < frames && writePosition < kRecordFrames; ++f) {
+    ++writePosition;
+    if (writePosition >= 0 && writePosition < kRecordFrames) {
+      recording[2 * writePosition] = finiteOrZero(s[2 * f]);
+      recording[2 * writePosition + 1] = finiteOrZero(s[2 * f + 1]);
+    }
+  }
+  size_t remaining = frames;
+  while (remaining > 0) {
+    const int previous = playPosition;
+    if (previous >= loop) {  // the play position wraps on this frame
+      const int p = previous + 1;
+      framesSinceLoopStart = 0;
+      tailCount = 0;
+      tailPosition = p;
+      playPosition = p % loop;
+      --remaining;
+      continue;
+    }
+    const size_t k = std::min(remaining, static_cast<size_t>(static_cast<std::int64_t>(loop) - previous));
+    playPosition = previous + static_cast<int>(k);
+    remaining -= k;
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <array>
 
 #include "engine/effects/ChainEffect.h"
@@ -40,4 +42,6 @@ class StutterEffect : public ChainEffect {
   // Loop length for amount a at the current tempo and rate, in frames (at
   // least 1, at most kMaxLoopFrames).
   int loopLength(float a) const;
+  // The frame loop's work while the loop is off and faded out.
+  void restRun(const float* s, size_t frames, int loop);
 };
