@@ -74,6 +74,12 @@ struct Feeder {
   explicit Feeder(TarvoFXEngine& e, double rate = kRate) : engine(e), rate(rate) {}
 
   void block(int frames, int channels, bool silent) {
+    fill(frames, channels, silent);
+    run(frames, channels);
+  }
+
+  // The next input block, from the looping test signal.
+  void fill(int frames, int channels, bool silent) {
     in.resize(static_cast<size_t>(frames * channels));
     out.resize(in.size());
     const std::vector<float>& signal = testSignal();
@@ -81,6 +87,10 @@ struct Feeder {
       in[i] = silent ? 0.0f : signal[cursor];
       cursor = (cursor + 1) % signal.size();
     }
+  }
+
+  // The engine on the filled block.
+  void run(int frames, int channels) {
     engine.beatPosition = beat;
     engine.process(in, out, channels);
     beat += frames * kTempo / 60.0 / rate;
@@ -223,25 +233,37 @@ Spread allOn(double rate, int frames) {
   std::vector<double> micros;
   micros.reserve(static_cast<size_t>(blocks));
   for (long b = 0; b < blocks; ++b) {
+    feeder.fill(frames, 2, false);
     const double t0 = threadMicros();
-    feeder.block(frames, 2, false);
+    feeder.run(frames, 2);
     micros.push_back(threadMicros() - t0);
   }
   return spreadOf(micros);
 }
 
 // The engine on its Init preset after the start-up fades, 256-frame blocks
-// timed in runs of 100 (a block at rest is too short to time alone).
+// timed in runs of 100 (a block at rest is too short to time alone), the
+// input blocks made before each run.
 double atRest() {
   TarvoFXEngine engine;
   prepare(engine);
   Feeder feeder(engine);
   for (long b = 0; b < 400; ++b) feeder.block(kFrames, 2, false);
+  constexpr int kRun = 100;
+  std::vector<FloatBuffer> inputs(kRun);
   std::vector<double> micros;
   for (int r = 0; r < 40; ++r) {
+    for (FloatBuffer& in : inputs) {
+      feeder.fill(kFrames, 2, false);
+      in = feeder.in;
+    }
     const double t0 = threadMicros();
-    for (int b = 0; b < 100; ++b) feeder.block(kFrames, 2, false);
-    micros.push_back((threadMicros() - t0) / 100.0);
+    for (int b = 0; b < kRun; ++b) {
+      engine.beatPosition = feeder.beat;
+      engine.process(inputs[static_cast<size_t>(b)], feeder.out, 2);
+      feeder.beat += kFrames * kTempo / 60.0 / kRate;
+    }
+    micros.push_back((threadMicros() - t0) / kRun);
   }
   return spreadOf(micros).mean;
 }

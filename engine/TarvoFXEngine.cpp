@@ -290,19 +290,17 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   const size_t samples = frames * 2;
   if (workBuffer.size() != samples) workBuffer.resize(samples);
   {
+    // Branch-free, so the compiler can vectorise it.
     auto admit = [](float v) {
-      if (!std::isfinite(v)) return 0.0f;
-      return std::max(-kInputLimit, std::min(kInputLimit, v));
+      const float limited = std::min(kInputLimit, std::max(-kInputLimit, v));
+      return std::fabs(v) <= FLT_MAX ? limited : 0.0f;
     };
     float* work = workBuffer.data();
     const float* in = input.data();
-    for (size_t f = 0; f < frames; ++f) {
-      if (channels == 2) {
-        work[2 * f] = admit(in[2 * f]);
-        work[2 * f + 1] = admit(in[2 * f + 1]);
-      } else {
-        work[2 * f] = work[2 * f + 1] = admit(in[f]);
-      }
+    if (channels == 2) {
+      for (size_t i = 0; i < 2 * frames; ++i) work[i] = admit(in[i]);
+    } else {
+      for (size_t f = 0; f < frames; ++f) work[2 * f] = work[2 * f + 1] = admit(in[f]);
     }
   }
 
@@ -317,22 +315,36 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   const size_t available = std::min(frames, workBuffer.size() / 2);
   const float* work = workBuffer.data();
   float* out = output.data();
-  float level = settings.outputLevel;
   float g = gain;
-  for (size_t f = 0; f < available; ++f) {
-    g = static_cast<float>(static_cast<double>(g) * 0.99 + static_cast<double>(step));
-    float sample;
+  // The ramp runs frame by frame until it settles on a value it no longer
+  // leaves (its float fixed point); the rest of the block is a plain product.
+  size_t f = 0;
+  for (; f < available; ++f) {
+    const float next = static_cast<float>(static_cast<double>(g) * 0.99 + static_cast<double>(step));
+    if (next == g) break;
+    g = next;
     if (channels == 2) {
-      out[2 * f] = sample = work[2 * f] * g;
+      out[2 * f] = work[2 * f] * g;
       out[2 * f + 1] = work[2 * f + 1] * g;
     } else {
-      out[f] = sample = (work[2 * f] + work[2 * f + 1]) * 0.5f * g;
+      out[f] = (work[2 * f] + work[2 * f + 1]) * 0.5f * g;
     }
-    const float a = std::fabs(sample);
+  }
+  if (channels == 2) {
+    for (size_t i = 2 * f; i < 2 * available; ++i) out[i] = work[i] * g;
+  } else {
+    for (size_t i = f; i < available; ++i) out[i] = (work[2 * i] + work[2 * i + 1]) * 0.5f * g;
+  }
+  gain = g;
+
+  // The meter follows the left (or mono) output sample.
+  float level = settings.outputLevel;
+  const size_t stride = channels == 2 ? 2 : 1;
+  for (size_t i = 0; i < available; ++i) {
+    const float a = std::fabs(out[i * stride]);
     if (!std::isfinite(a)) continue;  // a faulty effect never freezes the meter
     const double l = level, d = a;
     level = static_cast<float>(l < d ? l * 0.991 + d * 0.009 : l * 0.9997 + d * 0.0003);
   }
-  gain = g;
   settings.outputLevel = level;
 }
