@@ -337,14 +337,15 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   }
   gain = g;
 
-  // The meter follows the left (or mono) output sample.
+  // The meter follows the left (or mono) output sample. It runs frame by
+  // frame, so in float: half the latency of the same step in double, and a
+  // display value needs no more.
   float level = settings.outputLevel;
   const size_t stride = channels == 2 ? 2 : 1;
   for (size_t i = 0; i < available; ++i) {
     const float a = std::fabs(out[i * stride]);
-    if (!std::isfinite(a)) continue;  // a faulty effect never freezes the meter
-    const double l = level, d = a;
-    level = static_cast<float>(l < d ? l * 0.991 + d * 0.009 : l * 0.9997 + d * 0.0003);
+    if (!(a <= FLT_MAX)) continue;  // a faulty effect never freezes the meter
+    level = level < a ? level * 0.991f + a * 0.009f : level * 0.9997f + a * 0.0003f;
   }
   settings.outputLevel = level;
 }
