@@ -182,8 +182,10 @@ TEST_F(HostCommandLineTest, TheOutputMayReplaceTheInput) {
 
 TEST_F(HostCommandLineTest, StateSavedByOneRunRestoresTheNext) {
   writeInput(0.05, 0.05);
-  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "COMB=0.45@10",
-                 "--param", "18=2", "--midi", "90,3c,64@5", "--save-state", file("a.state")}),
+  // No preroll: the scene change at frame 0 is then adopted with the next block.
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--preroll", "0", "--param",
+                 "COMB=0.45@10", "--param", "18=2", "--midi", "90,3c,64@5", "--save-state",
+                 file("a.state")}),
             0)
       << err.str();
   ASSERT_EQ(run({"--save-state", file("fresh.state")}), 0);
