@@ -35,7 +35,7 @@ const char* const kHostUsage =
     "  --float                  same as --format float\n"
     "  --tail SECONDS           render this much silence after the input (0 to 600)\n"
     "  --preroll SECONDS        silence rendered and dropped before the input, so the\n"
-    "                           plug-in's start-up fades are over (0 to 10, default 0.1)\n"
+    "                           plug-in's start-up fades are over (0 to 10, default 0.2)\n"
     "  --block FRAMES           frames per render call (1 to 4096, default 512)\n"
     "  --tempo BPM              host tempo (default 120)\n"
     "  --stopped                transport not moving\n"
@@ -65,7 +65,7 @@ struct Options {
   std::string plugin, in, out, loadState, saveState, userPreset, saveUserPreset, preset;
   std::optional<WavFormat::Encoding> format;
   bool stopped = false, listPresets = false, listParameters = false, help = false;
-  double tail = 0, tempo = 120, preroll = 0.1;
+  double tail = 0, tempo = 120, preroll = 0.2;
   std::uint32_t block = 512;
   std::vector<std::string> params, midi;
 };
@@ -403,8 +403,12 @@ class ProgressLine {
 std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, OfflineHost& host,
                                   WavWriter& writer, ProgressLine& progress) {
   const std::uint32_t channels = reader.format().channels;
-  // Whole render blocks, so the unit sees the same blocks however the file is cut.
-  const std::size_t chunk = std::max<std::size_t>(kChunkFrames / host.blockFrames, 1) * host.blockFrames;
+  // Whole render blocks, so the unit sees the same blocks however the file is cut;
+  // no more than the render needs.
+  const std::uint64_t total = reader.frames() + tailFrames;
+  const std::size_t block = host.blockFrames;
+  const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
+      std::max<std::size_t>(kChunkFrames / block, 1) * block, (total + block - 1) / block * block));
   std::vector<float> in(chunk * channels), out(chunk * channels);
   std::vector<float*> inputs(channels), outputs(channels);
   for (std::uint32_t c = 0; c < channels; ++c) {
@@ -413,7 +417,6 @@ std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, O
   }
   std::string error;
   std::uint64_t done = 0;
-  const std::uint64_t total = reader.frames() + tailFrames;
   while (done < total) {
     std::size_t got = 0;
     if (!reader.read(inputs.data(), chunk, got, error)) return failed(error);
