@@ -89,6 +89,11 @@ bool ReplacementFile::checkWritable(const std::string& path, std::string& error)
     return false;
   }
   struct stat st {};
+  // A chain of links that never ends at a file (a loop) is not replaced.
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = "cannot write " + path + ": " + std::strerror(ELOOP);
+    return false;
+  }
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       error = path + " exists and is not a regular file";
