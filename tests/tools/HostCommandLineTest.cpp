@@ -235,7 +235,8 @@ TEST_F(HostCommandLineTest, HelpPrintsTheOptions) {
   std::ostringstream o, e;
   EXPECT_EQ(runHost({"--help"}, o, e), 0);
   for (const char* option : {"--plugin", "--in", "--out", "--format", "--preset", "--user-preset",
-                             "--param", "--midi", "--load-state", "--save-state", "--tail", "--help"})
+                             "--param", "--midi", "--load-state", "--save-state", "--tail", "--preroll",
+                             "--help"})
     EXPECT_NE(o.str().find(option), std::string::npos) << option;
   EXPECT_EQ(e.str(), "");
 }
@@ -291,6 +292,7 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
       {{"--format", "mp3"}, 2, "bad or missing value for --format"},
       {{"--tempo", "nan"}, 2, "bad or missing value for --tempo"},
       {{"--tail", "-1"}, 2, "bad or missing value for --tail"},
+      {{"--preroll", "11"}, 2, "bad or missing value for --preroll"},
       {{"--block", "0"}, 2, "bad or missing value for --block"},
       {{"--preset", "0", "--load-state", file("a.state")}, 2, "give one"},
       {{"--bogus"}, 2, "unknown option --bogus"},
