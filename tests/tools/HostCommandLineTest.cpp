@@ -379,3 +379,31 @@ TEST_F(HostCommandLineTest, ShowsProgressWhenAsked) {
   ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("out.wav")}), 0) << err.str();
   EXPECT_EQ(err.str(), "");
 }
+
+// A bundle with the plug-in's DSP and its editor in separate libraries: the
+// host loads the one the manifest names as the plug-in's binary.
+TEST_F(HostCommandLineTest, LoadsTheBinaryTheBundlesManifestNames) {
+  const std::string copy = file("Split.lv2");
+  fs::copy(kPluginPath, copy, fs::copy_options::recursive);
+  std::string library;
+  for (const auto& entry : fs::directory_iterator(copy))
+    if (entry.path().extension() == ".so") library = entry.path().string();
+  ASSERT_FALSE(library.empty());
+  fs::rename(library, copy + "/the dsp.so");
+  writeBytes(copy + "/editor.so", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+  auto manifestNaming = [&](const std::string& binary) {
+    std::ofstream(copy + "/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+           "<urn:tarvofx:auv3>\n    a lv2:Plugin ;\n    ui:binary <editor.so> ;\n    lv2:binary <"
+        << binary << "> .\n";
+  };
+  manifestNaming("the%20dsp.so");
+  ASSERT_EQ(runHost({"--plugin", copy, "--list-parameters"}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("19 volume"), std::string::npos) << out.str();
+  manifestNaming("gone.so");
+  err.str("");
+  EXPECT_EQ(runHost({"--plugin", copy, "--list-parameters"}, out, err), 1);
+  EXPECT_EQ(err.str(), "tarvofx-host: " + copy + "/manifest.ttl names the plug-in binary " + copy +
+                           "/gone.so, which is not there\n");
+}
