@@ -141,6 +141,10 @@ std::optional<Failure> parse(const std::vector<std::string>& args, Options& o) {
     else if (a == "--param") ok = value(v) && (o.params.push_back(v), true);
     else if (a == "--midi") ok = value(v) && (o.midi.push_back(v), true);
     else return usage("unknown option " + a + " (see --help)");
+    if (!ok && a == "--save-user-preset" && !o.saveUserPreset.empty())
+      return usage("bad or missing value for --save-user-preset: \"" + o.saveUserPreset +
+                   "\" (a name is not empty, \".\" or \"..\", and holds no slash, backslash or "
+                   "control character)");
     if (!ok) return usage("bad or missing value for " + a + (v.empty() ? "" : ": " + v));
   }
   if (o.help) return std::nullopt;
@@ -483,6 +487,8 @@ std::optional<Failure> checkUserPreset(const std::string& folder, const std::str
     if (!S_ISREG(st.st_mode)) return failed("cannot save the user preset " + file + ": not a regular file");
     if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
       return failed("cannot save the user preset " + file + ": " + std::strerror(errno));
+  } else if (errno == ENAMETOOLONG) {
+    return failed("cannot save the user preset " + file + ": " + std::strerror(errno));
   }
   fs::path at = folder;
   while (::stat(at.c_str(), &st) != 0 && errno == ENOENT && at.has_relative_path() && at != at.parent_path())
