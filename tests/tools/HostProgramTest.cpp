@@ -280,15 +280,27 @@ TEST_F(HostProgramTest, AUserPresetThatCannotBeSavedStopsTheCommandBeforeItWrite
   writeSine("in.wav", 0.1);
   writeSine("out.wav", 0.05);
   const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav"));
-  // Where the plug-in keeps its user presets there is a file.
   const std::string presets = documents.path() + "/User Presets";
-  writeBytes(presets, {'x'});
-  const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
-                               file("a.state"), "--save-user-preset", "Mine"});
-  EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "tarvofx-host: cannot save the user preset in " + presets + ": Not a directory\n");
-  EXPECT_EQ(bytesOf(file("out.wav")), earlier);
-  EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
+  const std::string longName(250, 'p');  // 259 bytes with the extension
+  struct Case {
+    bool folderIsAFile;
+    std::string name, says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {true, "Mine", "cannot save the user preset in " + presets + ": Not a directory"},
+           {false, longName,
+            "cannot save the user preset " + presets + "/" + longName + ".aupreset: File name too long"}}) {
+    SCOPED_TRACE(c.says);
+    fs::remove_all(presets);
+    if (c.folderIsAFile) writeBytes(presets, {'x'});
+    else fs::create_directory(presets);
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
+                                 file("a.state"), "--save-user-preset", c.name});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "tarvofx-host: " + c.says + "\n");
+    EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
+  }
 }
 
 TEST_F(HostProgramTest, NoFileItWritesMayBeAnotherFileItNames) {
