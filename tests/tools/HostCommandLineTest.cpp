@@ -182,8 +182,10 @@ TEST_F(HostCommandLineTest, TheOutputMayReplaceTheInput) {
 
 TEST_F(HostCommandLineTest, StateSavedByOneRunRestoresTheNext) {
   writeInput(0.05, 0.05);
-  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "COMB=0.45@10",
-                 "--param", "18=2", "--midi", "90,3c,64@5", "--save-state", file("a.state")}),
+  // No preroll: the scene change at frame 0 is then adopted with the next block.
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("o.wav"), "--preroll", "0", "--param",
+                 "COMB=0.45@10", "--param", "18=2", "--midi", "90,3c,64@5", "--save-state",
+                 file("a.state")}),
             0)
       << err.str();
   ASSERT_EQ(run({"--save-state", file("fresh.state")}), 0);
@@ -233,7 +235,8 @@ TEST_F(HostCommandLineTest, HelpPrintsTheOptions) {
   std::ostringstream o, e;
   EXPECT_EQ(runHost({"--help"}, o, e), 0);
   for (const char* option : {"--plugin", "--in", "--out", "--format", "--preset", "--user-preset",
-                             "--param", "--midi", "--load-state", "--save-state", "--tail", "--help"})
+                             "--param", "--midi", "--load-state", "--save-state", "--tail", "--preroll",
+                             "--help"})
     EXPECT_NE(o.str().find(option), std::string::npos) << option;
   EXPECT_EQ(e.str(), "");
 }
@@ -289,6 +292,7 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
       {{"--format", "mp3"}, 2, "bad or missing value for --format"},
       {{"--tempo", "nan"}, 2, "bad or missing value for --tempo"},
       {{"--tail", "-1"}, 2, "bad or missing value for --tail"},
+      {{"--preroll", "11"}, 2, "bad or missing value for --preroll"},
       {{"--block", "0"}, 2, "bad or missing value for --block"},
       {{"--preset", "0", "--load-state", file("a.state")}, 2, "give one"},
       {{"--bogus"}, 2, "unknown option --bogus"},
@@ -374,4 +378,32 @@ TEST_F(HostCommandLineTest, ShowsProgressWhenAsked) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");  // the line is cleared at the end
   ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("out.wav")}), 0) << err.str();
   EXPECT_EQ(err.str(), "");
+}
+
+// A bundle with the plug-in's DSP and its editor in separate libraries: the
+// host loads the one the manifest names as the plug-in's binary.
+TEST_F(HostCommandLineTest, LoadsTheBinaryTheBundlesManifestNames) {
+  const std::string copy = file("Split.lv2");
+  fs::copy(kPluginPath, copy, fs::copy_options::recursive);
+  std::string library;
+  for (const auto& entry : fs::directory_iterator(copy))
+    if (entry.path().extension() == ".so") library = entry.path().string();
+  ASSERT_FALSE(library.empty());
+  fs::rename(library, copy + "/the dsp.so");
+  writeBytes(copy + "/editor.so", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+  auto manifestNaming = [&](const std::string& binary) {
+    std::ofstream(copy + "/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+           "<urn:tarvofx:auv3>\n    a lv2:Plugin ;\n    ui:binary <editor.so> ;\n    lv2:binary <"
+        << binary << "> .\n";
+  };
+  manifestNaming("the%20dsp.so");
+  ASSERT_EQ(runHost({"--plugin", copy, "--list-parameters"}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("19 volume"), std::string::npos) << out.str();
+  manifestNaming("gone.so");
+  err.str("");
+  EXPECT_EQ(runHost({"--plugin", copy, "--list-parameters"}, out, err), 1);
+  EXPECT_EQ(err.str(), "tarvofx-host: " + copy + "/manifest.ttl names the plug-in binary " + copy +
+                           "/gone.so, which is not there\n");
 }

@@ -1,8 +1,10 @@
 // The tarvofx-host program run as a separate process, as a person runs it:
-// its peak memory, and what a write that fails half-way leaves behind.
+// its peak memory; what a write that fails half-way, a signal, a file it may
+// not write or a damaged input leave behind; its standard descriptors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
 #include "support/TempFolder.h"
+#include "engine/TFXPreset.h"
+#include "platform/audiounit/StateArchive.h"
 #include "tools/tarvofx-host/WavFile.h"
 #include "tools/tarvofx-host/WavWriter.h"
 
@@ -24,9 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Outcome {
-  int exitCode = -1;
+  int exitCode = -1;  // 128 + the signal for a process a signal ended
+  int signal = 0;
   long peakKilobytes = 0;  // resident memory
-  std::string err;
+  std::string err, out;
 };
 
 std::string textOf(const std::string& path) {
@@ -34,43 +39,114 @@ std::string textOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::uint8_t> bytesOf(const std::string& path) {
+  const std::string text = textOf(path);
+  return {text.begin(), text.end()};
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> presetBytes(const std::string& name) {
+  TFXPreset preset(name);
+  std::vector<std::uint8_t> bytes;
+  preset.serialize(bytes);
+  return bytes;
+}
+
+// How the program is started.
+struct Launch {
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes, as a full disk would
+  std::vector<int> closed;               // standard descriptors closed
+  bool asOrdinaryUser = false;           // "nobody" when the test runs as root
+  enum class Output { file, full, closedPipe } output = Output::file;
+  int signalWhileWriting = 0;  // sent once the output's temporary holds some sound
+};
+
 class HostProgramTest : public ::testing::Test {
  protected:
   std::string file(const std::string& name) const { return folder.path() + "/" + name; }
 
-  // Runs the program with the plug-in; `fileSizeLimit` (bytes) as a full disk would.
-  Outcome run(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  // Runs the program with the plug-in.
+  Outcome run(std::vector<std::string> args, const Launch& launch = {}) {
     args.insert(args.begin(), {TARVOFX_HOST_PROGRAM, "--plugin", kPluginPath});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string errFile = file("stderr.txt");
+    const std::string errFile = file("stderr.txt"), outFile = file("stdout.txt");
+    int pipeEnds[2] = {-1, -1};
+    if (launch.output == Launch::Output::closedPipe) {
+      EXPECT_EQ(::pipe(pipeEnds), 0);
+      ::close(pipeEnds[0]);  // nobody will read
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int n = ::open("/dev/null", O_WRONLY);
-      ::dup2(n, 1);
+      const int o = launch.output == Launch::Output::full
+                        ? ::open("/dev/full", O_WRONLY)
+                        : launch.output == Launch::Output::closedPipe
+                              ? pipeEnds[1]
+                              : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(o, 1);
       ::dup2(e, 2);
-      // A write past the limit then fails with EFBIG instead of a signal.
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::close(o);
+      ::close(e);
+      for (const int fd : launch.closed) ::close(fd);
+      // As a shell starts a program: default signal handling, nothing blocked.
+      for (const int s : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+      if (launch.asOrdinaryUser && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(126);
       ::execv(argv[0], argv.data());
       ::_exit(127);
+    }
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    if (launch.signalWhileWriting != 0) {
+      // Up to a minute for the render to get going.
+      for (int i = 0; i < 6000 && !temporaryHolds(256 * 1024); ++i) ::usleep(10000);
+      EXPECT_TRUE(temporaryHolds(256 * 1024)) << "the render never started";
+      ::kill(pid, launch.signalWhileWriting);
     }
     Outcome outcome;
     int status = 0;
     rusage usage{};
     EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.err = textOf(errFile);
+    outcome.out = textOf(outFile);
     fs::remove(errFile);
+    fs::remove(outFile);
     return outcome;
   }
 
+  // Whether a hidden temporary file beside the output holds at least `bytes`.
+  bool temporaryHolds(std::uintmax_t bytes) const {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.path(), ec))
+      if (e.path().filename().string().starts_with(".") && e.is_regular_file(ec) &&
+          e.file_size(ec) >= bytes)
+        return true;
+    return false;
+  }
+
+  std::vector<std::string> filesHere() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   // A 16-bit stereo sine of `seconds`, written in blocks.
-  std::string writeSine(const std::string& name, double seconds) {
+  std::string writeSine(const std::string& name, double seconds, float level = 0.5f) {
     WavWriter writer;
     std::string error;
     EXPECT_TRUE(writer.open(file(name), WavFormat{WavFormat::Encoding::pcm16, 2, 48000}, error)) << error;
@@ -80,7 +156,7 @@ class HostProgramTest : public ::testing::Test {
     for (size_t at = 0; at < frames; at += 48000) {
       const size_t n = std::min<size_t>(48000, frames - at);
       for (size_t i = 0; i < n; ++i) {
-        left[i] = 0.5f * std::sin(static_cast<float>(at + i) * 0.05f);
+        left[i] = level * std::sin(static_cast<float>(at + i) * 0.05f);
         right[i] = -left[i];
       }
       EXPECT_TRUE(writer.write(channels, n, error)) << error;
@@ -113,7 +189,11 @@ TEST_F(HostProgramTest, AWriteThatFailsLeavesTheEarlierFileAsItWas) {
   writeSine("in.wav", 3);  // 576 kB of samples
   writeSine("out.wav", 0.5);
   const std::string earlier = textOf(file("out.wav"));
-  const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav")}, 200 * 1024);
+  // As a shell with `ulimit -f` starts it: the limit is a failed write, not
+  // the end of the process.
+  Launch limited;
+  limited.fileSizeLimit = 200 * 1024;
+  const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav")}, limited);
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err.rfind("tarvofx-host: cannot write " + file("out.wav") + ": File too large", 0), 0u)
       << outcome.err;
@@ -131,4 +211,282 @@ TEST_F(HostProgramTest, AWriteThatFailsLeavesTheEarlierFileAsItWas) {
   const auto audio = WavFile::read(file("out.wav"), error);
   ASSERT_TRUE(audio) << error;
   EXPECT_EQ(audio->frames(), 3u * 48000);
+}
+
+TEST_F(HostProgramTest, AFileTheUserMayNotWriteIsKept) {
+  writeSine("in.wav", 0.1);
+  // An ordinary user may make files here, and read the input.
+  fs::permissions(folder.path(), fs::perms::all);
+  const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
+  writeBytes(file("locked"), kept);
+  fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Launch user;
+  user.asOrdinaryUser = true;
+  for (const auto& option : {"--out", "--save-state"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
+    args.insert(args.end(), {option, file("locked")});
+    const Outcome outcome = run(args, user);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "tarvofx-host: cannot write " + file("locked") + ": Permission denied\n");
+    EXPECT_EQ(bytesOf(file("locked")), kept);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "locked"}));
+  }
+}
+
+TEST_F(HostProgramTest, ARenderEndedByASignalLeavesTheEarlierFilesAndNoTemporary) {
+  writeSine("in.wav", 1);
+  writeSine("out.wav", 0.5);
+  const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav")), state = {'s', 't'};
+  writeBytes(file("a.state"), state);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Launch launch;
+    launch.signalWhileWriting = signal;
+    // Ten minutes of tail: the signal comes long before the end.
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--tail", "600",
+                                 "--save-state", file("a.state")},
+                                launch);
+    EXPECT_EQ(outcome.signal, signal);
+    EXPECT_EQ(outcome.exitCode, 128 + signal);
+    EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    EXPECT_EQ(bytesOf(file("a.state")), state);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+  }
+}
+
+TEST_F(HostProgramTest, ClosedStandardDescriptorsNeverBecomeAFileItWrites) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  writeSine("in.wav", 0.1);
+  const std::vector<std::string> args = {"--preset", "Init", "--in", file("in.wav"), "--out",
+                                         file("out.wav"), "--save-state", file("a.state")};
+  ASSERT_EQ(run(args).exitCode, 0);
+  const std::vector<std::uint8_t> expected = bytesOf(file("a.state"));
+  ASSERT_TRUE(StateArchive::decode(expected));
+  const std::vector<std::uint8_t> sound = bytesOf(file("out.wav"));
+  for (const std::vector<int>& closed : std::vector<std::vector<int>>{{2}, {1}, {0, 1, 2}}) {
+    SCOPED_TRACE(closed.size());
+    fs::remove(file("a.state"));
+    fs::remove(file("out.wav"));
+    Launch launch;
+    launch.closed = closed;
+    EXPECT_EQ(run(args, launch).exitCode, 0);
+    EXPECT_EQ(bytesOf(file("a.state")), expected);
+    EXPECT_EQ(bytesOf(file("out.wav")), sound);
+  }
+}
+
+TEST_F(HostProgramTest, AUserPresetThatCannotBeSavedStopsTheCommandBeforeItWrites) {
+  writeSine("in.wav", 0.1);
+  writeSine("out.wav", 0.05);
+  const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav"));
+  const std::string presets = documents.path() + "/User Presets";
+  const std::string longName(250, 'p');  // 259 bytes with the extension
+  struct Case {
+    bool folderIsAFile;
+    std::string name, says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {true, "Mine", "cannot save the user preset in " + presets + ": Not a directory"},
+           {false, longName,
+            "cannot save the user preset " + presets + "/" + longName + ".aupreset: File name too long"}}) {
+    SCOPED_TRACE(c.says);
+    fs::remove_all(presets);
+    if (c.folderIsAFile) writeBytes(presets, {'x'});
+    else fs::create_directory(presets);
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
+                                 file("a.state"), "--save-user-preset", c.name});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "tarvofx-host: " + c.says + "\n");
+    EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
+  }
+}
+
+TEST_F(HostProgramTest, NoFileItWritesMayBeAnotherFileItNames) {
+  writeSine("in.wav", 0.1);
+  writeSine("out.wav", 0.05);
+  const std::vector<std::uint8_t> in = bytesOf(file("in.wav")), out = bytesOf(file("out.wav"));
+  fs::create_symlink("out.wav", file("alias.wav"));
+  fs::create_directory(documents.path() + "/User Presets");
+  const std::string preset = documents.path() + "/User Presets/Mine.aupreset";
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--out", file("out.wav"), "--save-state", file("out.wav")},
+            "--out and --save-state name the same file: " + file("out.wav")},
+           {{"--out", file("out.wav"), "--save-state", file("alias.wav")},
+            "--out and --save-state name the same file: " + file("alias.wav")},
+           {{"--out", file("o.wav"), "--save-state", file("in.wav")},
+            "--in and --save-state name the same file: " + file("in.wav")},
+           {{"--out", file("out.wav"), "--load-state", file("alias.wav")},
+            "--load-state and --out name the same file: " + file("out.wav")},
+           {{"--out", preset, "--save-user-preset", "Mine"},
+            "--out and --save-user-preset name the same file: " + preset}}) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"--in", file("in.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, "tarvofx-host: " + c.says + "\n");
+    EXPECT_EQ(bytesOf(file("in.wav")), in);
+    EXPECT_EQ(bytesOf(file("out.wav")), out);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"alias.wav", "in.wav", "out.wav"}));
+  }
+}
+
+// A data chunk shorter than its header says, or one whose size was never
+// set, gives the frames there are with one line saying so; none at all is
+// refused and the earlier output stays.
+TEST_F(HostProgramTest, CutShortOrUnsizedSoundDataIsRenderedAsFarAsItGoes) {
+  const WavFormat format{WavFormat::Encoding::pcm16, 2, 48000};
+  std::vector<std::uint8_t> earlier = {'e'};
+  struct Case {
+    std::uint32_t declared;  // bytes in the header
+    std::size_t present;     // frames after it
+    int code;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {4800 * 4, 1200, 0, "the data chunk ends early: 1200 frames of the 4800 its header declares"},
+           {0, 4800, 0, "the data chunk's size is not set; reading to the end of the file (4800 frames)"},
+           {0xFFFFFFFFu, 4800, 0, "the data chunk's size is not set; reading to the end of the file (4800 frames)"},
+           {4800 * 4, 0, 1, "no audio frames (the data chunk is empty)"},
+           {0, 0, 1, "no audio frames (the data chunk is empty)"}}) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::uint8_t> bytes = WavWriter::header(format, 4800 * 4, false, false);
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(c.declared >> (8 * i));
+    for (std::size_t i = 0; i < c.present * 4; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+    writeBytes(file("in.wav"), bytes);
+    writeBytes(file("out.wav"), earlier);
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--float"});
+    EXPECT_EQ(outcome.exitCode, c.code);
+    EXPECT_EQ(outcome.err, "tarvofx-host: " + (c.code == 0 ? "warning: " : std::string()) +
+                               file("in.wav") + ": " + c.says + "\n");
+    if (c.code == 0) {
+      std::string error;
+      const auto audio = WavFile::read(file("out.wav"), error);
+      ASSERT_TRUE(audio) << error;
+      EXPECT_EQ(audio->frames(), c.present);
+    } else {
+      EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    }
+  }
+}
+
+TEST_F(HostProgramTest, FindsTheFormatBehindThousandsOfOtherChunks) {
+  writeSine("plain.wav", 0.1);
+  const std::vector<std::uint8_t> plain = bytesOf(file("plain.wav"));
+  std::vector<std::uint8_t> bytes(plain.begin(), plain.begin() + 12);
+  for (int i = 0; i < 5000; ++i) bytes.insert(bytes.end(), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+  bytes.insert(bytes.end(), plain.begin() + 12, plain.end());
+  writeBytes(file("in.wav"), bytes);
+  const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav")});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  std::string error;
+  const auto audio = WavFile::read(file("out.wav"), error);
+  ASSERT_TRUE(audio) << error;
+  EXPECT_EQ(audio->frames(), 4800u);
+}
+
+TEST_F(HostProgramTest, ADanglingLinkGetsItsTargetAndNamesMayBeAsLongAsTheFolderTakes) {
+  writeSine("in.wav", 0.1);
+  fs::create_symlink("target.wav", file("link.wav"));
+  const std::string longName = std::string(251, 'n') + ".wav";  // 255 bytes
+  for (const std::string& out : {file("link.wav"), file(longName)}) {
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", out});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(file("link.wav")));
+  std::string error;
+  for (const std::string& name : {std::string("target.wav"), longName}) {
+    const auto audio = WavFile::read(file(name), error);
+    ASSERT_TRUE(audio) << name << ": " << error;
+    EXPECT_EQ(audio->frames(), 4800u);
+  }
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "link.wav", longName, "target.wav"}));
+}
+
+TEST_F(HostProgramTest, ClippedSamplesAreCountedInOneLineAtTheEnd) {
+  writeSine("in.wav", 0.5, 0.9);
+  // Volume 1 is +6 dB: the louder half of every wave is beyond full scale.
+  const std::vector<std::string> args = {"--in", file("in.wav"), "--param", "volume=1", "--out"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Outcome floats = run(with({file("float.wav"), "--float"}));
+  ASSERT_EQ(floats.exitCode, 0) << floats.err;
+  EXPECT_EQ(floats.err, "");
+  std::string error;
+  const auto loud = WavFile::read(file("float.wav"), error);
+  ASSERT_TRUE(loud) << error;
+  std::uint64_t beyond = 0;
+  for (const float s : loud->samples) {
+    const double code = std::nearbyint(static_cast<double>(s) * 32768.0);
+    beyond += code > 32767 || code < -32768;
+  }
+  ASSERT_GT(beyond, 1000u);
+  const Outcome pcm = run(with({file("pcm.wav")}));
+  ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+  EXPECT_EQ(pcm.err, "tarvofx-host: warning: " + std::to_string(beyond) + " samples clipped in " +
+                         file("pcm.wav") + " (beyond full scale; --format float keeps them)\n");
+}
+
+TEST_F(HostProgramTest, StandardOutputThatCannotBeWrittenFailsUnlessNobodyReadsIt) {
+  writeSine("in.wav", 0.1);
+  Launch full;
+  full.output = Launch::Output::full;
+  const Outcome listing = run({"--list-presets"}, full);
+  EXPECT_EQ(listing.exitCode, 1);
+  EXPECT_EQ(listing.err, "tarvofx-host: cannot write to standard output: No space left on device\n");
+
+  Launch closed;
+  closed.output = Launch::Output::closedPipe;
+  const Outcome render = run({"--in", file("in.wav"), "--out", file("out.wav")}, closed);
+  EXPECT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(render.err, "");
+  std::string error;
+  const auto audio = WavFile::read(file("out.wav"), error);
+  ASSERT_TRUE(audio) << error;
+  EXPECT_EQ(audio->frames(), 4800u);
+}
+
+TEST_F(HostProgramTest, ThePluginAloneIsAMistakeThatShowsTheOptions) {
+  const Outcome outcome = run({});
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(outcome.err.rfind("tarvofx-host: nothing to do: give --in and --out", 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find("\nusage: tarvofx-host --plugin"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(HostProgramTest, ParametersGoByNameOrPortSymbol) {
+  writeSine("in.wav", 0.2);
+  for (const std::string name : {"TEMPO DELAY", "tempo_delay"}) {
+    const Outcome outcome =
+        run({"--in", file("in.wav"), "--out", file(name + ".wav"), "--param", name + "=1@0"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  }
+  EXPECT_EQ(bytesOf(file("TEMPO DELAY.wav")), bytesOf(file("tempo_delay.wav")));
+  const Outcome wrong = run({"--in", file("in.wav"), "--out", file("o.wav"), "--param", "tempo-delay=1"});
+  EXPECT_EQ(wrong.exitCode, 2);
+}
+
+// With the start-up fades over before the sound begins, every effect at
+// rest and the volume at 0 dB, 16-bit sound comes out as it went in.
+TEST_F(HostProgramTest, InitAtUnityVolumeGivesTheInputBackAfterItsFirstFrame) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  writeSine("in.wav", 1, 0.9);
+  const Outcome outcome = run({"--preset", "Init", "--param", "volume=0.857142857", "--in",
+                               file("in.wav"), "--out", file("out.wav")});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  std::string error;
+  const auto in = WavFile::read(file("in.wav"), error), out = WavFile::read(file("out.wav"), error);
+  ASSERT_TRUE(in && out) << error;
+  ASSERT_EQ(out->samples.size(), in->samples.size());
+  for (size_t i = 2; i < in->samples.size(); ++i) ASSERT_EQ(out->samples[i], in->samples[i]) << "sample " << i;
 }

@@ -333,3 +333,63 @@ TEST(WavReader, ReadsInBlocksOfAnySize) {
   EXPECT_EQ(at, 1000u);
   EXPECT_EQ(reader.framesLeft(), 0u);
 }
+
+// The size a data chunk declares against the bytes behind it: 16-bit mono,
+// so two bytes a frame.
+TEST(WavReader, TakesTheFramesThereAreAndSaysWhenThatIsNotWhatTheHeaderDeclares) {
+  struct Case {
+    const char* form;  // RIFF or RF64 (with a ds64 chunk)
+    std::uint32_t declared;
+    std::uint64_t ds64Declared;
+    std::size_t present;  // bytes
+    std::uint64_t frames;
+    std::string warning;
+  };
+  const std::string unset = "the data chunk's size is not set; reading to the end of the file (";
+  for (const Case& c : std::vector<Case>{
+           {"RIFF", 200, 0, 200, 100, ""},
+           {"RIFF", 200, 0, 61, 30, "the data chunk ends early: 30 frames of the 100 its header declares"},
+           {"RIFF", 0, 0, 200, 100, unset + "100 frames)"},
+           {"RIFF", 0xFFFFFFFFu, 0, 200, 100, unset + "100 frames)"},
+           {"RIFF", 0, 0, 0, 0, ""},
+           {"RF64", 0xFFFFFFFFu, 200, 200, 100, ""},
+           {"RF64", 0xFFFFFFFFu, 400, 200, 100, "the data chunk ends early: 100 frames of the 200 its header declares"},
+           {"RF64", 0xFFFFFFFFu, 0, 200, 100, unset + "100 frames)"}}) {
+    SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.declared) + " " + std::to_string(c.present));
+    std::vector<std::uint8_t> b;
+    putText(b, c.form);
+    put32(b, 0xFFFFFFFFu);
+    putText(b, "WAVE");
+    if (std::string(c.form) == "RF64") {
+      putText(b, "ds64");
+      put32(b, 28);
+      put32(b, 0), put32(b, 0);  // RIFF size
+      put32(b, static_cast<std::uint32_t>(c.ds64Declared)), put32(b, 0);
+      put32(b, 0), put32(b, 0), put32(b, 0);  // frames, no table
+    }
+    chunk(b, "fmt ", plainFormat(1, 1, 16));
+    putText(b, "data");
+    put32(b, c.declared);
+    for (std::size_t i = 0; i < c.present; ++i) b.push_back(static_cast<std::uint8_t>(i));
+    WavReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.openMemory(b.data(), b.size(), error)) << error;
+    EXPECT_EQ(reader.frames(), c.frames);
+    EXPECT_EQ(reader.warning(), c.warning);
+  }
+}
+
+TEST(WavReader, LooksAsFarAsAMegabyteOfChunkHeadersForTheFormat) {
+  for (const auto& [chunks, found] : std::vector<std::pair<int, bool>>{{5000, true}, {140000, false}}) {
+    std::vector<std::uint8_t> body;
+    for (int i = 0; i < chunks; ++i) chunk(body, "JUNK", {});
+    chunk(body, "fmt ", plainFormat(1, 1, 16));
+    chunk(body, "data", {1, 0, 2, 0});
+    const std::vector<std::uint8_t> bytes = riff(body);
+    WavReader reader;
+    std::string error;
+    EXPECT_EQ(reader.openMemory(bytes.data(), bytes.size(), error), found) << chunks;
+    if (found) EXPECT_EQ(reader.frames(), 2u);
+    else EXPECT_EQ(error, "no format chunk");
+  }
+}

@@ -158,3 +158,22 @@ TEST_F(WavWriterTest, ASymbolicLinkIsFollowed) {
   EXPECT_TRUE(fs::is_symlink(file("link.wav")));
   EXPECT_EQ(bytesOf(file("real.wav")), std::vector<std::uint8_t>({'n', 'e', 'w'}));
 }
+
+TEST_F(WavWriterTest, ALinkToNothingGetsItsTargetAndALoopOfLinksIsRefused) {
+  fs::create_directory(file("sub"));
+  // Relative links, resolved from the folder of the link that holds them.
+  fs::create_symlink("sub/hop.wav", file("first.wav"));
+  fs::create_symlink("target.wav", file("sub/hop.wav"));
+  std::string error;
+  ASSERT_TRUE(ReplacementFile::replace(file("first.wav"), "new", 3, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(file("first.wav")));
+  EXPECT_TRUE(fs::is_symlink(file("sub/hop.wav")));
+  EXPECT_EQ(bytesOf(file("sub/target.wav")), std::vector<std::uint8_t>({'n', 'e', 'w'}));
+
+  fs::create_symlink("b", file("a"));
+  fs::create_symlink("a", file("b"));
+  EXPECT_FALSE(ReplacementFile::replace(file("a"), "new", 3, error));
+  EXPECT_EQ(error, "cannot write " + file("a") + ": Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(file("a")));
+  EXPECT_TRUE(fs::is_symlink(file("b")));
+}

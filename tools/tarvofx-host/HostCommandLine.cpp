@@ -1,6 +1,7 @@
 #include "tools/tarvofx-host/HostCommandLine.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "platform/audiounit/AudioUnitBase.h"
 #include "platform/audiounit/StateArchive.h"
 #include "platform/audiounit/UserPresetStore.h"
+#include "platform/foundation/DocumentsFolder.h"
 #include "tools/tarvofx-host/OfflineHost.h"
 #include "tools/tarvofx-host/PluginLibrary.h"
 #include "tools/tarvofx-host/ReplacementFile.h"
@@ -31,10 +34,13 @@ const char* const kHostUsage =
     "  --format pcm16|pcm24|float  output samples (default: as the input)\n"
     "  --float                  same as --format float\n"
     "  --tail SECONDS           render this much silence after the input (0 to 600)\n"
+    "  --preroll SECONDS        silence rendered and dropped before the input, so the\n"
+    "                           plug-in's start-up fades are over (0 to 10, default 0.2)\n"
     "  --block FRAMES           frames per render call (1 to 4096, default 512)\n"
     "  --tempo BPM              host tempo (default 120)\n"
     "  --stopped                transport not moving\n"
-    "  --param NAME|ADDRESS=VALUE[@FRAME]  parameter event (repeatable)\n"
+    "  --param NAME|SYMBOL|ADDRESS=VALUE[@FRAME]  parameter event (repeatable); the name\n"
+    "                           as listed, its LV2 port symbol (tempo_delay) or address\n"
     "  --midi HEX[,HEX[,HEX]][@FRAME]      MIDI event, e.g. 90,3c,64@0 (repeatable)\n"
     "  --preset NUMBER|NAME     factory preset to render with (default: the plug-in's\n"
     "                           first, see --list-presets; Init has every effect at rest)\n"
@@ -50,6 +56,8 @@ const char* const kHostUsage =
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kChunkFrames = 65536;         // frames per file read and write
 constexpr std::uint64_t kMaxStateBytes = 16 << 20;  // a saved state is a few kilobytes
 
@@ -57,7 +65,7 @@ struct Options {
   std::string plugin, in, out, loadState, saveState, userPreset, saveUserPreset, preset;
   std::optional<WavFormat::Encoding> format;
   bool stopped = false, listPresets = false, listParameters = false, help = false;
-  double tail = 0, tempo = 120;
+  double tail = 0, tempo = 120, preroll = 0.2;
   std::uint32_t block = 512;
   std::vector<std::string> params, midi;
 };
@@ -127,11 +135,16 @@ std::optional<Failure> parse(const std::vector<std::string>& args, Options& o) {
     else if (a == "--list-presets") o.listPresets = true;
     else if (a == "--list-parameters") o.listParameters = true;
     else if (a == "--tail") ok = value(v) && number(v, o.tail) && o.tail >= 0 && o.tail <= 600;
+    else if (a == "--preroll") ok = value(v) && number(v, o.preroll) && o.preroll >= 0 && o.preroll <= 10;
     else if (a == "--tempo") ok = value(v) && number(v, o.tempo) && o.tempo > 0 && o.tempo < 1000;
     else if (a == "--block") ok = value(v) && number(v, o.block) && o.block >= 1 && o.block <= 4096;
     else if (a == "--param") ok = value(v) && (o.params.push_back(v), true);
     else if (a == "--midi") ok = value(v) && (o.midi.push_back(v), true);
     else return usage("unknown option " + a + " (see --help)");
+    if (!ok && a == "--save-user-preset" && !o.saveUserPreset.empty())
+      return usage("bad or missing value for --save-user-preset: \"" + o.saveUserPreset +
+                   "\" (a name is not empty, \".\" or \"..\", and holds no slash, backslash or "
+                   "control character)");
     if (!ok) return usage("bad or missing value for " + a + (v.empty() ? "" : ": " + v));
   }
   if (o.help) return std::nullopt;
@@ -250,6 +263,23 @@ std::optional<Failure> chooseState(const Options& o, AudioUnitBase& unit) {
   return std::nullopt;
 }
 
+// The parameter's LV2 port symbol, as the plug-in's bundle describes it:
+// lower case letters, digits and '_' for anything else ("TEMPO DELAY" is
+// tempo_delay), never starting with a digit.
+std::string portSymbol(const std::string& name) {
+  std::string symbol;
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z')
+      symbol += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      symbol += c;
+    else
+      symbol += '_';
+  }
+  if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol = "_" + symbol;
+  return symbol;
+}
+
 std::optional<Failure> parameterEvent(const std::string& spec, AudioUnitBase& unit,
                                       std::uint64_t frames, OfflineHost::ParameterChange& c) {
   std::string text;
@@ -264,6 +294,9 @@ std::optional<Failure> parameterEvent(const std::string& spec, AudioUnitBase& un
   } else if (tree) {
     for (const auto& p : tree->allParameters())
       if (p->identifier() == name) parameter = p.get();
+    if (parameter == nullptr)
+      for (const auto& p : tree->allParameters())
+        if (portSymbol(p->displayName()) == name) parameter = p.get();
   }
   if (parameter == nullptr) {
     const auto count = tree ? tree->allParameters().size() : 0;
@@ -374,8 +407,12 @@ class ProgressLine {
 std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, OfflineHost& host,
                                   WavWriter& writer, ProgressLine& progress) {
   const std::uint32_t channels = reader.format().channels;
-  // Whole render blocks, so the unit sees the same blocks however the file is cut.
-  const std::size_t chunk = std::max<std::size_t>(kChunkFrames / host.blockFrames, 1) * host.blockFrames;
+  // Whole render blocks, so the unit sees the same blocks however the file is cut;
+  // no more than the render needs.
+  const std::uint64_t total = reader.frames() + tailFrames;
+  const std::size_t block = host.blockFrames;
+  const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
+      std::max<std::size_t>(kChunkFrames / block, 1) * block, (total + block - 1) / block * block));
   std::vector<float> in(chunk * channels), out(chunk * channels);
   std::vector<float*> inputs(channels), outputs(channels);
   for (std::uint32_t c = 0; c < channels; ++c) {
@@ -384,7 +421,6 @@ std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, O
   }
   std::string error;
   std::uint64_t done = 0;
-  const std::uint64_t total = reader.frames() + tailFrames;
   while (done < total) {
     std::size_t got = 0;
     if (!reader.read(inputs.data(), chunk, got, error)) return failed(error);
@@ -403,6 +439,95 @@ std::optional<Failure> renderFile(WavReader& reader, std::uint64_t tailFrames, O
   return std::nullopt;
 }
 
+// Whether two paths name one file: the same file when both exist, else the
+// same place once links are followed.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (hasA != hasB) return false;
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(ReplacementFile::resolve(a), ea), ea);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(ReplacementFile::resolve(b), eb), eb);
+  return !ea && !eb && pa == pb;
+}
+
+// The folder the plug-in keeps its user presets in: its documents folder
+// (the one TARVOFX_DOCUMENTS_DIR names, else one named after its bundle in
+// the user's data folder) and "User Presets" in it.
+std::string userPresetFolder(const std::string& library) {
+  const char* set = std::getenv(DocumentsFolder::overrideVariable);
+  std::string documents;
+  if (set != nullptr && *set != '\0') {
+    documents = set;
+  } else {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (xdg != nullptr && xdg[0] == '/') base = xdg;
+    else if (home != nullptr && *home != '\0') base = std::string(home) + "/.local/share";
+    else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+      base = std::string(user->pw_dir) + "/.local/share";
+    else base = "./.local/share";
+    std::error_code ec;
+    fs::path bundle = fs::weakly_canonical(fs::absolute(library, ec), ec).parent_path();
+    std::string name = bundle.filename().string();
+    if (name.size() > 4 && name.ends_with(".lv2")) name.resize(name.size() - 4);
+    documents = base + "/" + name;
+  }
+  return documents + "/User Presets";
+}
+
+// The check the save makes, before anything is written: the folder (or the
+// nearest one there is, where it would be made) takes a new file, and an
+// earlier preset of that name may be written.
+std::optional<Failure> checkUserPreset(const std::string& folder, const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return failed("cannot save the user preset " + file + ": not a regular file");
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+      return failed("cannot save the user preset " + file + ": " + std::strerror(errno));
+  } else if (errno == ENAMETOOLONG) {
+    return failed("cannot save the user preset " + file + ": " + std::strerror(errno));
+  }
+  fs::path at = folder;
+  while (::stat(at.c_str(), &st) != 0 && errno == ENOENT && at.has_relative_path() && at != at.parent_path())
+    at = at.parent_path();
+  int reason = 0;
+  if (::stat(at.c_str(), &st) != 0) reason = errno;
+  else if (!S_ISDIR(st.st_mode)) reason = ENOTDIR;
+  else if (::faccessat(AT_FDCWD, at.c_str(), W_OK | X_OK, AT_EACCESS) != 0) reason = errno;
+  if (reason != 0)
+    return failed("cannot save the user preset in " + folder + ": " +
+                  (at.string() == folder ? "" : at.string() + ": ") + std::strerror(reason));
+  return std::nullopt;
+}
+
+// Files the command writes must not be files it reads or writes otherwise:
+// only the output may replace the input, and a saved state the one loaded.
+std::optional<Failure> checkDistinct(const Options& o, const std::string& userPresetFile) {
+  struct Named {
+    const char* option;
+    const std::string& path;
+  };
+  const Named named[] = {{"--in", o.in},
+                         {"--load-state", o.loadState},
+                         {"--out", o.out},
+                         {"--save-state", o.saveState},
+                         {"--save-user-preset", userPresetFile}};
+  for (std::size_t w = 2; w < std::size(named); ++w)
+    for (std::size_t x = 0; x < w; ++x) {
+      const Named& written = named[w];
+      const Named& other = named[x];
+      if (written.path.empty() || other.path.empty()) continue;
+      if ((w == 2 && x == 0) || (w == 3 && x == 1)) continue;
+      if (sameFile(written.path, other.path))
+        return usage(std::string(other.option) + " and " + written.option + " name the same file: " +
+                     written.path);
+    }
+  return std::nullopt;
+}
+
 int run(const Options& o, std::ostream& out, std::ostream& err, const HostTerminal& terminal) {
   auto fail = [&](const Failure& f) {
     err << "tarvofx-host: " << f.message << "\n";
@@ -410,19 +535,40 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
   };
   std::string error;
   WavReader reader;
-  if (!o.in.empty() && !reader.open(o.in, error)) return fail(failed(error));
+  if (!o.in.empty()) {
+    if (!reader.open(o.in, error)) return fail(failed(error));
+    if (reader.frames() == 0) return fail(failed(o.in + ": no audio frames (the data chunk is empty)"));
+  }
+  // Everything the command names is checked before any file is written:
+  // the files first, the user preset's place once the plug-in says where.
+  if (auto failure = checkDistinct(o, "")) return fail(*failure);
+  if (!o.out.empty() && !ReplacementFile::checkWritable(o.out, error)) return fail(failed(error));
+  if (!o.saveState.empty() && !ReplacementFile::checkWritable(o.saveState, error))
+    return fail(failed(error));
 
   const auto library = PluginLibrary::open(o.plugin, error);
   if (!library) return fail(failed(error));
+  if (o.in.empty() && !o.listPresets && !o.listParameters && o.saveState.empty() &&
+      o.saveUserPreset.empty()) {
+    fail(usage("nothing to do: give --in and --out, --list-presets, --list-parameters, "
+               "--save-state or --save-user-preset"));
+    err << kHostUsage;
+    return 2;
+  }
   auto unit = library->createAudioUnit(nullptr, error);
   if (!unit) return fail(failed(error));
   const bool usesState = !o.in.empty() || !o.saveState.empty() || !o.saveUserPreset.empty();
   if (usesState || !o.preset.empty() || !o.userPreset.empty() || !o.loadState.empty())
     if (auto failure = chooseState(o, *unit)) return fail(*failure);
-  if (o.listParameters) listParameters(*unit, out);
-  if (o.listPresets) listPresets(*unit, out);
 
-  // Everything the command names is checked before any file is written.
+  std::string presetFolder, presetFile;
+  if (!o.saveUserPreset.empty()) {
+    presetFolder = userPresetFolder(library->libraryPath());
+    presetFile = presetFolder + "/" + o.saveUserPreset + ".aupreset";
+    if (auto failure = checkDistinct(o, presetFile)) return fail(*failure);
+    if (auto failure = checkUserPreset(presetFolder, presetFile)) return fail(*failure);
+  }
+
   std::unique_ptr<OfflineHost> host;
   std::uint64_t tailFrames = 0;
   WavWriter writer;
@@ -435,6 +581,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     host->tempo = o.tempo;
     host->playing = !o.stopped;
     host->blockFrames = o.block;
+    host->prerollFrames = static_cast<std::uint64_t>(std::llround(o.preroll * format.sampleRate));
     for (const auto& spec : o.params) {
       OfflineHost::ParameterChange change;
       if (auto failure = parameterEvent(spec, *unit, total, change)) return fail(*failure);
@@ -445,6 +592,12 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
       if (auto failure = midiEvent(spec, total, midi)) return fail(*failure);
       host->addMidi(midi);
     }
+  }
+  if (o.listParameters) listParameters(*unit, out);
+  if (o.listPresets) listPresets(*unit, out);
+  if (host) {
+    const WavFormat& format = reader.format();
+    if (!reader.warning().empty()) err << "tarvofx-host: warning: " << o.in << ": " << reader.warning() << "\n";
     if (!host->start(format.sampleRate, format.channels, error)) return fail(failed(error));
     WavFormat outputFormat = format;
     if (o.format) outputFormat.encoding = *o.format;
@@ -458,6 +611,21 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     progress.finish();
     if (failure) return fail(*failure);
     host->stop();
+  }
+  // Every file is complete before the first replaces its earlier version;
+  // the user preset, saved on its own, goes first, so a failed save leaves
+  // the output and the state as they were.
+  if (stateFile.isOpen()) {
+    const std::vector<std::uint8_t> bytes = StateArchive::encode(unit->fullState());
+    if (!stateFile.write(bytes.data(), bytes.size(), error)) return fail(failed(error));
+  }
+  if (!o.saveUserPreset.empty()) {
+    AudioUnitError failure;
+    if (!unit->saveUserPreset(userPresetNamed(*unit, o.saveUserPreset), &failure))
+      return fail(failed("cannot save the user preset " + presetFile + ": " +
+                         (failure.message.empty() ? "the plug-in refused it" : failure.message)));
+  }
+  if (host) {
     if (!writer.commit(error)) return fail(failed(error));
     out << "rendered " << writer.framesWritten() << " frames to " << o.out << "\n";
     for (const auto& m : host->midiReceived()) {
@@ -466,16 +634,10 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
       out << "\n";
     }
   }
-  if (stateFile.isOpen()) {
-    const std::vector<std::uint8_t> bytes = StateArchive::encode(unit->fullState());
-    if (!stateFile.write(bytes.data(), bytes.size(), error) || !stateFile.commit(error))
-      return fail(failed(error));
-  }
-  if (!o.saveUserPreset.empty()) {
-    AudioUnitError failure;
-    if (!unit->saveUserPreset(userPresetNamed(*unit, o.saveUserPreset), &failure))
-      return fail(failed("cannot save the user preset: " + failure.message));
-  }
+  if (stateFile.isOpen() && !stateFile.commit(error)) return fail(failed(error));
+  if (host && writer.samplesClipped() > 0)
+    err << "tarvofx-host: warning: " << writer.samplesClipped() << " samples clipped in " << o.out
+        << " (beyond full scale; --format float keeps them)\n";
   return 0;
 }
 

@@ -8,7 +8,10 @@
 // (kHostUsage). Every mistake is one line on `err` and a non-zero exit,
 // before any file is written: 0 done, 1 a failure (a file, the plug-in),
 // 2 a bad command line (an unknown option, a value out of range, a name or
-// number the plug-in does not have).
+// number the plug-in does not have, two options naming one file, nothing to
+// do). A render that goes through may say more on `err`, each a line
+// starting "tarvofx-host: warning:": an input shorter than its header says,
+// samples clipped in integer output.
 extern const char* const kHostUsage;
 
 struct HostTerminal {

@@ -43,7 +43,7 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
   }
   unit_->setMaximumFramesToRender(std::max(unit_->maximumFramesToRender(), blockFrames));
   unit_->transportStateBlock = [this](std::uint32_t* flags, double* position, double*, double*) {
-    if (flags) *flags = playing ? TransportStateFlags::moving : 0;
+    if (flags) *flags = playing && !prerolling_ ? TransportStateFlags::moving : 0;
     if (position) *position = static_cast<double>(samplePosition_);
     return true;
   };
@@ -58,18 +58,22 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
   };
   unit_->midiOutputEventBlock = [this](std::int64_t sampleTime, std::uint8_t cable,
                                        std::size_t length, const std::uint8_t* bytes) {
-    midiOut_.push_back({sampleTime, cable, std::vector<std::uint8_t>(bytes, bytes + length)});
+    // On the sound's timeline, whatever the preroll.
+    midiOut_.push_back({sampleTime - static_cast<std::int64_t>(prerollFrames), cable,
+                        std::vector<std::uint8_t>(bytes, bytes + length)});
     return 0;
   };
   if (!unit_->allocateRenderResources(&failure)) return refused("render resources");
 
   // Every event in time order, parameters before MIDI at the same frame; a
-  // block's events are linked into one list when it renders.
+  // block's events are linked into one list when it renders. Times count
+  // the preroll; parameters at frame 0 come at its start.
+  const auto preroll = static_cast<std::int64_t>(prerollFrames);
   events_.clear();
   for (const auto& p : parameters_) {
     RenderEvent e;
     e.parameter = ParameterEvent{};
-    e.parameter.eventSampleTime = p.frame;
+    e.parameter.eventSampleTime = p.frame == 0 ? 0 : p.frame + preroll;
     e.parameter.parameterAddress = p.address;
     e.parameter.value = p.value;
     events_.push_back(e);
@@ -77,7 +81,7 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
   for (const auto& m : midi_) {
     RenderEvent e;
     e.midi = MidiEvent{};
-    e.midi.eventSampleTime = m.frame;
+    e.midi.eventSampleTime = m.frame + preroll;
     e.midi.length = static_cast<std::uint16_t>(std::min<std::size_t>(m.bytes.size(), 3));
     std::copy_n(m.bytes.begin(), e.midi.length, e.midi.data);
     events_.push_back(e);
@@ -87,10 +91,28 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
   });
   nextEvent_ = 0;
   samplePosition_ = 0;
+  renderTime_ = 0;
   silence_.assign(blockFrames, 0.0f);
   render_ = unit_->renderBlock();
   pullBlock_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t count, std::int64_t,
                       AudioBufferList* list) { return pull(count, list); };
+
+  if (prerollFrames > 0) {
+    std::vector<float> scratch(static_cast<std::size_t>(blockFrames) * channels);
+    std::vector<float*> outputs(channels);
+    for (std::uint32_t c = 0; c < channels; ++c) outputs[c] = scratch.data() + c * blockFrames;
+    prerolling_ = true;
+    bool ok = true;
+    for (std::uint64_t done = 0; ok && done < prerollFrames; done += blockFrames)
+      ok = renderBlocks(nullptr, outputs.data(),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, prerollFrames - done)),
+                        error);
+    prerolling_ = false;
+    if (!ok) {
+      stop();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -114,13 +136,18 @@ bool OfflineHost::process(const float* const* input, float* const* output, std::
     error = "the plug-in is not started";
     return false;
   }
+  return renderBlocks(input, output, frames, error);
+}
+
+bool OfflineHost::renderBlocks(const float* const* input, float* const* output, std::size_t frames,
+                               std::string& error) {
   pullFrom_ = input;
   for (std::size_t done = 0; done < frames;) {
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, frames - done));
     pullOffset_ = done;
 
     // This block's events as one list.
-    const std::int64_t end = samplePosition_ + count;
+    const std::int64_t end = renderTime_ + count;
     const std::size_t first = nextEvent_;
     while (nextEvent_ < events_.size() && events_[nextEvent_].head.eventSampleTime < end) {
       events_[nextEvent_].head.next =
@@ -134,7 +161,7 @@ bool OfflineHost::process(const float* const* input, float* const* output, std::
     for (std::uint32_t c = 0; c < channels_; ++c)
       out.buffers[c] = {1, count * 4, output[c] + done};
     AudioTimeStamp time;
-    time.sampleTime = static_cast<double>(samplePosition_);
+    time.sampleTime = static_cast<double>(renderTime_);
     std::uint32_t flags = 0;
     const std::int32_t status = render_(&flags, &time, count, 0, &out,
                                         nextEvent_ > first ? &events_[first] : nullptr, pullBlock_);
@@ -148,7 +175,8 @@ bool OfflineHost::process(const float* const* input, float* const* output, std::
       if (out.buffers[c].data != output[c] + done && out.buffers[c].data != nullptr)
         std::memcpy(output[c] + done, out.buffers[c].data, count * sizeof(float));
     done += count;
-    samplePosition_ = end;
+    renderTime_ = end;
+    if (!prerolling_) samplePosition_ += count;
   }
   pullFrom_ = nullptr;
   return true;

@@ -42,13 +42,18 @@ class OfflineHost {
   double tempo = 120;    // beats per minute given to the unit
   bool playing = true;   // transport moving
   std::uint32_t blockFrames = 512;
+  // Frames of silence start() renders (and drops) before the sound's first
+  // frame, with the transport stopped, so the unit's start-up fades are over
+  // when the sound begins. Parameter changes at frame 0 are made before
+  // them: they are the settings the sound starts with.
+  std::uint64_t prerollFrames = 0;
 
   // Events, added before start().
   void addParameterChange(const ParameterChange& change) { parameters_.push_back(change); }
   void addMidi(const Midi& midi) { midi_.push_back(midi); }
 
-  // Sets every bus to `channels` channels at `sampleRate` and allocates the
-  // unit's render resources. False with `error` set (the unit's reason) when
+  // Sets every bus to `channels` channels at `sampleRate`, allocates the
+  // unit's render resources and renders the preroll. False with `error` set (the unit's reason) when
   // the unit refuses the format.
   bool start(double sampleRate, std::uint32_t channels, std::string& error);
   // Renders the next `frames` frames, one buffer per channel in (null: silence)
@@ -70,6 +75,8 @@ class OfflineHost {
 
  private:
   std::int32_t pull(std::uint32_t frames, AudioBufferList* list);
+  bool renderBlocks(const float* const* input, float* const* output, std::size_t frames,
+                    std::string& error);
 
   std::shared_ptr<AudioUnitBase> unit_;
   std::vector<ParameterChange> parameters_;
@@ -88,6 +95,8 @@ class OfflineHost {
   std::vector<float> silence_;
   const float* const* pullFrom_ = nullptr;  // this call's input, at pullOffset_
   std::size_t pullOffset_ = 0;
-  std::int64_t samplePosition_ = 0;
+  std::int64_t samplePosition_ = 0;  // the sound's frame, for the transport
+  std::int64_t renderTime_ = 0;      // time stamps and events: preroll included
+  bool prerolling_ = false;
   double sampleRate_ = 48000;
 };

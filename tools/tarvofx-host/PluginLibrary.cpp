@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -14,7 +17,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The library to load for a folder: its one ".so" file.
+// The file a bundle's manifest.ttl names as the plug-in's binary
+// ("lv2:binary <file.so>", relative to the bundle, %XX escapes decoded), or
+// empty when there is no manifest or it names none.
+std::string manifestBinary(const fs::path& bundle) {
+  std::ifstream in(bundle / "manifest.ttl", std::ios::binary);
+  if (!in) return "";
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (size_t at = text.find("lv2:binary"); at != std::string::npos; at = text.find("lv2:binary", at + 1)) {
+    if (at > 0 && !std::isspace(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != ';') continue;
+    size_t open = at + 10;
+    while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
+    if (open >= text.size() || text[open] != '<') continue;
+    const size_t close = text.find('>', open);
+    if (close == std::string::npos) return "";
+    const std::string iri = text.substr(open + 1, close - open - 1);
+    std::string file;
+    for (size_t i = 0; i < iri.size(); ++i) {
+      if (iri[i] == '%' && i + 2 < iri.size() && std::isxdigit(static_cast<unsigned char>(iri[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(iri[i + 2]))) {
+        file += static_cast<char>(std::stoi(iri.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        file += iri[i];
+      }
+    }
+    // A relative reference inside the bundle only.
+    if (file.empty() || file[0] == '/' || file.find(':') != std::string::npos) return "";
+    return (bundle / file).string();
+  }
+  return "";
+}
+
+// The library to load for a folder: the binary its manifest names, else its
+// one ".so" file.
 std::string libraryIn(const std::string& path, std::string& error) {
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -22,6 +58,14 @@ std::string libraryIn(const std::string& path, std::string& error) {
     return "";
   }
   if (!fs::is_directory(path, ec)) return path;
+  const std::string named = manifestBinary(path);
+  if (!named.empty()) {
+    if (!fs::is_regular_file(named, ec)) {
+      error = path + "/manifest.ttl names the plug-in binary " + named + ", which is not there";
+      return "";
+    }
+    return named;
+  }
   std::vector<std::string> found;
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".so") found.push_back(it->path().string());

@@ -8,8 +8,9 @@
 
 class AudioUnitBase;
 
-// A plug-in library loaded with dlopen: either the plug-in folder (the one
-// shared library in it is loaded) or the library file itself. Units made
+// A plug-in library loaded with dlopen: either the plug-in folder (the
+// binary its manifest.ttl names, else the one shared library in it) or the
+// library file itself. Units made
 // from it must be gone before it is closed: each holds the library.
 class PluginLibrary : public std::enable_shared_from_this<PluginLibrary> {
  public:

@@ -17,8 +17,10 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Refuses a target that exists and is not a regular file (a folder, a
-  // device), and a folder it cannot create the temporary file in. A symbolic
-  // link is followed: the file it names is replaced.
+  // device), one the user may not write ("Permission denied", as cp and sox
+  // say), and a folder it cannot create the temporary file in. A symbolic
+  // link is followed: the file it names is replaced, or created when it is
+  // not there yet.
   bool open(const std::string& path, std::string& error);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
@@ -33,9 +35,20 @@ class ReplacementFile {
   static bool replace(const std::string& path, const void* bytes, std::size_t size,
                       std::string& error);
 
+  // The file a path ends at once symbolic links are followed (it need not
+  // exist), and the check open() makes: false with `error` set when the
+  // target cannot be written there.
+  static std::string resolve(const std::string& path);
+  static bool checkWritable(const std::string& path, std::string& error);
+
+  // The program's own: SIGINT, SIGTERM and SIGHUP remove every temporary
+  // file still open, then end the process as the signal would have.
+  static void removeTemporariesOnSignals();
+
  private:
   bool fail(const std::string& what, std::string& error);
 
+  int slot_ = -1;  // in the list the signal handler removes
   int fd_ = -1;
   std::string path_;  // the target
   std::string temporary_;

@@ -14,8 +14,10 @@ namespace {
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-// Chunks looked at before giving up on finding the format and the samples.
-constexpr int kMaxChunks = 4096;
+// Chunk headers read before giving up on finding the format and the
+// samples (bytes of headers, not of the chunks skipped): a file of nothing
+// but empty chunks is refused after this many.
+constexpr std::uint64_t kMaxHeaderBytes = 1 << 20;
 // The sub-format identifier of an extensible format chunk after its first
 // two bytes (the format code).
 constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -147,7 +149,10 @@ bool WavReader::parseHeader(std::string& error) {
   bool haveFormat = false, haveData = false, haveDs64 = false;
   std::uint64_t ds64DataSize = 0, dataSize = 0;
   std::uint64_t at = 12;
-  for (int chunk = 0; chunk < kMaxChunks && !(haveFormat && haveData); ++chunk) {
+  std::uint64_t declaredData = 0;
+  bool sizeUnset = false;
+  warning_.clear();
+  for (std::uint64_t chunk = 0; chunk * 8 < kMaxHeaderBytes && !(haveFormat && haveData); ++chunk) {
     // Positions stay below the file size, so none of this wraps.
     if (size_ - at < 8) break;
     std::uint8_t header[8];
@@ -175,6 +180,11 @@ bool WavReader::parseHeader(std::string& error) {
       haveFormat = true;
     } else if (is(header, "data") && !haveData) {
       if (rf64 && size == 0xFFFFFFFFu && haveDs64) size = ds64DataSize;
+      // A writer that never came back to set the size (a stream, a crash)
+      // leaves 0 or all ones: the samples are whatever follows.
+      sizeUnset = (size == 0 || size == 0xFFFFFFFFu) && available > 0;
+      if (sizeUnset) size = available;
+      declaredData = size;
       // A truncated file keeps the samples it has.
       dataSize = std::min(size, available);
       dataStart_ = body;
@@ -191,6 +201,13 @@ bool WavReader::parseHeader(std::string& error) {
   }
   frames_ = dataSize / format_.bytesPerFrame();
   position_ = 0;
+  const std::uint64_t declaredFrames = declaredData / format_.bytesPerFrame();
+  if (sizeUnset)
+    warning_ = "the data chunk's size is not set; reading to the end of the file (" +
+               std::to_string(frames_) + " frames)";
+  else if (frames_ < declaredFrames)
+    warning_ = "the data chunk ends early: " + std::to_string(frames_) + " frames of the " +
+               std::to_string(declaredFrames) + " its header declares";
   return true;
 }
 

@@ -12,7 +12,8 @@
 // samples, plain or extensible format chunk, 1 to WavFormat::kMaxChannels
 // channels. Files are outside input: every chunk length is checked against
 // the bytes there are, a truncated data chunk keeps the whole frames it has,
-// and float samples that are not finite numbers read as 0.
+// and float samples that are not finite numbers read as 0. A data chunk
+// whose size was never set (0 or 0xFFFFFFFF) holds the rest of the file.
 class WavReader {
  public:
   WavReader() = default;
@@ -30,6 +31,9 @@ class WavReader {
   // Whole frames in the data chunk, and those not read yet.
   std::uint64_t frames() const { return frames_; }
   std::uint64_t framesLeft() const { return frames_ - position_; }
+  // What was odd about a file that opened (a data chunk shorter than its
+  // header says, or one whose size was never set), else empty.
+  const std::string& warning() const { return warning_; }
 
   // Reads up to `count` frames, one buffer per channel (each with room for
   // `count` samples); `got` is the number read, 0 at the end. False with
@@ -54,4 +58,5 @@ class WavReader {
   std::uint64_t frames_ = 0;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> raw_;
+  std::string warning_;
 };

@@ -41,40 +41,65 @@ static_assert(std::endian::native == std::endian::little);
 
 // Integer codes: rounded to nearest (halves to even, as the vector path
 // below rounds), limited to the codes there are; a value that is not a
-// number writes 0.
+// number writes 0. Each answers whether the sample was clipped.
 template <int Lo, int Hi>
-inline std::int32_t code(float x, double scale) {
+inline std::int32_t code(float x, double scale, bool& clipped) {
   double v = static_cast<double>(x) * scale;
   if (!(v == v)) v = 0;
-  v = std::min(std::max(v, static_cast<double>(Lo)), static_cast<double>(Hi));
-  return static_cast<std::int32_t>(std::nearbyint(v));
+  v = std::nearbyint(v);
+  clipped = v < Lo || v > Hi;
+  return static_cast<std::int32_t>(std::min(std::max(v, static_cast<double>(Lo)), static_cast<double>(Hi)));
 }
 
-inline void put16(float x, std::uint8_t* p) {
-  const auto c = static_cast<std::int16_t>(code<-32768, 32767>(x, WavFormat::kScale16));
+inline bool put16(float x, std::uint8_t* p) {
+  bool clipped;
+  const auto c = static_cast<std::int16_t>(code<-32768, 32767>(x, WavFormat::kScale16, clipped));
   std::memcpy(p, &c, 2);
+  return clipped;
 }
-inline void put24(float x, std::uint8_t* p) {
-  const std::int32_t c = code<-8388608, 8388607>(x, WavFormat::kScale24);
+inline bool put24(float x, std::uint8_t* p) {
+  bool clipped;
+  const std::int32_t c = code<-8388608, 8388607>(x, WavFormat::kScale24, clipped);
   p[0] = static_cast<std::uint8_t>(c);
   p[1] = static_cast<std::uint8_t>(c >> 8);
   p[2] = static_cast<std::uint8_t>(c >> 16);
+  return clipped;
 }
-inline void putFloat(float x, std::uint8_t* p) { std::memcpy(p, &x, 4); }
+inline bool putFloat(float x, std::uint8_t* p) {
+  std::memcpy(p, &x, 4);
+  return false;
+}
 
-template <void (*Put)(float, std::uint8_t*), std::size_t Width>
-void interleave(const float* const* in, std::size_t from, std::size_t frames,
-                std::uint32_t channels, std::uint8_t* out) {
+template <bool (*Put)(float, std::uint8_t*), std::size_t Width>
+std::uint64_t interleave(const float* const* in, std::size_t from, std::size_t frames,
+                         std::uint32_t channels, std::uint8_t* out) {
+  std::uint64_t clipped = 0;
+  if (channels == 2) {
+    const float* l = in[0];
+    const float* r = in[1];
+    for (std::size_t i = from; i < frames; ++i) {
+      clipped += Put(l[i], out + 2 * i * Width);
+      clipped += Put(r[i], out + (2 * i + 1) * Width);
+    }
+    return clipped;
+  }
   for (std::size_t i = from; i < frames; ++i)
-    for (std::uint32_t c = 0; c < channels; ++c) Put(in[c][i], out + (i * channels + c) * Width);
+    for (std::uint32_t c = 0; c < channels; ++c)
+      clipped += Put(in[c][i], out + (i * channels + c) * Width);
+  return clipped;
 }
 
 #if defined(__SSE2__)
 // Four samples scaled to 16-bit codes, rounded (to even) as 32-bit integers;
 // not-a-number becomes 0. Packing with saturation limits them.
-inline __m128i codes16(const float* p) {
+// `clipped` gathers a lane mask of the samples beyond the codes there are
+// (rounding to 32768 or above, or below -32768).
+inline __m128i codes16(const float* p, __m128i& clipped) {
   __m128 v = _mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(WavFormat::kScale16));
   v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+  const __m128 over = _mm_or_ps(_mm_cmpge_ps(v, _mm_set1_ps(32767.5f)),
+                                _mm_cmplt_ps(v, _mm_set1_ps(-32768.5f)));
+  clipped = _mm_sub_epi32(clipped, _mm_castps_si128(over));
   // Beyond the int32 range the conversion gives INT32_MIN; keep the sign.
   v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-40000.0f)), _mm_set1_ps(40000.0f));
   return _mm_cvtps_epi32(v);
@@ -83,24 +108,40 @@ inline __m128i codes16(const float* p) {
 // 16-bit mono and stereo, the common case, eight samples at a time. Answers
 // the frames done; the rest go through the plain loop.
 std::size_t interleave16(const float* const* in, std::size_t frames, std::uint32_t channels,
-                         std::uint8_t* out) {
+                         std::uint8_t* out, std::uint64_t& clipped) {
   std::size_t i = 0;
+  // Lane counts, summed every 2^20 vectors at most so none overflows.
+  __m128i count = _mm_setzero_si128();
+  auto gather = [&] {
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), count);
+    clipped += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    count = _mm_setzero_si128();
+  };
   if (channels == 1) {
     for (; i + 8 <= frames; i += 8) {
-      const __m128i packed = _mm_packs_epi32(codes16(in[0] + i), codes16(in[0] + i + 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), packed);
+      const __m128i a = codes16(in[0] + i, count), b = codes16(in[0] + i + 4, count);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
+      if ((i & ((1u << 20) - 1)) == 0) gather();
     }
   } else if (channels == 2) {
+    const float* l = in[0];
+    const float* r = in[1];
     for (; i + 4 <= frames; i += 4) {
-      const __m128i l = codes16(in[0] + i), r = codes16(in[1] + i);
-      const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+      const __m128i a = codes16(l + i, count), b = codes16(r + i, count);
+      const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), packed);
+      if ((i & ((1u << 20) - 1)) == 0) gather();
     }
   }
+  gather();
   return i;
 }
 #else
-std::size_t interleave16(const float* const*, std::size_t, std::uint32_t, std::uint8_t*) { return 0; }
+std::size_t interleave16(const float* const*, std::size_t, std::uint32_t, std::uint8_t*,
+                         std::uint64_t&) {
+  return 0;
+}
 #endif
 
 }  // namespace
@@ -164,23 +205,25 @@ std::vector<std::uint8_t> WavWriter::header(const WavFormat& format, std::uint64
   return out;
 }
 
-void WavWriter::encode(const WavFormat& format, const float* const* channels, std::size_t frames,
-                       std::uint8_t* out) {
+std::uint64_t WavWriter::encode(const WavFormat& format, const float* const* channels,
+                               std::size_t frames, std::uint8_t* out) {
   const std::uint32_t c = format.channels;
   switch (format.encoding) {
     case WavFormat::Encoding::pcm16: {
-      const std::size_t done = interleave16(channels, frames, c, out);
-      interleave<put16, 2>(channels, done, frames, c, out);
-      break;
+      std::uint64_t clipped = 0;
+      const std::size_t done = interleave16(channels, frames, c, out, clipped);
+      return clipped + interleave<put16, 2>(channels, done, frames, c, out);
     }
-    case WavFormat::Encoding::pcm24: interleave<put24, 3>(channels, 0, frames, c, out); break;
-    case WavFormat::Encoding::float32: interleave<putFloat, 4>(channels, 0, frames, c, out); break;
+    case WavFormat::Encoding::pcm24: return interleave<put24, 3>(channels, 0, frames, c, out);
+    case WavFormat::Encoding::float32: return interleave<putFloat, 4>(channels, 0, frames, c, out);
   }
+  return 0;
 }
 
 bool WavWriter::open(const std::string& path, const WavFormat& format, std::string& error) {
   format_ = format;
   frames_ = 0;
+  clipped_ = 0;
   if (!file_.open(path, error)) return false;
   const std::vector<std::uint8_t> head = header(format_, 0, true, false);
   return file_.write(head.data(), head.size(), error);
@@ -193,7 +236,7 @@ bool WavWriter::write(const float* const* channels, std::size_t frames, std::str
   }
   const std::size_t bytes = frames * format_.bytesPerFrame();
   if (buffer_.size() < bytes) buffer_.resize(bytes);
-  encode(format_, channels, frames, buffer_.data());
+  clipped_ += encode(format_, channels, frames, buffer_.data());
   if (!file_.write(buffer_.data(), bytes, error)) return false;
   frames_ += frames;
   return true;

@@ -28,6 +28,8 @@ class WavWriter {
   void discard() { file_.discard(); }
 
   std::uint64_t framesWritten() const { return frames_; }
+  // Integer samples beyond full scale, written as the nearest code there is.
+  std::uint64_t samplesClipped() const { return clipped_; }
   // The RIFF size past which the file is completed as RF64 (tests lower it).
   void setMaxRiffBytes(std::uint64_t bytes) { maxRiffBytes_ = bytes; }
 
@@ -35,14 +37,16 @@ class WavWriter {
   // chunk) for the ds64 chunk that `rf64` writes.
   static std::vector<std::uint8_t> header(const WavFormat& format, std::uint64_t dataBytes,
                                           bool reserveDs64, bool rf64);
-  // Interleaves and encodes `frames` frames into `out` (frames x bytes per frame).
-  static void encode(const WavFormat& format, const float* const* channels, std::size_t frames,
+  // Interleaves and encodes `frames` frames into `out` (frames x bytes per
+  // frame); answers how many integer samples were clipped.
+  static std::uint64_t encode(const WavFormat& format, const float* const* channels, std::size_t frames,
                      std::uint8_t* out);
 
  private:
   ReplacementFile file_;
   WavFormat format_;
   std::uint64_t frames_ = 0;
+  std::uint64_t clipped_ = 0;
   std::uint64_t maxRiffBytes_ = kMaxRiffBytes;
   std::vector<std::uint8_t> buffer_;
 };

@@ -1,20 +1,27 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
-#include <streambuf>
 
 #include "tools/tarvofx-host/HostCommandLine.h"
+#include "tools/tarvofx-host/ReplacementFile.h"
 
 namespace {
 
-// An unbuffered stream buffer over a file descriptor.
+// An unbuffered stream buffer over a file descriptor; remembers the first
+// write that failed.
 class DescriptorBuffer : public std::streambuf {
  public:
   explicit DescriptorBuffer(int fd) : fd_(fd) {}
+
+  int failure() const { return failure_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -26,7 +33,11 @@ class DescriptorBuffer : public std::streambuf {
     std::streamsize done = 0;
     while (done < n) {
       const ssize_t w = ::write(fd_, s + done, static_cast<size_t>(n - done));
-      if (w <= 0) break;
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (failure_ == 0) failure_ = w < 0 ? errno : EIO;
+        break;
+      }
       done += w;
     }
     return done;
@@ -34,7 +45,21 @@ class DescriptorBuffer : public std::streambuf {
 
  private:
   int fd_;
+  int failure_ = 0;
 };
+
+// Descriptors 0 to 2 open for the life of the process: a file opened later
+// must never become "standard error" for the plug-in's log to write into.
+void openStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
+      }
+    }
+}
 
 }  // namespace
 
@@ -45,6 +70,14 @@ class DescriptorBuffer : public std::streambuf {
 // unless --verbose asks for that, it goes to /dev/null, so the program's own
 // output and messages stand alone.
 int main(int argc, char** argv) {
+  openStandardDescriptors();
+  // An interrupted render leaves no temporary file; a file-size limit is a
+  // failed write (the earlier file stays) and a closed pipe on stdout a
+  // failed write too, not the end of the process.
+  ReplacementFile::removeTemporariesOnSignals();
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+
   const std::vector<std::string> args(argv + 1, argv + argc);
   int ownOut = STDOUT_FILENO, ownErr = STDERR_FILENO;
   if (std::find(args.begin(), args.end(), "--verbose") == args.end()) {
@@ -56,11 +89,19 @@ int main(int argc, char** argv) {
       ownOut = out;
       ownErr = err;
     }
-    if (quiet >= 0) ::close(quiet);
+    if (quiet > STDERR_FILENO) ::close(quiet);
   }
   DescriptorBuffer outBuffer(ownOut), errBuffer(ownErr);
   std::ostream out(&outBuffer), err(&errBuffer);
   HostTerminal terminal;
   terminal.progress = ::isatty(ownErr) == 1;
-  return runHost(args, out, err, terminal);
+  int code = runHost(args, out, err, terminal);
+  // Output nobody reads any more (a closed pipe) is the reader's choice;
+  // any other failure to write it (a full disk) fails the command.
+  if (outBuffer.failure() != 0 && outBuffer.failure() != EPIPE && code == 0) {
+    err << "tarvofx-host: cannot write to standard output: " << std::strerror(outBuffer.failure())
+        << "\n";
+    code = 1;
+  }
+  return code;
 }
