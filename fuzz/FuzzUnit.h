@@ -2,6 +2,14 @@
 // a documents folder of its own, host blocks whose answers the input chooses,
 // host-owned input and output buffers, and a check that every sample the
 // unit wrote is finite.
+//
+// Building a unit costs tens of milliseconds (the effects clear seconds of
+// delay memory), far more than an input, so the process builds one and every
+// FuzzHost takes it back to where a new unit starts: render resources
+// released, the first factory preset (Init) loaded, the formats and maximum
+// block a new unit has, the output gain fading in from silence, and fresh
+// host blocks and timeline. What the effects hold in their delay memory is
+// the one thing an earlier input leaves behind; no check depends on it.
 #pragma once
 
 #include <unistd.h>
@@ -11,9 +19,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FuzzBytes.h"
+#include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
 #include "platform/audiounit/AudioFormat.h"
 #include "platform/audiounit/AudioUnitTypes.h"
@@ -28,6 +38,30 @@ inline void useTemporaryDocuments() {
   setenv("TARVOFX_DOCUMENTS_DIR", pattern, 1);
 }
 
+// The process's unit, built on first use and kept to the end.
+inline LumoEffectAU& sharedUnit() {
+  static LumoEffectAU* unit = new LumoEffectAU(LumoEffectAU::extensionDescription());
+  return *unit;
+}
+
+// Takes the unit back to the state of a newly built one (see above).
+inline void resetUnit(LumoEffectAU& unit) {
+  static const std::uint32_t builtMaximumFrames = unit.maximumFramesToRender();
+  static const AudioFormat builtInput = unit.inputBusses().at(0)->format();
+  static const AudioFormat builtOutput = unit.outputBusses().at(0)->format();
+  if (unit.renderResourcesAllocated()) unit.deallocateRenderResources();
+  unit.musicalContextBlock = nullptr;
+  unit.transportStateBlock = nullptr;
+  unit.midiOutputEventBlock = nullptr;
+  unit.inputBusses().at(0)->setFormat(builtInput);
+  unit.outputBusses().at(0)->setFormat(builtOutput);
+  unit.setMaximumFramesToRender(builtMaximumFrames);
+  const std::vector<AudioUnitPreset> factory = unit.factoryPresets();
+  unit.setCurrentPreset(factory.empty() ? std::nullopt
+                                        : std::optional<AudioUnitPreset>(factory.front()));
+  if (auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get())) engine->gain = 0;
+}
+
 struct FuzzHost {
   static constexpr std::uint32_t kMaxChannels = 8;
   static constexpr std::uint32_t kMaxFrames = 4096;
@@ -40,10 +74,11 @@ struct FuzzHost {
   std::uint32_t channels = 2;
   double sampleTime = 0;
 
-  std::unique_ptr<LumoEffectAU> unit;
+  LumoEffectAU* unit;
   RenderBlock block;
 
-  FuzzHost() : unit(std::make_unique<LumoEffectAU>(LumoEffectAU::extensionDescription())) {
+  FuzzHost() : unit(&sharedUnit()) {
+    resetUnit(*unit);
     unit->musicalContextBlock = [this](double* t, double*, std::int64_t*, double* b,
                                        std::int64_t*, double*) {
       if (t) *t = tempo;

@@ -4,6 +4,9 @@
 // constructor (the documented failure), which ends the input.
 //
 //   root 1000 500        the root layer's width and height
+//   available 800 inf    lay the root out in this available size (any
+//                        numbers, infinities and NaN included) rather than
+//                        in none
 //   name values          an attribute of the entry being described
 //   (                    a child entry with a layer; `[` one without
 //   )                    back to the enclosing entry
@@ -19,6 +22,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/Layer.h"
 #include "framework/ui/flexbox/Layout.h"
+#include "framework/ui/flexbox/LayoutNode.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Layer root(g, "root");
   root.set(0, 0, 1000, 500);
   Entry top;
+  bool hasAvailable = false;
+  float availableWidth = 0, availableHeight = 0;
   std::vector<Entry*> path{&top};
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -85,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       root.height = std::strtof(rest, nullptr);
       continue;
     }
+    if (name == "available" && path.size() == 1) {
+      const char* s = values.c_str();
+      char* rest = nullptr;
+      availableWidth = std::strtof(s, &rest);
+      availableHeight = std::strtof(rest, nullptr);
+      hasAvailable = true;
+      continue;
+    }
     path.back()->attributes.emplace_back(name, values);
   }
 
@@ -92,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Entry& c : top.children) children.push_back(describe(c));
   try {
     Flexbox::Layout layout(&root, top.attributes, children);
-    layout.calculate();
+    if (hasAvailable) {
+      layout.node->calculateLayout(availableWidth, availableHeight);
+      for (auto& child : layout.children) child->update(0, 0);
+    } else {
+      layout.calculate();
+    }
   } catch (const std::exception&) {
     return 0;
   }

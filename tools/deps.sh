@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libpugixml-dev libstb-dev libglm-dev
   libreaderwriterqueue-dev libconcurrentqueue-dev libkissfft-dev libsdl2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth xdotool

@@ -12,12 +12,21 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export EGL_PLATFORM=surfaceless
 jobs="$(nproc)"
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+# Ninja when present (tools/deps.sh installs it); a build folder keeps the
+# generator it was first configured with.
+generator() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then echo "-GNinja"; fi
+}
+
+cmake $(generator build/release) -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_SANITIZE=ON \
-  -DTARVO_BUILD_BENCH=OFF
+# -O1, the level the sanitizers are usually run at, and line tables (-g1),
+# all their reports need, keep this build's compile time down.
+cmake $(generator build/sanitize) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$jobs")

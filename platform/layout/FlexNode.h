@@ -47,8 +47,8 @@ class Node {
   Node* child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
   Node* parent() const { return parent_; }
 
-  // Lays out the tree under this node. The available sizes (NaN for none) size
-  // a root whose own width or height is not set.
+  // Lays out the tree under this node. The available sizes (NaN or infinity
+  // for none) size a root whose own width or height is not set.
   void calculateLayout(float availableWidth, float availableHeight);
 
   // Results of the last calculation, rounded to whole pixels: position in the

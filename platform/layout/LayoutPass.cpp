@@ -51,6 +51,10 @@ Padding resolvePadding(const Style& s, float base) {
 }  // namespace
 
 void LayoutPass::run(Node& root, float availableWidth, float availableHeight) {
+  // An infinite available size is no size at all; a finite one is held
+  // within kMaxLength like every other length.
+  availableWidth = std::isfinite(availableWidth) ? limitLength(availableWidth) : kUndefined;
+  availableHeight = std::isfinite(availableHeight) ? limitLength(availableHeight) : kUndefined;
   const Style& s = root.style_;
   // The root has no containing box: percent margins and paddings give 0.
   const float ml = resolveEdge(s.margin, Edge::Left, kUndefined);

@@ -484,6 +484,41 @@ TEST(LayoutPass, RootFillsTheAvailableSizeWhenItHasNoneOfItsOwn) {
   expectFrame(&empty, {0, 0, 0, 0}, "empty");
 }
 
+TEST(LayoutPass, AnInfiniteAvailableSizeMeansNoSize) {
+  // A root without a size of its own, holding a 40 x 25 child with a 10
+  // margin and a 50% wide child: with no available size the root wraps its
+  // content (60 x 45; the percent of that indefinite width counts as auto,
+  // so the half-width child, empty, is 0 wide); an infinite size, either
+  // sign, must mean the same, and a finite size in the other dimension still
+  // applies.
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float availableWidth, availableHeight;
+    Frame root, fixed, half;
+  } cases[] = {
+      {"none", U, U, {0, 0, 60, 45}, {10, 10, 40, 25}, {0, 45, 0, 0}},
+      {"infinite", inf, inf, {0, 0, 60, 45}, {10, 10, 40, 25}, {0, 45, 0, 0}},
+      {"minus infinite", -inf, -inf, {0, 0, 60, 45}, {10, 10, 40, 25}, {0, 45, 0, 0}},
+      {"infinite width, finite height", inf, 100, {0, 0, 60, 100}, {10, 10, 40, 25}, {0, 45, 0, 0}},
+      {"finite width, infinite height", 200, inf, {0, 0, 200, 45}, {10, 10, 40, 25}, {0, 45, 100, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    Node root;
+    Node* fixed = t.add(&root, 40, 25);
+    fixed->setMargin(Edge::All, pt(10));
+    Node* half = t.add(&root);
+    half->setWidth(pc(50));
+    root.setAlignItems(Align::FlexStart);
+    root.calculateLayout(c.availableWidth, c.availableHeight);
+    expectFrame(&root, c.root, "root");
+    expectFrame(fixed, c.fixed, "fixed");
+    expectFrame(half, c.half, "half");
+  }
+}
+
 TEST(LayoutPass, HalfWidthChildOfAWideRoot) {
   Tree t;
   Node* root = t.root(1000, 500);
