@@ -9,7 +9,7 @@ build=${1:-build/release}
 seconds=${2:-300}
 runs=${3:-9}
 host="$build/tools/tarvofx-host"
-plugin="$build/Tarvo FX AUv3.lv2"
+plugin="$build/lv2/Tarvo FX AUv3.lv2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

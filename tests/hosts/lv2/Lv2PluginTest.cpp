@@ -75,7 +75,7 @@ class Lv2PluginTest : public ::testing::Test {
 // parameter tree; "scene" is an integer with its eight labelled values.
 TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
   testsupport::ScopedEnvironmentVariable data("TARVOFX_DATA_DIR",
-                                              TARVO_BINARY_DIR "/Tarvo FX AUv3.lv2/data");
+                                              TARVO_BINARY_DIR "/lv2/Tarvo FX AUv3.lv2/data");
   LumoEffectAU unit(LumoEffectAU::extensionDescription());
   const auto& tree = unit.parameterTree()->allParameters();
   World& w = World::get();
