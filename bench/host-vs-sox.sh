@@ -9,9 +9,7 @@ build=${1:-build/release}
 seconds=${2:-300}
 runs=${3:-9}
 host="$build/tools/tarvofx-host"
-# The plug-in's bundle: in the build's lv2/ folder, or the build folder itself.
-plugin=$( (find "$build/lv2" "$build" -maxdepth 1 -name '*.lv2' -type d 2>/dev/null || true) | head -1)
-[ -n "$plugin" ] || { echo "no plug-in bundle (*.lv2) in $build or $build/lv2" >&2; exit 1; }
+plugin="$build/lv2/Tarvo FX AUv3.lv2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -21,6 +21,7 @@ namespace {
 const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -29,7 +30,13 @@ const char* const kPrefixes =
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// The plug-in's release: LV2 hosts compare minor, then micro versions when
+// the same plug-in comes in two bundles (an even minor version is a release).
+constexpr int kMinorVersion = 2;
+constexpr int kMicroVersion = 0;
 
 // A float as the shortest text that reads back as the same float, always
 // with a decimal point or exponent so Turtle reads a decimal number.
@@ -61,6 +68,28 @@ std::string uri(const std::string& text) { return "<" + text + ">"; }
 
 std::string presetUri(std::int64_t number) { return lv2uris::kPresetPrefix + std::to_string(number); }
 
+// Parameter indices after the sixteen effect amounts.
+constexpr std::size_t kX = 16, kY = 17, kScene = 18, kVolume = 19;
+
+// What a control port does, as hosts show it beside the port.
+std::string portComment(std::size_t index, const std::string& name, float rest) {
+  switch (index) {
+    case kX:
+      return "Left-right position on the XY pad; while the XY mix plays, the sound morphs between the "
+             "eight scenes laid out on it.";
+    case kY:
+      return "Top-bottom position on the XY pad; while the XY mix plays, the sound morphs between the "
+             "eight scenes laid out on it.";
+    case kScene:
+      return "The scene that plays, A to H; each scene holds its own sixteen amounts and volume.";
+    case kVolume:
+      return "Output level of the scene that plays, as a linear gain (0 silent, 1 unchanged).";
+    default:
+      break;
+  }
+  return "How much " + name + " the scene that plays applies (it rests at " + number(rest) + ").";
+}
+
 // The unit's parameters as the host sees them now: symbol and value per port.
 std::string portValues(LumoEffectAU& unit) {
   std::ostringstream out;
@@ -85,7 +114,11 @@ std::string controlPorts(LumoEffectAU& unit) {
         << "        lv2:name " << literal(p.displayName()) << " ;\n"
         << "        lv2:default " << number(p.value()) << " ;\n"
         << "        lv2:minimum " << number(p.minValue()) << " ;\n"
-        << "        lv2:maximum " << number(p.maxValue());
+        << "        lv2:maximum " << number(p.maxValue()) << " ;\n"
+        << "        rdfs:comment " << literal(portComment(i, p.displayName(),
+                                                 i < pluginParameters.size() ? pluginParameters[i]->defaultValue : 0.0f));
+    // A linear gain is a coefficient; the amounts, the pad and the scene have no unit.
+    if (i == kVolume) out << " ;\n        units:unit units:coef";
     if (i < pluginParameters.size() && pluginParameters[i]->type == 1) {
       // The integer parameter is the scene; its values are the scenes A to H.
       out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration";
@@ -100,11 +133,12 @@ std::string controlPorts(LumoEffectAU& unit) {
   return out.str();
 }
 
-std::string audioPort(const char* type, std::uint32_t index, const char* symbol, const char* name) {
+std::string audioPort(const char* type, std::uint32_t index, const char* symbol, const char* name,
+                      const char* comment) {
   std::ostringstream out;
   out << " , [\n        a lv2:AudioPort , lv2:" << type << " ;\n        lv2:index " << index
       << " ;\n        lv2:symbol " << literal(symbol) << " ;\n        lv2:name " << literal(name)
-      << "\n    ]";
+      << " ;\n        rdfs:comment " << literal(comment) << "\n    ]";
   return out.str();
 }
 
@@ -129,34 +163,50 @@ Files describe(LumoEffectAU& unit) {
   const std::string plugin = uri(lv2uris::kPlugin);
   const std::string ui = uri(lv2uris::kUi);
   const std::string binary = uri(lv2uris::kBinary);
+  const std::string uiBinary = uri(lv2uris::kUiBinary);
 
   std::ostringstream manifest;
+  // The presets' file is also the plug-in's: a host that reads only the
+  // plug-in's own files still finds the presets' port values and states.
   manifest << kPrefixes << plugin << "\n    a lv2:Plugin ;\n    lv2:binary " << binary
-           << " ;\n    rdfs:seeAlso " << uri(lv2uris::kPluginFile) << " .\n\n"
-           << ui << "\n    a ui:X11UI ;\n    ui:binary " << binary << " ;\n"
+           << " ;\n    rdfs:seeAlso " << uri(lv2uris::kPluginFile) << " , " << uri(lv2uris::kPresetsFile)
+           << " .\n\n"
+           << ui << "\n    a ui:X11UI ;\n    ui:binary " << uiBinary << " ;\n"
            << "    lv2:requiredFeature ui:idleInterface , ui:parent , "
               "<http://lv2plug.in/ns/ext/instance-access> ;\n"
            << "    lv2:optionalFeature ui:resize ;\n"
            << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
 
   std::ostringstream description;
-  description << kPrefixes << plugin << "\n    a lv2:Plugin ;\n"
+  // Most of the sixteen effects (stutter, cutter, reverse, dub and tempo
+  // delay, comb, reverb, flange) are delay lines on the tempo clock: hosts
+  // file it with the delays.
+  description << kPrefixes << plugin << "\n    a lv2:Plugin , lv2:DelayPlugin , doap:Project ;\n"
               << "    doap:name \"Tarvo FX AUv3\" ;\n"
+              << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"Tarvo FX\"\n    ] ;\n"
+              << "    lv2:minorVersion " << kMinorVersion << " ;\n"
+              << "    lv2:microVersion " << kMicroVersion << " ;\n"
+              << "    rdfs:comment \"A live multi-effect: sixteen effects (crush, pitch, comb, ring "
+                 "modulation, reverb, stutter, gate, filter, cutter, reverse, dub delay, tempo delay, "
+                 "talkbox, vibro-flange, dirt, compressor) in an order the user chooses, eight scenes "
+                 "of amounts A to H, an XY pad that morphs between them, tempo-synchronised to the "
+                 "host.\" ;\n"
               << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
               << "    lv2:extensionData state:interface ;\n"
               << "    ui:ui " << ui << " ;\n"
               << controlPorts(unit)
-              << audioPort("InputPort", Lv2Effect::kAudioInLeft, "in_left", "In left")
-              << audioPort("InputPort", Lv2Effect::kAudioInRight, "in_right", "In right")
-              << audioPort("OutputPort", Lv2Effect::kAudioOutLeft, "out_left", "Out left")
-              << audioPort("OutputPort", Lv2Effect::kAudioOutRight, "out_right", "Out right")
+              << audioPort("InputPort", Lv2Effect::kAudioInLeft, "in_left", "In left", "Left input.")
+              << audioPort("InputPort", Lv2Effect::kAudioInRight, "in_right", "In right", "Right input.")
+              << audioPort("OutputPort", Lv2Effect::kAudioOutLeft, "out_left", "Out left", "Left output.")
+              << audioPort("OutputPort", Lv2Effect::kAudioOutRight, "out_right", "Out right", "Right output.")
               << " , [\n        a lv2:InputPort , atom:AtomPort ;\n"
               << "        atom:bufferType atom:Sequence ;\n"
               << "        atom:supports midi:MidiEvent , time:Position ;\n"
               << "        lv2:designation lv2:control ;\n"
               << "        lv2:portProperty lv2:connectionOptional ;\n"
               << "        lv2:index " << Lv2Effect::kEvents << " ;\n"
-              << "        lv2:symbol \"events\" ;\n        lv2:name \"Events\"\n    ] .\n\n"
+              << "        lv2:symbol \"events\" ;\n        lv2:name \"Events\" ;\n"
+              << "        rdfs:comment \"MIDI and the host's tempo, beat and transport.\"\n    ] .\n\n"
               << uri(lv2uris::kStateDocument) << "\n    a rdf:Property ;\n"
               << "    rdfs:label \"preset document\" ;\n"
               << "    rdfs:comment \"The effect's whole state: its preset document.\" ;\n"

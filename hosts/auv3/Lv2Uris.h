@@ -12,7 +12,9 @@ inline constexpr const char* kPresetPrefix = "urn:tarvofx:auv3#preset-";
 inline constexpr const char* kStateDocument = "urn:tarvofx:auv3#document";
 // The bundle's folder and files.
 inline constexpr const char* kBundleName = "Tarvo FX AUv3.lv2";
+// The sound's library; the editor is a library of its own beside it.
 inline constexpr const char* kBinary = "tarvofx-auv3.so";
+inline constexpr const char* kUiBinary = "tarvofx-auv3-ui.so";
 inline constexpr const char* kPluginFile = "tarvofx-auv3.ttl";
 inline constexpr const char* kPresetsFile = "presets.ttl";
 

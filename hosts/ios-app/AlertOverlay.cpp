@@ -42,8 +42,7 @@ void AlertOverlay::loadFonts(float pixelScale) {
   loadedScale_ = pixelScale;
 }
 
-void AlertOverlay::draw(Graphics& g) {
-  AlertHost& host = AlertHost::shared();
+void AlertOverlay::draw(Graphics& g, AlertHost& host) {
   const AlertController* alert = host.current();
   if (alert == nullptr || g.width <= 0 || g.height <= 0) return;
   // Sizes are points; a window too small for them shrinks them all alike.

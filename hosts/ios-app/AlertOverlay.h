@@ -2,10 +2,11 @@
 
 #include <memory>
 
+class AlertHost;
 struct Graphics;
 class Font;
 
-// Draws the alert that is up (the process's alert host) over the app's
+// Draws the alert that is up in an alert host over the app's
 // frame: the window dimmed, a panel with the title, the message wrapped to
 // the panel, the text field with a caret, and one button per action; then
 // tells the host where the buttons are, in points, so a click on what is
@@ -17,8 +18,8 @@ class AlertOverlay {
   AlertOverlay(const AlertOverlay&) = delete;
   AlertOverlay& operator=(const AlertOverlay&) = delete;
 
-  // Draws nothing when no alert is up.
-  void draw(Graphics& g);
+  // Draws nothing when no alert is up in `host`.
+  void draw(Graphics& g, AlertHost& host);
 
  private:
   void loadFonts(float pixelScale);

@@ -15,6 +15,7 @@
 #include "framework/ui/App.h"
 #include "framework/ui/EventDispatcher.h"
 #include "hosts/ios-app/AlertOverlay.h"
+#include "platform/app/AlertHost.h"
 #include "platform/app/Window.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/SystemLog.h"
@@ -68,7 +69,7 @@ void LumoKitView::drawRect(Rect rect) {
   eventDispatcher->drawFrame();
   if (!app->isHeadless()) {
     if (!alertOverlay) alertOverlay = std::make_unique<AlertOverlay>();
-    alertOverlay->draw(app->g);
+    alertOverlay->draw(app->g, alertHost != nullptr ? *alertHost : AlertHost::shared());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/app/GLView.h"
 #include "platform/app/Url.h"
 
+class AlertHost;
 class AlertOverlay;
 class App;
 class EventDispatcher;
@@ -50,6 +51,9 @@ class LumoKitView : public GLView {
   static int uikeyToLumo(const Key& key);
 
   bool isAppSetUp() const { return appIsSetup; }
+  // The alert host whose alert is drawn over the frame: the process's
+  // unless one of its own was given (see GLViewController::setAlertHost).
+  void setAlertHost(AlertHost* host) { alertHost = host; }
 
  private:
   // Removes a handed-over copy when it is a regular file.
@@ -63,4 +67,5 @@ class LumoKitView : public GLView {
   bool deleteUrlToOpen = true;
   bool appIsSetup = false;
   std::unique_ptr<AlertOverlay> alertOverlay;
+  AlertHost* alertHost = nullptr;
 };

@@ -12,7 +12,10 @@
 
 class WindowSystem;
 
-// Shows the alerts of the process one at a time, oldest first. The view that
+// Shows alerts one at a time, oldest first. The standalone app shows the
+// process's alerts through `shared`; a plug-in's editor owns a host of its
+// own, so two editors in one host each answer their own alerts, and an
+// editor's alerts go with it. The view that
 // shows the app draws the alert that is up over its frame and reports where
 // it drew the buttons (`setButtonFrames`); a touch that begins and ends on
 // the same button picks it. The window's title bar shows it too: "title:
@@ -23,6 +26,11 @@ class WindowSystem;
 // when missing). Touches do not reach the app meanwhile. Main thread.
 class AlertHost {
  public:
+  AlertHost() = default;
+  AlertHost(const AlertHost&) = delete;
+  AlertHost& operator=(const AlertHost&) = delete;
+
+  // The standalone app's host.
   static AlertHost& shared();
 
   void present(std::shared_ptr<AlertController> alert);

@@ -9,5 +9,7 @@ void GLViewController::setPaused(bool paused) {
 }
 
 void GLViewController::presentViewController(std::shared_ptr<AlertController> alert) {
-  AlertHost::shared().present(std::move(alert));
+  alertHost().present(std::move(alert));
 }
+
+AlertHost& GLViewController::alertHost() const { return alertHost_ != nullptr ? *alertHost_ : AlertHost::shared(); }

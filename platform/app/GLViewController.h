@@ -5,6 +5,7 @@
 #include "platform/app/Geometry.h"
 
 class AlertController;
+class AlertHost;
 class GLView;
 
 // Shows one GLView and drives its frames: the application runner calls
@@ -37,10 +38,16 @@ class GLViewController {
   // The window takes a new size, in points, before the view's bounds change.
   virtual void viewWillTransitionToSize(Size size) { (void)size; }
 
-  // Shows a modal alert over the controller (through the process's alert host).
+  // Shows a modal alert over the controller, through its alert host.
   void presentViewController(std::shared_ptr<AlertController> alert);
+  // The alert host this controller presents on: the process's (the
+  // standalone app's) unless one of its own was given, as a plug-in's
+  // editor does. The host must outlive the controller's use of it.
+  void setAlertHost(AlertHost* host) { alertHost_ = host; }
+  AlertHost& alertHost() const;
 
  private:
+  AlertHost* alertHost_ = nullptr;
   std::shared_ptr<GLView> view_;
   int fps_ = 30;
   bool paused_ = true;

@@ -12,6 +12,8 @@
 #include "hosts/auv3/lv2ui/X11WindowSystem.h"
 #include "hosts/ios-app/LumoKitView.h"
 #include "hosts/ios-app/LumoKitViewController.h"
+#include "platform/app/AlertHost.h"
+#include "platform/app/PlatformEvent.h"
 #include "platform/app/RenderContext.h"
 #include "platform/app/Window.h"
 #include "platform/audiounit/AudioUnitParameterTree.h"
@@ -79,6 +81,7 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
     if (writer) writer(index, value);
   };
 
+  ui->alerts_ = std::make_unique<AlertHost>();
   ui->controller_ = std::make_unique<TarvoFXAUViewController>();
   ui->controller_->adoptAudioUnit(unit);
   {
@@ -93,10 +96,26 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
     error = "the editor could not be made";
     return nullptr;
   }
-  const auto [width, height] = editor->getPreferredSize();
+  // The editor's dialogs are its own.
+  ui->controller_->getGLViewController()->setAlertHost(ui->alerts_.get());
+  view->setAlertHost(ui->alerts_.get());
+  const auto [preferredWidth, preferredHeight] = editor->getPreferredSize();
+  const int minWidth = std::min(preferredWidth, kMinimumWidth);
+  const int minHeight = std::min(preferredHeight, kMinimumHeight);
 
-  ui->system_ = X11WindowSystem::create(parent, width, height, error);
+  ui->system_ = X11WindowSystem::create(parent, preferredWidth, preferredHeight, error);
   if (!ui->system_) return nullptr;
+  // A host's window that already has room for the editor is filled from the
+  // first frame; a smaller one (not laid out yet) waits for the host to grow
+  // it to the size the editor asks for.
+  int width = preferredWidth, height = preferredHeight;
+  int parentWidth = 0, parentHeight = 0;
+  if (ui->system_->parentSize(parentWidth, parentHeight) && parentWidth >= minWidth &&
+      parentHeight >= minHeight) {
+    width = parentWidth;
+    height = parentHeight;
+    ui->system_->resize(width, height);
+  }
   ui->context_ = ui->system_->createContext(3);
   if (!ui->context_) {
     error = "cannot create an OpenGL ES 3 context";
@@ -114,13 +133,15 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
     ui->controller_->viewDidAppear(false);
     ui->controller_->getGLViewController()->viewDidAppear();
   }
-  ui->system_->setPreferredSize(width, height);
+  ui->system_->setSizeHints(preferredWidth, preferredHeight, minWidth, minHeight);
   ui->system_->show();
-  if (ui->reportSize_) ui->reportSize_(width, height);
+  if (ui->reportSize_) ui->reportSize_(preferredWidth, preferredHeight);
   return ui;
 }
 
 Lv2EditorUI::~Lv2EditorUI() {
+  // A dialog still up goes with its editor, unanswered.
+  if (alerts_) alerts_->clear();
   {
     ScopedWindowSystem current(system_.get());
     // The editor's GL objects go while their context is current.
@@ -143,49 +164,20 @@ int Lv2EditorUI::idle() {
   ScopedParameterRoute route(*plugin_, route_);
   context_->makeCurrent();
   LumoKitViewController* vc = controller_->getGLViewController();
-  LumoKitView* view = controller_->getGLView();
 
-  using Type = PlatformEvent::Type;
   PlatformEvent event;
-  while (system_->pollEvent(event)) {
-    switch (event.type) {
-      case Type::Resized:
-        applySize(static_cast<int>(event.size.width), static_cast<int>(event.size.height));
-        break;
-      case Type::Foreground:
-        vc->setPaused(false);
-        break;
-      case Type::Background:
-        vc->setPaused(true);
-        break;
-      case Type::Quit:
-        vc->setPaused(true);
-        break;
-      case Type::TouchesBegan:
-        if (view->isUserInteractionEnabled()) view->touchesBegan(event.touches);
-        break;
-      case Type::TouchesMoved:
-        if (view->isUserInteractionEnabled()) view->touchesMoved(event.touches);
-        break;
-      case Type::TouchesEnded:
-        if (view->isUserInteractionEnabled()) view->touchesEnded(event.touches);
-        break;
-      case Type::TouchesCancelled:
-        if (view->isUserInteractionEnabled()) view->touchesCancelled(event.touches);
-        break;
-      case Type::KeyDown:
-        view->pressesBegan({event.press});
-        break;
-      case Type::KeyUp:
-        view->pressesEnded({event.press});
-        break;
-      default:
-        break;
-    }
-  }
+  while (system_->pollEvent(event)) deliver(event);
   if (!system_->windowAlive()) {
     closed_ = true;
     return 1;
+  }
+  followParent();
+  // Keys while a dialog is up; the host's otherwise. A dialog that came,
+  // went or was typed into shows in the next frame.
+  system_->setKeyboardWanted(alerts_->isShowing());
+  if (alerts_->changes() != alertChanges_) {
+    alertChanges_ = alerts_->changes();
+    system_->requestFrame();
   }
   const double now = system_->seconds();
   const bool exposed = system_->takeExposed();
@@ -195,6 +187,67 @@ int Lv2EditorUI::idle() {
     frame();
   }
   return 0;
+}
+
+void Lv2EditorUI::deliver(const PlatformEvent& event) {
+  using Type = PlatformEvent::Type;
+  LumoKitViewController* vc = controller_->getGLViewController();
+  LumoKitView* view = controller_->getGLView();
+  switch (event.type) {
+    case Type::Resized:
+      if (static_cast<int>(event.size.width) != width_ || static_cast<int>(event.size.height) != height_)
+        applySize(static_cast<int>(event.size.width), static_cast<int>(event.size.height));
+      return;
+    case Type::Foreground:
+      vc->setPaused(false);
+      return;
+    case Type::Background:
+    case Type::Quit:
+      vc->setPaused(true);
+      return;
+    default:
+      break;
+  }
+  // A dialog that is up takes the keys, typed text and the mouse; a press
+  // begun in the view before it came up still ends there.
+  if (alerts_->handleEvent(event)) return;
+  if (!view->isUserInteractionEnabled()) return;
+  switch (event.type) {
+    case Type::TouchesBegan:
+      touchInView_ = true;
+      view->touchesBegan(event.touches);
+      return;
+    case Type::TouchesMoved:
+      if (touchInView_) view->touchesMoved(event.touches);
+      return;
+    case Type::TouchesEnded:
+    case Type::TouchesCancelled:
+      if (!touchInView_) return;
+      touchInView_ = false;
+      if (event.type == Type::TouchesEnded)
+        view->touchesEnded(event.touches);
+      else
+        view->touchesCancelled(event.touches);
+      return;
+    case Type::KeyDown:
+      view->pressesBegan({event.press});
+      return;
+    case Type::KeyUp:
+      view->pressesEnded({event.press});
+      return;
+    default:
+      return;
+  }
+}
+
+void Lv2EditorUI::followParent() {
+  int width = 0, height = 0;
+  if (!system_->parentSize(width, height) || width < 1 || height < 1) return;
+  if (width == parentAtResizeWidth_ && height == parentAtResizeHeight_) return;
+  parentAtResizeWidth_ = parentAtResizeHeight_ = -1;
+  if (width == width_ && height == height_) return;
+  system_->resize(width, height);
+  applySize(width, height);
 }
 
 void Lv2EditorUI::frame() {
@@ -215,6 +268,8 @@ void Lv2EditorUI::applySize(int width, int height) {
 
 int Lv2EditorUI::resize(int width, int height) {
   if (closed_ || width < 1 || height < 1) return 1;
+  if (!system_->parentSize(parentAtResizeWidth_, parentAtResizeHeight_))
+    parentAtResizeWidth_ = parentAtResizeHeight_ = -1;
   system_->resize(width, height);
   return 0;
 }

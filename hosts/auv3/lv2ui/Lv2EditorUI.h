@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+class AlertHost;
 class LumoEffectAU;
 class Plugin;
+struct PlatformEvent;
 class RenderContext;
 class TarvoFXAUViewController;
 class X11WindowSystem;
@@ -17,7 +19,11 @@ class X11WindowSystem;
 // context. The host drives it: idle() takes the window's input and size
 // changes and draws a frame when one is due; the editor's parameter changes
 // go to the host's control ports, and the host's port changes to the unit.
-// Every call on the host's UI thread; any number may be open at once.
+// The window fills the host's window it sits in, whatever the host did to
+// it. Each editor answers its own dialogs: while one is up it takes the
+// mouse and the keys, and nothing beneath it is touched; at any other time
+// keys go on to the host. Every call on the host's UI thread; any number
+// may be open at once.
 class Lv2EditorUI {
  public:
   // The host's port write: control port index (= parameter address), value.
@@ -37,15 +43,18 @@ class Lv2EditorUI {
   Lv2EditorUI& operator=(const Lv2EditorUI&) = delete;
 
   // One turn of the host's idle loop: the window's events (mouse as touches,
-  // exposure, size, mapping), then a frame when the window shows and either
-  // it needs one or a sixtieth of a second has passed since the last. 0
-  // while the editor is open; 1 once the host destroyed its window.
+  // keys and typed text while a dialog is up, exposure, size, mapping), the
+  // host's window's size (the editor takes it when it differs), then a frame
+  // when the window shows and either it needs one or a sixtieth of a second
+  // has passed since the last. 0 while the editor is open; 1 once the host
+  // destroyed its window.
   int idle();
   // A host change of a control port: the unit's parameter of that address
   // takes it as a host write, so the editor shows it. Other ports, formats
   // and non-finite values are ignored.
   void portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer);
-  // The host gives the editor a new size in pixels; 0 when taken.
+  // The host gives the editor a new size in pixels; 0 when taken. It holds
+  // until the host's window changes size.
   int resize(int width, int height);
 
   // The child window's id (the host's widget).
@@ -55,11 +64,22 @@ class Lv2EditorUI {
   // Frames drawn so far.
   int framesDrawn() const { return frames_; }
   TarvoFXAUViewController& controller() { return *controller_; }
+  // This editor's dialogs.
+  AlertHost& alerts() { return *alerts_; }
+
+  // The smallest size the editor lays out in, pixels.
+  static constexpr int kMinimumWidth = 320;
+  static constexpr int kMinimumHeight = 200;
 
  private:
   Lv2EditorUI() = default;
   // Turns the controller's view to a new window size.
   void applySize(int width, int height);
+  // Takes the host's window's size when it differs from the editor's (and
+  // the host did not give the editor its size since that window last changed).
+  void followParent();
+  // One input event: to the dialog that is up, else to the view.
+  void deliver(const PlatformEvent& event);
   void frame();
 
   std::shared_ptr<LumoEffectAU> unit_;
@@ -70,12 +90,23 @@ class Lv2EditorUI {
   // stays out of this header).
   struct HostWindow;
   std::unique_ptr<HostWindow> hostWindow_;
+  // Outlives the controller, whose views present and draw through it.
+  std::unique_ptr<AlertHost> alerts_;
   std::unique_ptr<TarvoFXAUViewController> controller_;
   SizeReporter reportSize_;
   // The editor's route to the host while this editor runs (see idle).
   std::function<void(unsigned index, float value)> route_;
   int width_ = 0;
   int height_ = 0;
+  // The host's window's size when the host last gave a size through
+  // resize(); -1 when it has not.
+  int parentAtResizeWidth_ = -1;
+  int parentAtResizeHeight_ = -1;
+  // The mouse went down in the view (not on a dialog): its moves and its
+  // release go there too.
+  bool touchInView_ = false;
+  // The dialogs' change count last drawn.
+  unsigned long alertChanges_ = 0;
   double lastFrame_ = -1;
   int frames_ = 0;
   bool closed_ = false;

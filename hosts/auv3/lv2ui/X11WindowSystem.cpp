@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/app/RenderContext.h"
@@ -146,6 +147,34 @@ bool chooseConfig(X11WindowSystem::Connection& c, int depth, EGLConfig& out, XVi
   return false;
 }
 
+// Xlib's key lookup gives Latin-1; the view layer's texts are UTF-8.
+std::string utf8FromLatin1(const char* text, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Text a key types into a field: printable characters only (no control
+// characters, nothing typed with Control or Alt held).
+std::string typedText(const XKeyEvent& event, const std::string& characters) {
+  if (event.state & (ControlMask | Mod1Mask)) return {};
+  // The arrows carry characters of the function-key range (U+F700 on).
+  if (characters.rfind("\xEF\x9C", 0) == 0) return {};
+  for (const char c : characters) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return {};
+  }
+  return characters;
+}
+
 // The text a key types and its code on the keyboard usage page, as the view
 // layer's keys carry them.
 Key keyOf(XKeyEvent& event) {
@@ -170,12 +199,12 @@ Key keyOf(XKeyEvent& event) {
     case XK_Right: key.characters = key.charactersIgnoringModifiers = KeyInput::rightArrow; return key;
     default: break;
   }
-  if (length > 0) key.characters.assign(text, static_cast<size_t>(length));
+  if (length > 0) key.characters = utf8FromLatin1(text, length);
   XKeyEvent plain = event;
   plain.state &= ~static_cast<unsigned>(ShiftMask | LockMask | ControlMask | Mod1Mask);
   char bare[16] = {};
   const int bareLength = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
-  if (bareLength > 0) key.charactersIgnoringModifiers.assign(bare, static_cast<size_t>(bareLength));
+  if (bareLength > 0) key.charactersIgnoringModifiers = utf8FromLatin1(bare, bareLength);
   if (sym == XK_ISO_Left_Tab) key.charactersIgnoringModifiers.assign(1, '\t');
   return key;
 }
@@ -237,8 +266,9 @@ std::unique_ptr<X11WindowSystem> X11WindowSystem::create(unsigned long parent, i
   attributes.colormap = c->colormap;
   attributes.border_pixel = 0;
   attributes.background_pixmap = None;
+  // No keys until the editor wants them (see setKeyboardWanted).
   attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                          Button1MotionMask | KeyPressMask | KeyReleaseMask;
+                          Button1MotionMask;
   c->window = XCreateWindow(c->display, c->parent, 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
                             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -284,16 +314,38 @@ void X11WindowSystem::resize(int width, int height) {
                 static_cast<unsigned>(height));
 }
 
-void X11WindowSystem::setPreferredSize(int width, int height) {
+void X11WindowSystem::setSizeHints(int width, int height, int minWidth, int minHeight) {
   if (!connection_->windowAlive) return;
   ErrorTrap trap(*connection_);
   XSizeHints* hints = XAllocSizeHints();
   if (hints == nullptr) return;
-  hints->flags = PBaseSize | PSize;
+  hints->flags = PBaseSize | PMinSize | PSize;
   hints->base_width = hints->width = width;
   hints->base_height = hints->height = height;
+  hints->min_width = minWidth;
+  hints->min_height = minHeight;
   XSetWMNormalHints(connection_->display, connection_->window, hints);
   XFree(hints);
+}
+
+bool X11WindowSystem::parentSize(int& width, int& height) {
+  Connection& c = *connection_;
+  if (!c.windowAlive) return false;
+  ErrorTrap trap(c);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(c.display, c.parent, &attributes) || trap.failed()) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+void X11WindowSystem::setKeyboardWanted(bool wanted) {
+  if (wanted == keyboard_ || !connection_->windowAlive) return;
+  keyboard_ = wanted;
+  ErrorTrap trap(*connection_);
+  long mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask;
+  if (wanted) mask |= KeyPressMask | KeyReleaseMask;
+  XSelectInput(connection_->display, connection_->window, mask);
 }
 
 bool X11WindowSystem::takeExposed() {
@@ -420,10 +472,20 @@ void X11WindowSystem::translate(void* xevent) {
       out.touches.push_back({kMouseIdentity, {static_cast<double>(in.xmotion.x), static_cast<double>(in.xmotion.y)}});
       break;
     case KeyPress:
-    case KeyRelease:
+    case KeyRelease: {
+      if (!keyboard_) return;  // selected a moment ago, already given back
       out.type = in.type == KeyPress ? Type::KeyDown : Type::KeyUp;
       out.press.key = keyOf(in.xkey);
-      break;
+      std::string text = in.type == KeyPress ? typedText(in.xkey, out.press.key->characters) : std::string();
+      pending_.push_back(std::move(out));
+      if (!text.empty()) {
+        PlatformEvent typed;
+        typed.type = Type::TextInput;
+        typed.text = std::move(text);
+        pending_.push_back(std::move(typed));
+      }
+      return;
+    }
     default:
       return;
   }

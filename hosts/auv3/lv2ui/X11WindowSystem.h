@@ -31,11 +31,22 @@ class X11WindowSystem : public WindowSystem {
   // Asks for a new size (pixels); the window's own report of the change
   // arrives as a Resized event.
   void resize(int width, int height);
-  // Tells window managers and embedding hosts the size the editor prefers.
-  void setPreferredSize(int width, int height);
+  // Tells window managers and embedding hosts the size the editor prefers
+  // (base size) and the smallest it lays out in (minimum size), in pixels.
+  void setSizeHints(int width, int height, int minWidth, int minHeight);
+  // The host's window's size now, asked of the server; false when the host's
+  // window is gone.
+  bool parentSize(int& width, int& height);
+  // Keys reach the editor's window only while it wants them (a dialog takes
+  // text); otherwise the server passes them on to the host's window, so the
+  // host's own shortcuts keep working over the editor.
+  void setKeyboardWanted(bool wanted);
+  bool keyboardWanted() const { return keyboard_; }
   // True once after the window was exposed or changed size: a frame is due
   // even when the frame clock says otherwise.
   bool takeExposed();
+  // Asks for a frame as an exposure would (what the window shows changed).
+  void requestFrame() { exposed_ = true; }
   // False once the host destroyed the window (or its parent).
   bool windowAlive() const;
   bool isMapped() const;
@@ -51,7 +62,8 @@ class X11WindowSystem : public WindowSystem {
   bool pollEvent(PlatformEvent& event) override;
   double seconds() override;
   void waitUntil(double time) override;
-  // A child window has no title and no text input of its own.
+  // A child window has no title; typed text arrives with the keys (see
+  // setKeyboardWanted) as TextInput events after their KeyDown.
   void setTitle(const std::string& title) override { (void)title; }
   void setTextInput(bool on) override { (void)on; }
 
@@ -70,4 +82,5 @@ class X11WindowSystem : public WindowSystem {
   bool exposed_ = true;
   bool mapped_ = false;
   bool buttonDown_ = false;
+  bool keyboard_ = false;
 };

@@ -31,8 +31,8 @@ int portIndex(const char* symbol) {
 World& World::get() {
   static World* w = [] {
     auto* created = new World;
-    // Only the build folder: the bundle must stand on its own.
-    setenv("LV2_PATH", TARVO_BINARY_DIR, 1);
+    // Only the build's LV2 folder: the bundle must stand on its own.
+    setenv("LV2_PATH", TARVO_BINARY_DIR "/lv2", 1);
     created->world = lilv_world_new();
     lilv_world_load_all(created->world);
     LilvNode* uri = lilv_new_uri(created->world, kPluginUri);

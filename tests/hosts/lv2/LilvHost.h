@@ -1,7 +1,7 @@
 #pragma once
 
 // A host for the tests that loads the built bundle exactly as LV2 hosts do:
-// a lilv world from LV2_PATH (the build folder), the plug-in by its URI,
+// a lilv world from LV2_PATH (the build's lv2 folder), the plug-in by its URI,
 // instantiation with urid:map, ports connected to buffers of its own, an
 // atom sequence written with the forge before each run.
 

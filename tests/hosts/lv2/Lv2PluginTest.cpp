@@ -75,7 +75,7 @@ class Lv2PluginTest : public ::testing::Test {
 // parameter tree; "scene" is an integer with its eight labelled values.
 TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
   testsupport::ScopedEnvironmentVariable data("TARVOFX_DATA_DIR",
-                                              TARVO_BINARY_DIR "/Tarvo FX AUv3.lv2/data");
+                                              TARVO_BINARY_DIR "/lv2/Tarvo FX AUv3.lv2/data");
   LumoEffectAU unit(LumoEffectAU::extensionDescription());
   const auto& tree = unit.parameterTree()->allParameters();
   World& w = World::get();
@@ -101,12 +101,16 @@ TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
     LilvScalePoints* points = lilv_port_get_scale_points(w.plugin, port);
     if (isInteger) {
       ASSERT_NE(points, nullptr);
-      std::string labels;
+      // Scale points are a set: lilv gives them in no particular order.
+      std::vector<std::string> each;
       LILV_FOREACH(scale_points, p, points) {
         const LilvScalePoint* point = lilv_scale_points_get(points, p);
-        labels += std::string(lilv_node_as_string(lilv_scale_point_get_label(point))) + "=" +
-                  std::to_string(static_cast<int>(lilv_node_as_float(lilv_scale_point_get_value(point)))) + " ";
+        each.push_back(std::string(lilv_node_as_string(lilv_scale_point_get_label(point))) + "=" +
+                       std::to_string(static_cast<int>(lilv_node_as_float(lilv_scale_point_get_value(point)))) + " ");
       }
+      std::sort(each.begin(), each.end());
+      std::string labels;
+      for (const std::string& label : each) labels += label;
       EXPECT_EQ(labels, "A=0 B=1 C=2 D=3 E=4 F=5 G=6 H=7 ");
     }
     lilv_scale_points_free(points);

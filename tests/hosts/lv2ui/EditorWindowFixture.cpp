@@ -140,6 +140,68 @@ void EditorWindowFixture::drag(XWindowId window, int x, int y) {
   XSync(display, False);
 }
 
+void EditorWindowFixture::key(XWindowId window, const std::string& keysym, bool propagate) {
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  ASSERT_NE(sym, static_cast<KeySym>(NoSymbol)) << keysym;
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  ASSERT_NE(code, 0) << keysym;
+  for (const int type : {KeyPress, KeyRelease}) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+    event.xkey.state = 0;
+    event.xkey.keycode = code;
+    event.xkey.same_screen = True;
+    XSendEvent(display, window, propagate ? True : False, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               &event);
+  }
+  XSync(display, False);
+}
+
+void EditorWindowFixture::type(XWindowId window, const std::string& text) {
+  for (const char c : text) key(window, c == ' ' ? std::string("space") : std::string(1, c));
+}
+
+void EditorWindowFixture::watchKeys(XWindowId window) {
+  XSelectInput(display, window, KeyPressMask);
+  XSync(display, False);
+}
+
+long EditorWindowFixture::selectedEvents(XWindowId window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  return attributes.all_event_masks;
+}
+
+int EditorWindowFixture::keyPressesAt(XWindowId window) {
+  XSync(display, False);
+  int n = 0;
+  XEvent event;
+  // A sent event keeps the window it was sent to when it propagates: count
+  // every press this connection receives, since it selects keys on `window` only.
+  (void)window;
+  while (XCheckTypedEvent(display, KeyPress, &event)) ++n;
+  return n;
+}
+
+bool EditorWindowFixture::sizeHints(XWindowId window, long& flags, int& minWidth, int& minHeight,
+                                    int& baseWidth, int& baseHeight) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display, window, &hints, &supplied)) return false;
+  flags = hints.flags;
+  minWidth = hints.min_width;
+  minHeight = hints.min_height;
+  baseWidth = hints.base_width;
+  baseHeight = hints.base_height;
+  return true;
+}
+
 void EditorWindowFixture::resizeWindow(XWindowId window, int width, int height) {
   XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSync(display, False);

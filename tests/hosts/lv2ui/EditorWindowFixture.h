@@ -49,6 +49,22 @@ class EditorWindowFixture : public ::testing::Test {
   void press(XWindowId window, int x, int y);
   void drag(XWindowId window, int x, int y);
   void release(XWindowId window, int x, int y);
+  // A key pressed and released (an X keysym name: "a", "Return", "Escape",
+  // "BackSpace"), sent to the window with the keyboard's key code; with
+  // `propagate`, a window that does not take keys passes it to its parent.
+  void key(XWindowId window, const std::string& keysym, bool propagate = false);
+  // Each character of `text` (letters, digits, space) as a key.
+  void type(XWindowId window, const std::string& text);
+  // Starts counting the key presses that reach `window` (its own client's
+  // selection; select on one window at a time); then the presses counted so far.
+  void watchKeys(XWindowId window);
+  // The events some client (any) selects on the window, as an X event mask.
+  long selectedEvents(XWindowId window);
+  int keyPressesAt(XWindowId window);
+  // The window's WM_NORMAL_HINTS: flags bits 16 (PMinSize) and 256
+  // (PBaseSize) and the sizes; false when it has none.
+  bool sizeHints(XWindowId window, long& flags, int& minWidth, int& minHeight, int& baseWidth,
+                 int& baseHeight);
   void resizeWindow(XWindowId window, int width, int height);
   void destroyWindow(XWindowId window);
   // The size the X server gives the window.

@@ -124,7 +124,8 @@ class Lv2EditorUITest : public testsupport::EditorWindowFixture {
 };
 
 TEST_F(Lv2EditorUITest, DrawsTheEditorInAChildOfTheHostsWindowAtItsPreferredSize) {
-  Lv2EditorUI& ui = open();
+  // A host window of the editor's preferred size (it fills a larger one).
+  Lv2EditorUI& ui = open(nullptr, makeHostWindow(1024, 256));
   drawFrames(ui, 3);
   const auto [w, h] = ui.controller().getEditor()->getPreferredSize();
   int width = 0, height = 0;

@@ -215,7 +215,8 @@ TEST_F(Lv2UiDescriptorTest, RefusesAHostWithoutAParentWindow) {
 
 TEST_F(Lv2HostTest, ShowsTheRunningPluginAndPlaysWhatItsSlidersWrite) {
   LV2UI_Widget widget = nullptr;
-  LV2UI_Handle ui = openEditor(host, &widget);
+  // A host window of the editor's preferred size (it fills a larger one).
+  LV2UI_Handle ui = openEditor(makeHostWindow(1024, 256), &widget);
   ASSERT_NE(ui, nullptr) << (fake.lines.empty() ? "" : fake.lines.back().second);
   ASSERT_NE(widget, nullptr);
   const auto window = static_cast<testsupport::XWindowId>(reinterpret_cast<std::uintptr_t>(widget));

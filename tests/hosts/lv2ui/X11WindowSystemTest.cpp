@@ -109,23 +109,32 @@ TEST_F(X11WindowSystemTest, KeysCarryTheirTextAndUsageCodes) {
     int code;
     std::string characters;
     std::string plain;
+    std::string typed;  // the text a field takes; empty: none
   };
   const Case cases[] = {
-      {XK_a, 0, 0, "a", "a"},
-      {XK_a, ShiftMask, 0, "A", "a"},
-      {XK_BackSpace, 0, 42, "\b", "\b"},
-      {XK_Return, 0, 40, "\r", "\r"},
-      {XK_Escape, 0, 41, "\x1b", "\x1b"},
-      {XK_Up, 0, 0, KeyInput::upArrow, KeyInput::upArrow},
-      {XK_Left, 0, 0, KeyInput::leftArrow, KeyInput::leftArrow},
+      {XK_a, 0, 0, "a", "a", "a"},
+      {XK_a, ShiftMask, 0, "A", "a", "A"},
+      {XK_a, ControlMask, 0, "\x01", "a", ""},
+      {XK_space, 0, 0, " ", " ", " "},
+      {XK_BackSpace, 0, 42, "\b", "\b", ""},
+      {XK_Return, 0, 40, "\r", "\r", ""},
+      {XK_Escape, 0, 41, "\x1b", "\x1b", ""},
+      {XK_Up, 0, 0, KeyInput::upArrow, KeyInput::upArrow, ""},
+      {XK_Left, 0, 0, KeyInput::leftArrow, KeyInput::leftArrow, ""},
   };
+  system->setKeyboardWanted(true);
   for (const Case& c : cases) {
     sendKey(c.sym, c.state);
     sendKey(c.sym, c.state, KeyRelease);
     std::vector<PlatformEvent> seen = events();
-    ASSERT_EQ(seen.size(), 2u) << c.characters;
+    const size_t typed = c.typed.empty() ? 0 : 1;
+    ASSERT_EQ(seen.size(), 2u + typed) << c.characters;
     EXPECT_EQ(seen[0].type, Type::KeyDown);
-    EXPECT_EQ(seen[1].type, Type::KeyUp);
+    if (typed) {
+      EXPECT_EQ(seen[1].type, Type::TextInput);
+      EXPECT_EQ(seen[1].text, c.typed);
+    }
+    EXPECT_EQ(seen[1 + typed].type, Type::KeyUp);
     ASSERT_TRUE(seen[0].press.key.has_value());
     const Key& key = *seen[0].press.key;
     EXPECT_EQ(key.keyCode, c.code) << c.characters;
@@ -133,6 +142,24 @@ TEST_F(X11WindowSystemTest, KeysCarryTheirTextAndUsageCodes) {
     EXPECT_EQ(key.charactersIgnoringModifiers, c.plain);
     EXPECT_EQ((key.modifierFlags & ModifierFlag::shift) != 0, (c.state & ShiftMask) != 0);
   }
+}
+
+// Keys reach the window only while it wants them; otherwise they are the host's.
+TEST_F(X11WindowSystemTest, NoKeysUntilTheyAreWanted) {
+  sendKey(XK_a, 0);
+  sendKey(XK_a, 0, KeyRelease);
+  press(system->window(), 5, 5);  // something that does arrive, to wait for
+  std::vector<PlatformEvent> seen = events();
+  for (const PlatformEvent& e : seen) {
+    EXPECT_NE(e.type, Type::KeyDown);
+    EXPECT_NE(e.type, Type::TextInput);
+  }
+  EXPECT_FALSE(system->keyboardWanted());
+  system->setKeyboardWanted(true);
+  system->setKeyboardWanted(false);
+  sendKey(XK_b, 0);
+  release(system->window(), 5, 5);
+  for (const PlatformEvent& e : events()) EXPECT_NE(e.type, Type::KeyDown);
 }
 
 TEST_F(X11WindowSystemTest, AContextDrawsIntoTheWindowAndOutlivesIt) {
