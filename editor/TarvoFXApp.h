@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,11 +52,17 @@ class TarvoFXApp : public PluginEditor {
   void audioIn(float* samples, int frames, int channels) override;
   void audioOut(float* samples, int frames, int channels) override;
 #endif
-  void keyDown(int key) override { (void)key; }
+  // Escape (27) closes the topmost pop-up (preset browser, XY pad, extras),
+  // as a tap outside it does.
+  void keyDown(int key) override;
   void keyUp(int key) override { (void)key; }
   void resized() override;
   void setup() override;
   void update() override;
+  // The values the editor shows, moved by the host or the audio thread since
+  // the last call (amounts and volume of the scene playing, XY position and
+  // weights, the level while the pad shows).
+  bool valuesChanged() override;
   void draw() override;
   std::pair<int, int> getPreferredSize() override { return {1024, 256}; }
 
@@ -115,6 +122,7 @@ class TarvoFXApp : public PluginEditor {
   // audio thread in a plug-in); the selector shows it at the next update.
   std::atomic<int> hostScene{-1};
   std::array<int, 16> queuedOrder{};
+  std::uint64_t shownValues = 0;  // fingerprint of what valuesChanged saw last
   bool orderQueued = false;  // queuedOrder waits for the audio thread
   void bindCallbacks();
   void handOverOrder(const std::array<int, 16>& order);

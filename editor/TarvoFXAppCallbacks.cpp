@@ -142,11 +142,18 @@ void TarvoFXApp::enterXYScene() {
     weights[static_cast<size_t>(p)] = 1.0f;
     live.xyDirty = true;
     live.updateXYScene(weights);
+    xyModal->fader->placed = glm::vec2(live.x, live.y);
+    xyModal->fader->placedScene = p;
+  } else {
+    xyModal->fader->placedScene = -1;
   }
 }
 
 int TarvoFXApp::nearestSceneCell() const {
   const TFXPreset& live = engine->settings.preset;
+  // Closed without a move: the scene it was opened on, whatever the grid.
+  const TFXFader& pad = *xyModal->fader;
+  if (pad.placedScene >= 0 && pad.placed == glm::vec2(live.x, live.y)) return pad.placedScene;
   const int columns = xyModal->fader->columns;
   const int rows = xyModal->fader->rows;
   const float x = std::clamp(live.x, 0.01f, 0.99f);

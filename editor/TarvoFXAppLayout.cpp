@@ -33,15 +33,12 @@ namespace {
 constexpr double kPanelAspect = 2.77;
 constexpr float kWidePanel = 2.2865672f;
 #ifdef TARVO_STANDALONE
-// Least height of the bands above and below the root: a share of the window
-// and a number of paddings (the audio buttons end 7.5 paddings down).
+// Least height of the bands above and below the root when the root would not
+// fit the window: a share of the window and a number of paddings (the audio
+// buttons end 7.5 paddings down).
 constexpr float kMinBand = 0.12f;
 constexpr float kBandPaddings = 8;
-// Share of the window height the root takes at least: from kMinRootShare at
-// kFullHeightAspect and wider, rising to kTallRootShare at 0.65.
 constexpr float kMinRootShare = 0.4f;
-constexpr float kTallRootShare = 0.65f;
-constexpr float kFullHeightAspect = 1.3f;
 #endif
 }  // namespace
 
@@ -54,16 +51,11 @@ void TarvoFXApp::positionUIRoot() {
   float rootWidth = W - 4 * P;
   float rootHeight =
       static_cast<double>(a) > 0.65 ? rootWidth * 335 / 1024 : rootWidth * 1.4f;
-  // The bands above (notice, audio buttons) and below (keyboard) the root
-  // keep room, so the root fits the height as well as the width.
+  // Where the root's shape leaves the bands above (notice, audio buttons)
+  // and below (keyboard) no room, the root keeps its shape and shrinks to
+  // the height there is; everywhere else it is as wide as the window.
   const float band = std::max(kMinBand * H, kBandPaddings * P);
   const float maxHeight = std::max(H - 2 * band, kMinRootShare * H);
-  if (static_cast<double>(a) > 0.65) {
-    // Windows about as high as wide (or higher) would leave the wide root a
-    // thin strip: it grows towards the root of the tall windows.
-    const float share = mapf(a, kFullHeightAspect, 0.65f, kMinRootShare, kTallRootShare, true);
-    rootHeight = std::max(rootHeight, std::min(share * H, maxHeight));
-  }
   if (rootHeight > maxHeight) {
     // Too wide (or too tall) for the window: the root keeps its shape and
     // shrinks to the height there is.

@@ -46,6 +46,7 @@ class OrvaneLogo : public Layer {
   ~OrvaneLogo() override;
 
   void draw() override;
+  bool isAnimating() const override { return animFrame >= 0; }
   // Starts (or restarts) the burst; keeps the touch, whose moves and release
   // do nothing.
   bool touchDown(float px, float py, int id) override;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/Global.h"
+#include "editor/widgets/DisplayText.h"
 #include "framework/graphics/Drawer.h"
 #include "framework/graphics/Graphics.h"
 
@@ -13,7 +14,15 @@ PresetListItemView::PresetListItemView(Graphics& graphics, std::shared_ptr<Scrol
 
 void PresetListItemView::draw() {
   if (!item) return;
-  global.font.drawVerticallyCentred(g, item->text, glm::vec2(x + 20 * g.pixelScale, y + height / 2));
+  // A name longer than the row ends in dots at the row's right edge.
+  const float left = 20 * g.pixelScale;
+  const float room = width - 2 * left;
+  if (item->text != fittedFrom || room != fittedWidth) {
+    fittedFrom = item->text;
+    fittedWidth = room;
+    fitted = displaytext::fit(global.font, item->text, room);
+  }
+  global.font.drawVerticallyCentred(g, fitted, glm::vec2(x + left, y + height / 2));
 }
 
 void PresetListItemView::draw(Drawer& drawer) {

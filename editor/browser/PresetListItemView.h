@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/ui/ScrollingListItemView.h"
 
@@ -20,4 +21,9 @@ class PresetListItemView : public ScrollingListItemView {
   void draw(Drawer& drawer) override;
 
   Global& global;
+
+ private:
+  std::string fitted;      // the name as drawn
+  std::string fittedFrom;  // the name it was fitted from
+  float fittedWidth = -1;  // and the room it was fitted to
 };

@@ -1,11 +1,14 @@
 #include "editor/browser/PresetModal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "editor/Global.h"
 #include "editor/browser/PresetListItemView.h"
+#include "editor/widgets/DisplayText.h"
 #include "editor/widgets/Segmented.h"
 #include "editor/widgets/TFXButton.h"
 #include "editor/widgets/TFXLabel.h"
@@ -25,6 +28,17 @@ namespace {
 int indexOf(const std::vector<std::string>& names, const std::string& name) {
   auto at = std::find(names.begin(), names.end(), name);
   return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+}
+
+// Names in messages keep to this many characters.
+constexpr std::size_t kShownNameCharacters = 40;
+
+// The system's words for a folder the user may not write.
+bool isFolderPermission(const std::string& detail) {
+  for (int error : {EACCES, EPERM, EROFS, ENOTDIR}) {
+    if (detail == std::error_code(error, std::generic_category()).message()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -215,8 +229,10 @@ void PresetModal::remove() {
 }
 
 void PresetModal::tellFailure(const std::string& action, const std::string& name) {
-  const std::string quoted = "\"" + name + "\"";
+  const std::string shown = displaytext::shorten(name, kShownNameCharacters);
+  const std::string quoted = "\"" + shown + "\"";
   const std::string& detail = presetManager->lastFailureDetail;
+  const std::string file = presetManager->getUserPresetDir() + "/" + shown + presetManager->getPresetExtension();
   switch (presetManager->lastFailure) {
     case PresetManager::Failure::refused:
       say(quoted + " could not be loaded: its file is damaged or cannot be read");
@@ -228,13 +244,16 @@ void PresetModal::tellFailure(const std::string& action, const std::string& name
       say(quoted + " is not a name a preset can have");
       break;
     case PresetManager::Failure::folderNotWritable:
-      say(std::string(kFolderNotWritable) + ", so " + quoted + " was not " + action + " (" +
-          presetManager->getUserPresetDir() + (detail.empty() ? "" : ": " + detail) + ")");
-      break;
+      if (isFolderPermission(detail)) {
+        say(std::string(kFolderNotWritable) + ", so " + quoted + " was not " + action + " (" +
+            presetManager->getUserPresetDir() + (detail.empty() ? "" : ": " + detail) + ")");
+        break;
+      }
+      [[fallthrough]];  // another cause (a name too long, say): the system's own words
     case PresetManager::Failure::writeFailed:
     case PresetManager::Failure::removeFailed:
     case PresetManager::Failure::none:
-      say(quoted + " could not be " + action + (detail.empty() ? "" : ": " + detail));
+      say(quoted + " could not be " + action + (detail.empty() ? "" : ": " + detail) + " (" + file + ")");
       break;
   }
 }

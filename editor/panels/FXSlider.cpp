@@ -110,6 +110,12 @@ void FXSlider::update() {
   press = std::clamp(press + (active ? 0.5f : -0.5f), 0.0f, 1.0f);
 }
 
+bool FXSlider::isAnimating() const {
+  const float a = amount();
+  const bool active = (bipolar ? std::fabs(a - 0.5f) > 0.04f : a > 0) || gestureTouchId != -1;
+  return press != (active ? 1.0f : 0.0f);
+}
+
 bool FXSlider::handles(int id) const {
   auto owner = g.focusedLayers.find(id);
   if (owner == g.focusedLayers.end()) return id == gestureTouchId;

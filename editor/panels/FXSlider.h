@@ -36,6 +36,7 @@ class FXSlider : public ReorderableItem {
   // Position easing, then the press animation: +-0.5 a frame towards flat
   // while away from rest or touched, towards raised otherwise.
   void update() override;
+  bool isAnimating() const override;
 
   // This effect's amount in the current scene of the live preset.
   float amount() const;

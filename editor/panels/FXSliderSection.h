@@ -32,6 +32,8 @@ class FXSliderSection : public Layer {
   ~FXSliderSection() override;
 
   void draw() override;
+  // The reorder wiggle moves with time while it shows.
+  bool isAnimating() const override { return wiggle > 0; }
   // The grid fills the section with Global::spacing between slots, eight
   // columns; the meshes follow the new slider size.
   void doLayout() override;

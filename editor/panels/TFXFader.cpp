@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "editor/Global.h"
@@ -119,13 +120,6 @@ void TFXFader::draw() {
   TFXPreset& preset = settings.preset;
   pos = glm::vec2(preset.x, preset.y);
 
-  if (velocity.x != 0 || velocity.y != 0) {
-    glide(pos, velocity);
-    preset.x = pos.x;
-    preset.y = pos.y;
-    preset.xyDirty = true;
-  }
-
   if (padVbo) {
     glm::vec4 background = global.bgColor;
     background.r *= 0.5f;
@@ -196,8 +190,83 @@ void TFXFader::touchUp(float px, float py, int id) {
   endGesture();
 }
 
+namespace {
+
+float smootherstepInverse(float s) {
+  float lo = 0, hi = 1;
+  for (int i = 0; i < 40; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    if (smootherstep(mid) < s) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0.5f * (lo + hi);
+}
+
+// Pad coordinate 0..1 of cell coordinate f (0 at the first centre, cells - 1
+// at the last).
+float padCoordinate(float f, int cells) {
+  if (cells < 2) return 0.5f;
+  const float half = 1.0f / (2.0f * static_cast<float>(cells));
+  return half + f * (1.0f - 2 * half) / static_cast<float>(cells - 1);
+}
+
+// Cell coordinate whose eased weights put `share` of the weight on the
+// far neighbour, from the weighted mean of the cells.
+float cellCoordinate(float mean, int cells) {
+  if (cells < 2) return 0;
+  const int i = std::clamp(static_cast<int>(std::floor(mean)), 0, cells - 2);
+  return static_cast<float>(i) + smootherstepInverse(std::clamp(mean - static_cast<float>(i), 0.0f, 1.0f));
+}
+
+}  // namespace
+
+glm::vec2 TFXFader::positionOnGrid(int from, int to, glm::vec2 position) {
+  float weights[8];
+  AudioSettings::weightsFor(from, position.x, position.y, weights);
+  int columns = static_cast<std::int16_t>(to & 0xFFFF);
+  int rows = to >> 16;
+  if (columns < 1 || rows < 1 || columns * rows > 8) {
+    columns = 4;
+    rows = 2;
+  }
+  // The weights of a position are its eased shares between neighbouring
+  // cells on each axis, so their mean cell recovers it when the scenes are
+  // neighbours on the new grid too.
+  float meanColumn = 0, meanRow = 0;
+  int heaviest = 0;
+  for (int k = 0; k < 8; ++k) {
+    meanColumn += weights[k] * static_cast<float>(k % columns);
+    meanRow += weights[k] * static_cast<float>(k / columns);
+    if (weights[k] > weights[heaviest]) heaviest = k;
+  }
+  glm::vec2 result(padCoordinate(cellCoordinate(meanColumn, columns), columns),
+                   padCoordinate(cellCoordinate(meanRow, rows), rows));
+  float check[8];
+  AudioSettings::weightsFor(to, result.x, result.y, check);
+  float error = 0;
+  for (int k = 0; k < 8; ++k) error = std::max(error, std::fabs(check[k] - weights[k]));
+  if (error > 1e-3f) {
+    // The mix has no place on this grid: keep the scene it leans to.
+    result = glm::vec2(padCoordinate(static_cast<float>(heaviest % columns), columns),
+                       padCoordinate(static_cast<float>(heaviest / columns), rows));
+  }
+  return result;
+}
+
 void TFXFader::update() {
   if (touching && lost(gestureTouchId)) endGesture();
+  // The glide: one step per 1/60 s, written to the live preset only.
+  if (velocity.x != 0 || velocity.y != 0) {
+    TFXPreset& preset = settings.preset;
+    pos = glm::vec2(preset.x, preset.y);
+    glide(pos, velocity);
+    preset.x = pos.x;
+    preset.y = pos.y;
+    preset.xyDirty = true;
+  }
 }
 
 void TFXFader::endGesture() {

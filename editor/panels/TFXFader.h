@@ -37,6 +37,7 @@ class TFXFader : public Layer {
   void touchUp(float x, float y, int id) override;
   // Notices a touch lost since the last frame.
   void update() override;
+  bool isAnimating() const override { return velocity.x != 0 || velocity.y != 0; }
   // The next draw rebuilds both meshes.
   void invalidateMeshes();
 
@@ -46,6 +47,11 @@ class TFXFader : public Layer {
   // One frame of the glide: slows, moves and bounces `pos` with `velocity`.
   // Does nothing while the velocity is zero.
   static void glide(glm::vec2& pos, glm::vec2& velocity);
+  // The position on grid `to` (AudioSettings::xyGrid's coding) whose scene
+  // weights are those of `position` on grid `from`; where the new grid
+  // cannot hold that mix (scenes no longer neighbours), the position whose
+  // weights come nearest, on the cell of the heaviest scene.
+  static glm::vec2 positionOnGrid(int from, int to, glm::vec2 position);
   // Centre of scene cell i in the parent's space.
   glm::vec2 cellCentre(int i) const;
 
@@ -64,6 +70,11 @@ class TFXFader : public Layer {
   glm::vec2 velocity{0, 0};
   glm::vec2 lastPos{-1, -1};
   int gestureTouchId = -1;  // the touch that began the current gesture
+  // Where the editor placed the position when it opened the pad on a scene,
+  // and that scene (-1: none). While the position is still there, closing
+  // the pad keeps that scene.
+  glm::vec2 placed{-1, -1};
+  int placedScene = -1;
 
  private:
   void buildMeshes();

@@ -22,6 +22,7 @@ class Underlay : public Layer {
   bool touchDown(float x, float y, int id) override;
   // Steps the fade by 0.1 a frame.
   void update() override;
+  bool isAnimating() const override { return shown ? fade < 1 : fade > 0; }
   // Starts the fade-in from 0 and covers the surface; needs a parent to
   // place itself in.
   virtual void show();

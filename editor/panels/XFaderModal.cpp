@@ -31,7 +31,19 @@ void XFaderModal::doLayout() {
   const bool wide = screen.width > screen.height;
   fader->rows = wide ? 2 : 4;
   fader->columns = wide ? 4 : 2;
-  settings->xyGrid.store(wide ? 0x20004 : 0x40002);
+  const int grid = wide ? 0x20004 : 0x40002;
+  const int before = settings->xyGrid.load();
+  if (before != grid) {
+    // The other grid puts the scenes elsewhere: the position moves so that
+    // it keeps the mix it stands for (the sound does not change), and so
+    // does the place the editor opened the pad on.
+    TFXPreset& live = settings->preset;
+    const glm::vec2 moved = TFXFader::positionOnGrid(before, grid, glm::vec2(live.x, live.y));
+    if (fader->placed == glm::vec2(live.x, live.y)) fader->placed = moved;
+    live.x = moved.x;
+    live.y = moved.y;
+  }
+  settings->xyGrid.store(grid);
   fader->invalidateMeshes();
   sizeToContent();
 }

@@ -11,8 +11,9 @@ Cog::Cog(Graphics& g) : Layer(g, "") {
 
 Cog::~Cog() = default;
 
+void Cog::update() { tappulse::step(frame, animating); }
+
 void Cog::draw() {
-  tappulse::step(frame, animating);
   // A missing file leaves nothing to draw (reported once, when loading).
   if (!icon->vbo) return;
   tappulse::pushTransform(*this, frame, iconSize);

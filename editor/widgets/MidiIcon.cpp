@@ -18,11 +18,12 @@ void MidiIcon::draw() {
     vbo = Vbo::create();
     d.commit(vbo);
   }
-  tappulse::step(frame, animating);
   tappulse::pushTransform(*this, frame, size);
   vbo->draw(g);
   g.popMatrix();
 }
+
+void MidiIcon::update() { tappulse::step(frame, animating); }
 
 bool MidiIcon::touchDown(float, float, int id) {
   touching = true;

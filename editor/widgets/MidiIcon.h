@@ -15,6 +15,9 @@ class MidiIcon : public Layer {
   ~MidiIcon() override;
 
   void draw() override;
+  // One step of the tap pulse per 1/60 s.
+  void update() override;
+  bool isAnimating() const override { return animating; }
   bool touchDown(float x, float y, int id) override;
   // Only the touch that went down on the icon can tap it.
   void touchUp(float x, float y, int id) override;

@@ -1,5 +1,7 @@
 #include "editor/widgets/TFXButton.h"
 
+#include <algorithm>
+
 #include "editor/Global.h"
 #include "framework/graphics/Drawer.h"
 #include "framework/graphics/Graphics.h"
@@ -58,7 +60,27 @@ void TFXButton::draw() {
   g.setColor(enabled ? textColor : glm::vec4(1, 1, 1, 0.5f));
   const float lift = pressed ? 0.0f : (isToggle ? (on ? 0.0f : 1.0f) : 1.0f);
   const glm::vec2 centre(x + width / 2, y + height / 2);
-  global.font.drawCentred(g, text, centre - global.shadowOffset * lift);
+  const float s = captionScale();
+  if (s >= 1) {
+    global.font.drawCentred(g, text, centre - global.shadowOffset * lift);
+    return;
+  }
+  g.pushMatrix();
+  g.translate(centre - global.shadowOffset * lift);
+  g.scale(s);
+  global.font.drawCentred(g, text, glm::vec2(0, 0));
+  g.popMatrix();
+}
+
+float TFXButton::captionInset() const { return 2 * global.strokeWeight + 1; }
+
+float TFXButton::captionScale() const {
+  const float w = global.font.getWidth(text);
+  const float h = global.font.getHeight(text);
+  if (!(w > 0) || !(h > 0)) return 1;
+  const float room = std::max(0.0f, width - 2 * captionInset());
+  const float roomHigh = std::max(0.0f, height - 2 * captionInset());
+  return std::min({1.0f, room / w, roomHigh / h});
 }
 
 bool TFXButton::touchDown(float, float, int id) {

@@ -24,6 +24,10 @@ class TFXButton : public Layer {
   ~TFXButton() override;
 
   void draw() override;
+  // The caption's scale: 1, or less so that it stays inside the border
+  // (`captionInset` clear of it on every side) in a small button.
+  float captionScale() const;
+  float captionInset() const;
   // Builds the face mesh in the parent's coordinates. Drawing rebuilds it too
   // when the button has moved or changed size since.
   void doLayout() override;

@@ -1,6 +1,9 @@
 #include "editor/widgets/TFXSlider.h"
 
 #include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/vector_relational.hpp>
 #include <vector>
 
 #include "editor/Global.h"
@@ -53,13 +56,23 @@ void TFXSlider::doLayout() {
   d.commit(fillVbo, true, true);
 }
 
+void TFXSlider::update() {
+  if (min == 0) return;
+  const glm::vec4 target = db(value()) < 0 ? global.accentColor : global.highlightColor;
+  levelColor = levelColor * 0.9f + target * 0.1f;
+  // Close enough to be the target on screen: it rests there.
+  if (glm::all(glm::lessThan(glm::abs(levelColor - target), glm::vec4(0.5f / 255)))) levelColor = target;
+}
+
+bool TFXSlider::isAnimating() const {
+  if (min == 0) return false;
+  const glm::vec4 target = db(value()) < 0 ? global.accentColor : global.highlightColor;
+  return levelColor != target;
+}
+
 void TFXSlider::draw() {
   if (!outlineVbo) doLayout();
   const float v = value();
-  if (min != 0) {
-    const glm::vec4 target = db(v) < 0 ? global.accentColor : global.highlightColor;
-    levelColor = levelColor * 0.9f + target * 0.1f;
-  }
 
   g.setColor(levelColor);
   if (global.levelShader) {

@@ -28,6 +28,9 @@ class TFXSlider : public Layer {
   ~TFXSlider() override;
 
   void draw() override;
+  // The level colour eases towards its target, a tenth per 1/60 s.
+  void update() override;
+  bool isAnimating() const override;
   // Builds both meshes in the parent's coordinates.
   void doLayout() override;
   bool touchDown(float x, float y, int id) override;

@@ -22,7 +22,8 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
   out.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    std::cout << "cannot open file" << std::endl;
+    const int error = errno;
+    std::cout << "cannot open file " << path << ": " << std::strerror(error) << std::endl;
     return false;
   }
   // Byte for byte, exactly as stored. A failed read (a folder, an I/O error)
@@ -31,9 +32,10 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
   const bool failed = std::ferror(f) != 0;
+  const int error = errno;
   std::fclose(f);
   if (failed) {
-    std::cout << "read error" << std::endl;
+    std::cout << "read error in " << path << ": " << std::strerror(error) << std::endl;
     return false;
   }
   return true;
@@ -51,16 +53,19 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 bool writeStringToFile(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
-    Log::e() << "writeStringToFile() open failed: " << std::strerror(errno) << path;
+    const int error = errno;
+    Log::e() << "writeStringToFile() open failed: " << path << ": " << std::strerror(error);
     return false;
   }
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-    Log::e() << "writeStringToFile() data write failed: " << std::strerror(errno);
+    const int error = errno;
+    Log::e() << "writeStringToFile() data write failed: " << path << ": " << std::strerror(error);
     std::fclose(f);
     return false;
   }
   if (std::fclose(f) != 0) {
-    Log::e() << "writeStringToFile() close failed: " << std::strerror(errno);
+    const int error = errno;
+    Log::e() << "writeStringToFile() close failed: " << path << ": " << std::strerror(error);
     return false;
   }
   return true;

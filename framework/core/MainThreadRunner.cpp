@@ -77,6 +77,7 @@ void MainThreadRunner::pollInternal() {
     auto run = std::move(batch[next]);
     batch[next] = nullptr;
     ++next;
+    ++tasksRun_;
     run();
   }
   batch.clear();

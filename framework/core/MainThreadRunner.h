@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ class MainThreadRunner {
   // Drops every pending task without running it (also, when called from a
   // task, the rest of the drain under way).
   void clearMainThreadQueue();
+  // Tasks run so far by the drains (main thread): a view draws again when it
+  // moved.
+  std::uint64_t tasksRun() const { return tasksRun_; }
 
  private:
   void pollInternal();
@@ -56,6 +60,7 @@ class MainThreadRunner {
   // `mutex` (its capacity stays, so a steady frame loop allocates nothing).
   std::vector<std::function<void()>> batch;
   std::size_t next = 0;
+  std::uint64_t tasksRun_ = 0;
   // The thread running a drain, so a task's own drain call can return.
   std::atomic<std::thread::id> drainingThread{};
 };

@@ -50,6 +50,11 @@ class App : public AudioIO {
   virtual void willTerminate() {}
   virtual void didEnterBackground() {}
   virtual void willEnterForeground() {}
+  // True when what the app shows has moved since the last call without
+  // input (a value from the host or the audio thread, a level meter). Called
+  // once a frame tick, after update; the layer tree's animations and input
+  // are known without it.
+  virtual bool valuesChanged() { return false; }
   // True when the app handled the URL or file path.
   virtual bool openUrl(std::string url) {
     (void)url;

@@ -1,6 +1,7 @@
 #include "framework/ui/EventDispatcher.h"
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -11,11 +12,13 @@
 #include "framework/ui/EventListeners.h"
 #include "framework/ui/RootLayer.h"
 
-EventDispatcher::EventDispatcher(std::shared_ptr<App> a) : app(std::move(a)) {}
+EventDispatcher::EventDispatcher(std::shared_ptr<App> a)
+    : clock([] { return static_cast<double>(getSeconds()); }), app(std::move(a)) {}
 
 EventDispatcher::~EventDispatcher() { std::cout << "Bye bye event dispatcher" << std::endl; }
 
 void EventDispatcher::touchDown(float x, float y, int id) {
+  displayRequested = true;
   lastX = x;
   lastY = y;
   touchStates[id] = true;
@@ -24,6 +27,7 @@ void EventDispatcher::touchDown(float x, float y, int id) {
 }
 
 void EventDispatcher::touchMoved(float x, float y, int id) {
+  displayRequested = true;
   lastX = x;
   lastY = y;
   touchStates[id] = true;
@@ -32,11 +36,27 @@ void EventDispatcher::touchMoved(float x, float y, int id) {
 }
 
 void EventDispatcher::touchUp(float x, float y, int id) {
+  displayRequested = true;
   lastX = x;
   lastY = y;
   touchStates[id] = false;
   app->touchUp(x, y, id);
   app->root->_touchUp(x, y, id);
+}
+
+void EventDispatcher::mouseScrolled(float x, float y, float dx, float dy) {
+  displayRequested = true;
+  lastX = x;
+  lastY = y;
+  if (Layer* target = app->root->wheelTarget(x, y)) {
+    // The layer's hook takes points in its parent's space.
+    float px = x, py = y;
+    for (Layer* p = target->getParent(); p != nullptr; p = p->getParent()) {
+      px -= p->x;
+      py -= p->y;
+    }
+    target->mouseScrolled(px, py, dx, dy);
+  }
 }
 
 void EventDispatcher::drawFrame() {
@@ -55,6 +75,51 @@ void EventDispatcher::drawFrame() {
   app->root->_draw();
   app->drawAfterUI();
   callDrawListeners();
+  displayRequested = false;
+}
+
+void EventDispatcher::advance() {
+  Graphics& g = app->g;
+  const std::uint64_t tasksBefore = app->mainThreadRunner.tasksRun();
+  app->mainThreadRunner.pollMainThreadQueue();
+  if (app->mainThreadRunner.tasksRun() != tasksBefore) displayRequested = true;
+  app->update();
+  const double now = clock ? clock() : static_cast<double>(getSeconds());
+  if (!stepClockStarted) {
+    stepClockStarted = true;
+    stepClock = now - stepSeconds;
+  }
+  int steps = static_cast<int>((now - stepClock) / stepSeconds);
+  if (steps > maxStepsPerFrame) {
+    // Back from a pause: the animations go on from where they were.
+    stepClock = now - maxStepsPerFrame * stepSeconds;
+    steps = maxStepsPerFrame;
+  }
+  for (int i = 0; i < steps; ++i) app->root->_update();
+  stepClock += steps * stepSeconds;
+  callUpdateListeners();
+  const double t = getSeconds();
+  g.frameDelta = t - g.currFrameTime;
+  g.currFrameTime = t;
+}
+
+void EventDispatcher::render() {
+  Graphics& g = app->g;
+  Vbo::resetDrawStats();
+  g.setupView(true, 0, 0);
+  g.frameNum++;
+  app->draw();
+  app->root->_draw();
+  app->drawAfterUI();
+  callDrawListeners();
+  displayRequested = false;
+}
+
+bool EventDispatcher::needsDisplay() {
+  // Every check runs, so each sees this tick's state.
+  const bool values = app->valuesChanged();
+  const bool animating = app->root->anyAnimating();
+  return displayRequested || values || animating;
 }
 
 bool EventDispatcher::openUrl(std::string url) { return app->openUrl(url); }

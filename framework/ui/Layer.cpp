@@ -242,6 +242,27 @@ void Layer::_draw() {
   if (!self.deleted && clipToBounds) mask.stopMask();
 }
 
+bool Layer::anyAnimating() const {
+  if (!visible) return false;
+  if (isAnimating()) return true;
+  for (const Layer* child : children)
+    if (child->anyAnimating()) return true;
+  return false;
+}
+
+Layer* Layer::wheelTarget(float px, float py) {
+  if (!visible || !inside(px, py)) return nullptr;
+  // The topmost shown child under the point decides: a pop-up over a list
+  // keeps the wheel from it.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Layer* child = *it;
+    if (!child->visible || !child->inside(px - x, py - y)) continue;
+    if (Layer* found = child->wheelTarget(px - x, py - y)) return found;
+    break;
+  }
+  return takesWheel ? this : nullptr;
+}
+
 void Layer::_update() {
   LayerWalkGuard self(this);
   const Walk walk = walkChildren(*this, self, Order::FirstToLast, [](Layer* child) {

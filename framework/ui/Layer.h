@@ -48,6 +48,14 @@ class Layer : public Rectf {
   virtual void mouseScrolled(float x, float y, float dx, float dy);
   // Once a frame, after the children's updates.
   virtual void update() {}
+  // True while the layer's look changes from frame to frame on its own (a
+  // glide, a fade, a pulse): the view keeps drawing while one shown layer is.
+  virtual bool isAnimating() const { return false; }
+  // This layer or a shown layer under it is animating.
+  bool anyAnimating() const;
+  // The topmost shown layer under the point (parent space) whose
+  // `takesWheel` is set, or its nearest such ancestor; null when none.
+  Layer* wheelTarget(float px, float py);
   // The recursive draw: hidden layers draw nothing; clipped layers scissor
   // their subtree to their absolute rectangle.
   virtual void _draw();
@@ -87,6 +95,8 @@ class Layer : public Rectf {
   std::string name;
   glm::vec4 color{1, 1, 1, 1};
   bool interactive = false;
+  // Wheel turns over the layer reach its mouseScrolled.
+  bool takesWheel = false;
   bool visible = true;
   bool clipToBounds = false;
   Graphics& g;

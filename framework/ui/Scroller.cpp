@@ -17,6 +17,7 @@ constexpr double kFriction = 0.9;
 
 Scroller::Scroller(Graphics& graphics) : Layer(graphics, ""), content(new Layer(graphics, "content")) {
   interactive = true;
+  takesWheel = true;
   clipToBounds = true;
   color.a = 0;
   addChild(content);
@@ -117,6 +118,23 @@ void Scroller::update() {
   velocity = static_cast<float>(velocity * kFriction);
   offset += velocity;
   if (std::abs(velocity) < 0.01f) scrollbarActivity = std::max(scrollbarActivity - 0.1f, 0.0f);
+}
+
+bool Scroller::isAnimating() const {
+  if (touching) return false;  // the finger's moves bring the frames
+  if (std::abs(velocity) >= 0.01f) return true;
+  if (showScrollbar && fadeScrollbar && scrollbarActivity > 0) return true;
+  // Springing back past an end, until it is within a quarter pixel.
+  const float offset = content->y;
+  const float k = content->height;
+  const float h = height;
+  float rest = offset;
+  if (offset > 0 || k < h) {
+    rest = 0;
+  } else if (offset + k < h) {
+    rest = h - k;
+  }
+  return std::abs(offset - rest) > 0.25f;
 }
 
 void Scroller::_draw() {

@@ -32,9 +32,12 @@ class Scroller : public Layer {
   bool touchDown(float x, float y, int id) override;
   void touchMoved(float x, float y, int id) override;
   void touchUp(float x, float y, int id) override;
+  // A wheel turn: `dy` > 0 moves the content down (towards its start), with
+  // the same inertia as a flick.
   void mouseScrolled(float x, float y, float dx, float dy) override;
   // Inertia, spring-back and scrollbar fade.
   void update() override;
+  bool isAnimating() const override;
   void _draw() override;
 
   bool showScrollbar = false;

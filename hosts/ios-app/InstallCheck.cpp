@@ -13,7 +13,6 @@
 
 #include "framework/core/Files.h"
 #include "framework/graphics/SvgDoc.h"
-#include "platform/foundation/DocumentsFolder.h"
 #include "platform/textatlas/FontValidator.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +65,7 @@ std::string findInstallProblem() {
     if (!problem.empty()) return problem;
   }
 
-  if (!DocumentsFolder::isUsable(&why)) return "Tarvo FX cannot start: the documents folder " + DocumentsFolder::path() + " " + why + ".";
+  // The documents folder is not checked: only saving presets needs it, and
+  // the preset browser says why when it cannot.
   return {};
 }

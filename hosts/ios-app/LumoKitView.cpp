@@ -17,6 +17,7 @@
 #include "hosts/ios-app/AlertOverlay.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Window.h"
+#include "platform/app/WindowSystem.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -33,6 +34,11 @@ float toPixels(double points, float scale) { return static_cast<float>(points * 
 LumoKitView::LumoKitView(std::shared_ptr<App> a) : app(std::move(a)) {
   appIsSetup = false;
   eventDispatcher = std::make_shared<EventDispatcher>(app);
+  // Animations step on the window system's clock (a test's runs on demand).
+  eventDispatcher->clock = [] {
+    WindowSystem* system = WindowSystem::current();
+    return system != nullptr ? system->seconds() : static_cast<double>(getSeconds());
+  };
   setMultipleTouchEnabled(true);
   setUserInteractionEnabled(true);
   firstFrame = true;
@@ -66,11 +72,35 @@ void LumoKitView::drawRect(Rect rect) {
   // The projection of the frame step maps the surface's pixels; the viewport
   // must cover the same pixels, whatever size the window had before.
   if (!app->isHeadless()) glViewport(0, 0, app->g.width, app->g.height);
-  eventDispatcher->drawFrame();
+  if (advanced) {
+    eventDispatcher->render();
+  } else {
+    eventDispatcher->drawFrame();
+  }
+  advanced = false;
+  displayRequested = false;
+  alertChangesDrawn = AlertHost::shared().changes();
   if (!app->isHeadless()) {
     if (!alertOverlay) alertOverlay = std::make_unique<AlertOverlay>();
     alertOverlay->draw(app->g, alertHost != nullptr ? *alertHost : AlertHost::shared());
   }
+}
+
+bool LumoKitView::needsDisplay() {
+  if (firstFrame || !appIsSetup) return true;
+  eventDispatcher->advance();
+  advanced = true;
+  const bool changed = eventDispatcher->needsDisplay();
+  return changed || displayRequested || AlertHost::shared().changes() != alertChangesDrawn;
+}
+
+void LumoKitView::scrolled(Point location, Point delta) {
+  if (!appIsSetup) return;
+  const float scale = app->g.pixelScale;
+  constexpr float kPixelsPerNotch = 1;  // Scroller flick velocity per notch
+  eventDispatcher->mouseScrolled(toPixels(location.x, scale), toPixels(location.y, scale),
+                                 static_cast<float>(delta.x) * kPixelsPerNotch,
+                                 static_cast<float>(delta.y) * kPixelsPerNotch);
 }
 
 void LumoKitView::deleteOpenedFile(const std::string& path) {
@@ -120,6 +150,7 @@ void LumoKitView::touchesEnded(const std::vector<Touch>& touches) {
 void LumoKitView::touchesCancelled(const std::vector<Touch>& touches) { touchesEnded(touches); }
 
 void LumoKitView::pressesBegan(const std::vector<Press>& presses) {
+  displayRequested = true;
   bool handled = false;
   for (const Press& press : presses) {
     if (!press.key) {
@@ -138,6 +169,7 @@ void LumoKitView::pressesBegan(const std::vector<Press>& presses) {
 }
 
 void LumoKitView::pressesEnded(const std::vector<Press>& presses) {
+  displayRequested = true;
   bool handled = false;
   for (const Press& press : presses) {
     if (!press.key) continue;

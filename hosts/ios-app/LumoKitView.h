@@ -32,8 +32,21 @@ class LumoKitView : public GLView {
   void touchesMoved(const std::vector<Touch>& touches) override;
   void touchesEnded(const std::vector<Touch>& touches) override;
   void touchesCancelled(const std::vector<Touch>& touches) override;
+  // A wheel turn: the layer under the pointer scrolls (a notch gives it a
+  // pixel a frame of flick velocity, about a list row in all).
+  void scrolled(Point location, Point delta) override;
   void pressesBegan(const std::vector<Press>& presses) override;
   void pressesEnded(const std::vector<Press>& presses) override;
+
+  // The view knows when its picture changes. needsDisplay runs the frame
+  // tick (tasks, the app's update, animation steps on elapsed time) and
+  // answers whether a frame must be drawn: before set-up, after input, a
+  // task, a resize, an alert change, while an animation runs or when the
+  // app reports a moved value. Both the standalone app and the plug-in's
+  // editor draw only then.
+  bool knowsWhenToDisplay() const override { return true; }
+  bool needsDisplay() override;
+  void setNeedsDisplay() override { displayRequested = true; }
 
   // One frame; `rect` is the view's bounds in points. The GL viewport covers
   // the surface (Graphics width and height, in pixels), and an alert that is
@@ -66,6 +79,9 @@ class LumoKitView : public GLView {
   std::optional<std::string> urlToOpen;
   bool deleteUrlToOpen = true;
   bool appIsSetup = false;
+  bool displayRequested = true;
+  bool advanced = false;  // the frame tick ran in needsDisplay for this frame
+  unsigned long alertChangesDrawn = 0;
   std::unique_ptr<AlertOverlay> alertOverlay;
   AlertHost* alertHost = nullptr;
 };

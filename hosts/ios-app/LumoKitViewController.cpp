@@ -55,6 +55,7 @@ void LumoKitViewController::viewDidAppear() {}
 
 void LumoKitViewController::viewWillTransitionToSize(Size size) {
   if (!lumoView) return;
+  lumoView->setNeedsDisplay();
   std::shared_ptr<App> app = lumoView->getApp();
   if (!app) return;
   // A window moved to a display of another density: touches and the surface
@@ -68,6 +69,7 @@ void LumoKitViewController::viewWillTransitionToSize(Size size) {
 
 void LumoKitViewController::willPause(bool paused) {
   if (paused == currentlyPaused) return;
+  if (!paused && lumoView) lumoView->setNeedsDisplay();
   if (auto dispatcher = getEventDispatcher()) dispatcher->app->setPaused(paused);
   currentlyPaused = paused;
 }

@@ -14,8 +14,11 @@
 #include "hosts/ios-app/ErrorApp.h"
 #include "hosts/ios-app/LumoKitView.h"
 #include "hosts/ios-app/LumoKitViewController.h"
+#include "platform/app/AlertController.h"
+#include "platform/app/AlertHost.h"
 #include "platform/app/AudioImportClient.h"
 #include "platform/app/Window.h"
+#include "platform/app/WindowSystem.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -32,6 +35,9 @@ iOSAppDelegate::~iOSAppDelegate() {
 }
 
 bool iOSAppDelegate::didFinishLaunching(Application&, const LaunchOptions& options) {
+  const Size least = factories.minimumWindowSize;
+  if (WindowSystem* system = WindowSystem::current(); system != nullptr && least.width > 0 && least.height > 0)
+    system->setMinimumSize(least);
   window = std::make_shared<Window>(Screen::bounds());
   try {
     if (factories.checkInstall) {
@@ -48,6 +54,7 @@ bool iOSAppDelegate::didFinishLaunching(Application&, const LaunchOptions& optio
     window->setRootViewController(lumoViewController);
     app->viewController = lumoViewController.get();
     app->window = window.get();
+    tellWhenSilent();
   } catch (const std::exception& e) {
     writeStringToFile(errorFileName, e.what());
     app = std::make_shared<ErrorApp>(g, e.what());
@@ -58,6 +65,13 @@ bool iOSAppDelegate::didFinishLaunching(Application&, const LaunchOptions& optio
   window->makeKeyAndVisible();
   if (options.url) lumoViewController->getEventDispatcher()->openUrl(options.url->absoluteString());
   return true;
+}
+
+void iOSAppDelegate::tellWhenSilent() {
+  if (!factories.audioRunning || factories.audioRunning()) return;
+  auto alert = std::make_shared<AlertController>("No sound", noAudioMessage);
+  alert->addAction({"Ok", AlertController::Style::Default, nullptr});
+  AlertHost::shared().present(std::move(alert));
 }
 
 bool iOSAppDelegate::openURL(Application&, const Url& url) {

@@ -6,6 +6,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "platform/app/ApplicationDelegate.h"
+#include "platform/app/Geometry.h"
 
 class App;
 class LumoKitViewController;
@@ -27,6 +28,11 @@ class iOSAppDelegate : public ApplicationDelegate {
     // Optional: run first; a non-empty answer (what is wrong with the
     // installation) shows the error screen instead of the editor.
     std::function<std::string()> checkInstall;
+    // Optional: asked once after the editor is built; false (no audio
+    // device) tells the user in an alert, and the app goes on silent.
+    std::function<bool()> audioRunning;
+    // The window's least size in points (none when a side is 0).
+    Size minimumWindowSize;
   };
 
   explicit iOSAppDelegate(Factories factories);
@@ -43,6 +49,12 @@ class iOSAppDelegate : public ApplicationDelegate {
 
   // Where a start-up failure's text is written, relative to the current folder.
   static constexpr const char* errorFileName = "instantiateAppError.txt";
+  // The editor's least window size in points: below it its layout has no
+  // room for the controls.
+  static constexpr Size editorMinimumSize{400, 300};
+  static constexpr const char* noAudioMessage =
+      "No audio device could be opened, so Tarvo FX plays nothing. The editor works as usual; "
+      "connect a sound card and start Tarvo FX again to hear it.";
 
   std::shared_ptr<App> app;
   Graphics g;
@@ -50,5 +62,6 @@ class iOSAppDelegate : public ApplicationDelegate {
   std::shared_ptr<Window> window;
 
  private:
+  void tellWhenSilent();
   Factories factories;
 };

@@ -19,6 +19,10 @@ class StandaloneDelegate : public iOSAppDelegate {
 int main(int argc, char** argv) {
   return Application::main(argc, argv, [] {
     return std::make_unique<StandaloneDelegate>(iOSAppDelegate::Factories{
-        hasPlugin, instantiatePlugin, instantiatePluginEditor, instantiateApp, findInstallProblem});
+        hasPlugin, instantiatePlugin, instantiatePluginEditor, instantiateApp, findInstallProblem, [] {
+          std::shared_ptr<_AudioSystem> audio = standaloneAudioSystem();
+          return audio && audio->isRunning();
+        },
+        iOSAppDelegate::editorMinimumSize});
   });
 }

@@ -66,6 +66,7 @@ bool Application::step() {
   if (alertChanges != alertChanges_) {
     alertChanges_ = alertChanges;
     input = true;
+    if (GLViewController* c = controller(); c != nullptr && c->view() != nullptr) c->view()->setNeedsDisplay();
   }
   const double now = system_.seconds();
   if (input) {
@@ -113,10 +114,16 @@ void Application::handle(const PlatformEvent& event) {
     case Type::OpenUrl:
       delegate_.openURL(*this, Url(event.text));
       return;
+    case Type::Exposed:
+      if (view != nullptr) view->setNeedsDisplay();
+      return;
     default:
       break;
   }
-  if (AlertHost::shared().handleEvent(event)) return;
+  if (AlertHost::shared().handleEvent(event)) {
+    if (view != nullptr) view->setNeedsDisplay();  // a pressed button shows
+    return;
+  }
   if (view == nullptr || !view->isUserInteractionEnabled()) return;
   switch (event.type) {
     case Type::TouchesBegan:
@@ -130,6 +137,9 @@ void Application::handle(const PlatformEvent& event) {
       return;
     case Type::KeyUp:
       view->pressesEnded({event.press});
+      return;
+    case Type::Scrolled:
+      view->scrolled(event.wheel.location, event.wheel.delta);
       return;
     default:
       return;
@@ -177,24 +187,18 @@ void Application::frame() {
     c->viewDidAppear();
     if (!background_) c->setPaused(false);
   }
-  const bool idle = isIdle();
   const double rate = std::min<double>(c->preferredFramesPerSecond(), system_.refreshRate());
-  double interval = 1.0 / (idle ? std::min<double>(rate, idleFramesPerSecond) : rate);
+  double interval = 1.0 / rate;
   if (!c->isPaused()) {
-    system_.setCompareFrames(idle);
+    GLView* view = c->view();
     c->update();
-    c->view()->display();
-    if (idle) {
-      switch (system_.lastFrameChange()) {
-        case WindowSystem::FrameChange::Same:
-          interval = 1.0 / std::min<double>(rate, stillFramesPerSecond);
-          break;
-        case WindowSystem::FrameChange::Changed:
-          interval = 1.0 / rate;
-          break;
-        case WindowSystem::FrameChange::Unknown:
-          break;
-      }
+    if (view->knowsWhenToDisplay()) {
+      // The view says when its picture changes: a still one is not drawn at
+      // all, and its frame tick (tasks, values, animations) is cheap.
+      if (view->needsDisplay()) view->display();
+    } else {
+      view->display();
+      if (isIdle()) interval = 1.0 / std::min<double>(rate, idleFramesPerSecond);
     }
   }
   nextFrame_ = std::max(nextFrame_ + interval, now);

@@ -34,15 +34,15 @@ class Application {
 
   bool isInBackground() const { return background_; }
 
-  // Frame pacing. Frames come at the controller's preferred rate, at most the
-  // display's. After `idleAfterSeconds` with no input and no alert change
-  // the window system compares each frame with the one before: while they
-  // are the same frames come `stillFramesPerSecond`, while they change (an
-  // animation) at the full rate, and at `idleFramesPerSecond` when it cannot
-  // tell. The next input brings a frame at once and the full rate back.
+  // Frame pacing. Frame ticks come at the controller's preferred rate, at
+  // most the display's. A view that knows when its picture changes
+  // (GLView::knowsWhenToDisplay) is drawn only on the ticks it asks for, so
+  // a still screen costs no drawing at all. Any other view is drawn every
+  // tick, slowing to `idleFramesPerSecond` after `idleAfterSeconds` with no
+  // input and no alert change; the next input brings a frame at once and the
+  // full rate back.
   static constexpr double idleAfterSeconds = 2.0;
   static constexpr int idleFramesPerSecond = 5;
-  static constexpr int stillFramesPerSecond = 2;
   bool isIdle() const;
 
   // Asks the desktop to open the URL (a web page in the browser); through

@@ -26,6 +26,14 @@ class GLView {
   // drawRect with the bounds, the frame shown.
   void display();
   virtual void drawRect(Rect rect) { (void)rect; }
+  // Whether the next frame would differ from the one shown. A view that can
+  // tell (`knowsWhenToDisplay`) is displayed only when it says so; the
+  // question may advance its state by one frame tick, and is asked once per
+  // tick, before `display`.
+  virtual bool knowsWhenToDisplay() const { return false; }
+  virtual bool needsDisplay() { return true; }
+  // What is shown is stale (the window was uncovered, an alert changed).
+  virtual void setNeedsDisplay() {}
 
   // Input, locations in the view's points. The defaults pass presses on to
   // `nextResponder`.
@@ -33,6 +41,12 @@ class GLView {
   virtual void touchesMoved(const std::vector<Touch>& touches) { (void)touches; }
   virtual void touchesEnded(const std::vector<Touch>& touches) { (void)touches; }
   virtual void touchesCancelled(const std::vector<Touch>& touches) { (void)touches; }
+  // A wheel turn with the pointer at `location`: `delta` in notches, y > 0
+  // away from the user (content moves towards its start).
+  virtual void scrolled(Point location, Point delta) {
+    (void)location;
+    (void)delta;
+  }
   virtual void pressesBegan(const std::vector<Press>& presses);
   virtual void pressesEnded(const std::vector<Press>& presses);
 

@@ -21,10 +21,16 @@ struct PlatformEvent {
     Background,      // hidden or minimised
     Foreground,      // shown again
     OpenUrl,         // text: a file dropped on the window or a URL handed over
+    Scrolled,        // wheel: pointer location and turn (see GLView::scrolled)
+    Exposed,         // the window's contents must be drawn again
   };
   Type type = Type::Quit;
   std::vector<Touch> touches;
   Press press;
   std::string text;
   Size size;
+  struct Wheel {
+    Point location;
+    Point delta;
+  } wheel;
 };

@@ -48,3 +48,11 @@ void ScriptedWindowSystem::text(const std::string& typed) {
   event.text = typed;
   push(std::move(event));
 }
+
+void ScriptedWindowSystem::wheel(double x, double y, double dx, double dy) {
+  PlatformEvent event;
+  event.type = PlatformEvent::Type::Scrolled;
+  event.wheel.location = {x, y};
+  event.wheel.delta = {dx, dy};
+  push(std::move(event));
+}

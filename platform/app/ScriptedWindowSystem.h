@@ -28,14 +28,15 @@ class ScriptedWindowSystem : public WindowSystem {
   }
   void setTitle(const std::string& t) override { title = t; }
   void setTextInput(bool on) override { textInput = on; }
-  void setCompareFrames(bool on) override { comparing = on; }
-  FrameChange lastFrameChange() override { return comparing ? frameChange : FrameChange::Unknown; }
+  void setMinimumSize(Size s) override { minimumSize = s; }
 
   // Queues events for the runner's next step.
   void push(PlatformEvent event) { events.push_back(std::move(event)); }
   void touch(PlatformEvent::Type type, std::uint64_t identity, double x, double y);
   void key(PlatformEvent::Type type, Key key);
   void text(const std::string& typed);
+  // A wheel turn at (x, y) by (dx, dy) notches.
+  void wheel(double x, double y, double dx, double dy);
 
   Size size{320, 240};
   double scale = 2;
@@ -45,8 +46,7 @@ class ScriptedWindowSystem : public WindowSystem {
   int contextsMade = 0;
   std::string title;
   bool textInput = false;
-  bool comparing = false;
-  FrameChange frameChange = FrameChange::Unknown;  // what comparing frames finds
+  Size minimumSize;
   std::function<void()> onBindDrawable;
   std::deque<PlatformEvent> events;
 };

@@ -72,6 +72,10 @@ std::string characterOf(SDL_Keycode code, bool shifted) {
 
 }  // namespace
 
+void SdlWindowSystem::setMinimumSize(Size size) {
+  SDL_SetWindowMinimumSize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
 std::unique_ptr<SdlWindowSystem> SdlWindowSystem::create(const std::string& title, Size size) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -136,128 +140,7 @@ std::unique_ptr<RenderContext> SdlWindowSystem::createContext(int apiVersion) {
 // chosen when the window opened.
 void SdlWindowSystem::bindDrawable() {}
 
-namespace {
-
-// GL entry points the comparison needs, from the context's own library (this
-// layer does not link GL itself).
-constexpr unsigned kSampleBuffers = 0x80A8;        // GL_SAMPLE_BUFFERS
-constexpr unsigned kRgba = 0x1908;                 // GL_RGBA
-constexpr unsigned kRgba8 = 0x8058;                // GL_RGBA8
-constexpr unsigned kUnsignedByte = 0x1401;         // GL_UNSIGNED_BYTE
-constexpr unsigned kPackAlignment = 0x0D05;        // GL_PACK_ALIGNMENT
-constexpr unsigned kReadFramebuffer = 0x8CA8;      // GL_READ_FRAMEBUFFER
-constexpr unsigned kDrawFramebuffer = 0x8CA9;      // GL_DRAW_FRAMEBUFFER
-constexpr unsigned kReadBinding = 0x8CAA;          // GL_READ_FRAMEBUFFER_BINDING
-constexpr unsigned kDrawBinding = 0x8CA6;          // GL_DRAW_FRAMEBUFFER_BINDING
-constexpr unsigned kRenderbuffer = 0x8D41;         // GL_RENDERBUFFER
-constexpr unsigned kRenderbufferBinding = 0x8CA7;  // GL_RENDERBUFFER_BINDING
-constexpr unsigned kColorAttachment0 = 0x8CE0;     // GL_COLOR_ATTACHMENT0
-constexpr unsigned kColorBufferBit = 0x4000;       // GL_COLOR_BUFFER_BIT
-constexpr unsigned kNearest = 0x2600;              // GL_NEAREST
-constexpr unsigned kScissorTest = 0x0C11;          // GL_SCISSOR_TEST
-
-struct Gl {
-  void (*getIntegerv)(unsigned, int*) = nullptr;
-  void (*readPixels)(int, int, int, int, unsigned, unsigned, void*) = nullptr;
-  void (*pixelStorei)(unsigned, int) = nullptr;
-  void (*genFramebuffers)(int, unsigned*) = nullptr;
-  void (*bindFramebuffer)(unsigned, unsigned) = nullptr;
-  void (*genRenderbuffers)(int, unsigned*) = nullptr;
-  void (*bindRenderbuffer)(unsigned, unsigned) = nullptr;
-  void (*renderbufferStorage)(unsigned, unsigned, int, int) = nullptr;
-  void (*framebufferRenderbuffer)(unsigned, unsigned, unsigned, unsigned) = nullptr;
-  void (*blitFramebuffer)(int, int, int, int, int, int, int, int, unsigned, unsigned) = nullptr;
-  unsigned char (*isEnabled)(unsigned) = nullptr;
-  void (*disable)(unsigned) = nullptr;
-  void (*enable)(unsigned) = nullptr;
-  bool ok = false;
-};
-
-template <typename F>
-void load(F& f, const char* name) {
-  f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-}
-
-Gl loadGl() {
-  Gl gl;
-  load(gl.getIntegerv, "glGetIntegerv");
-  load(gl.readPixels, "glReadPixels");
-  load(gl.pixelStorei, "glPixelStorei");
-  load(gl.genFramebuffers, "glGenFramebuffers");
-  load(gl.bindFramebuffer, "glBindFramebuffer");
-  load(gl.genRenderbuffers, "glGenRenderbuffers");
-  load(gl.bindRenderbuffer, "glBindRenderbuffer");
-  load(gl.renderbufferStorage, "glRenderbufferStorage");
-  load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
-  load(gl.blitFramebuffer, "glBlitFramebuffer");
-  load(gl.isEnabled, "glIsEnabled");
-  load(gl.disable, "glDisable");
-  load(gl.enable, "glEnable");
-  gl.ok = gl.getIntegerv && gl.readPixels && gl.pixelStorei && gl.genFramebuffers &&
-          gl.bindFramebuffer && gl.genRenderbuffers && gl.bindRenderbuffer &&
-          gl.renderbufferStorage && gl.framebufferRenderbuffer && gl.blitFramebuffer && gl.isEnabled &&
-          gl.disable && gl.enable;
-  return gl;
-}
-
-}  // namespace
-
-// Reads the frame in the window's surface; a multisampled surface is first
-// resolved into a plain one of the same size. Every GL binding touched is
-// put back.
-WindowSystem::FrameChange SdlWindowSystem::compareFrame() {
-  static const Gl gl = loadGl();
-  if (!gl.ok) return FrameChange::Unknown;
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
-  if (w <= 0 || h <= 0) return FrameChange::Unknown;
-  int readBinding = 0, drawBinding = 0, renderbufferBinding = 0, alignment = 4, sampleBuffers = 0;
-  gl.getIntegerv(kReadBinding, &readBinding);
-  gl.getIntegerv(kDrawBinding, &drawBinding);
-  gl.getIntegerv(kRenderbufferBinding, &renderbufferBinding);
-  gl.getIntegerv(kPackAlignment, &alignment);
-  gl.bindFramebuffer(kReadFramebuffer, 0);
-  gl.getIntegerv(kSampleBuffers, &sampleBuffers);
-  if (sampleBuffers != 0) {
-    // One resolve target, made again only when the size changes.
-    if (resolveFbo_ == 0 || resolveWidth_ != w || resolveHeight_ != h) {
-      if (resolveFbo_ == 0) {
-        gl.genFramebuffers(1, &resolveFbo_);
-        gl.genRenderbuffers(1, &resolveColor_);
-      }
-      gl.bindRenderbuffer(kRenderbuffer, resolveColor_);
-      gl.renderbufferStorage(kRenderbuffer, kRgba8, w, h);
-      gl.bindFramebuffer(kDrawFramebuffer, resolveFbo_);
-      gl.framebufferRenderbuffer(kDrawFramebuffer, kColorAttachment0, kRenderbuffer, resolveColor_);
-      resolveWidth_ = w;
-      resolveHeight_ = h;
-    }
-    gl.bindFramebuffer(kDrawFramebuffer, resolveFbo_);
-    const bool scissor = gl.isEnabled(kScissorTest) != 0;
-    if (scissor) gl.disable(kScissorTest);
-    gl.blitFramebuffer(0, 0, w, h, 0, 0, w, h, kColorBufferBit, kNearest);
-    if (scissor) gl.enable(kScissorTest);
-    gl.bindFramebuffer(kReadFramebuffer, resolveFbo_);
-  }
-  frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  gl.pixelStorei(kPackAlignment, 4);
-  gl.readPixels(0, 0, w, h, kRgba, kUnsignedByte, frame_.data());
-  gl.pixelStorei(kPackAlignment, alignment);
-  gl.bindFramebuffer(kReadFramebuffer, static_cast<unsigned>(readBinding));
-  gl.bindFramebuffer(kDrawFramebuffer, static_cast<unsigned>(drawBinding));
-  gl.bindRenderbuffer(kRenderbuffer, static_cast<unsigned>(renderbufferBinding));
-  const bool same = frame_ == previous_;
-  frame_.swap(previous_);
-  return same ? FrameChange::Same : FrameChange::Changed;
-}
-
 void SdlWindowSystem::present() {
-  if (compare_) {
-    change_ = compareFrame();
-  } else {
-    change_ = FrameChange::Unknown;
-    previous_.clear();
-  }
   if (offscreen_) {
     // The offscreen surface is never shown and its swap does not flush: the
     // driver would keep queueing every frame's work and buffers (memory grew
@@ -371,6 +254,9 @@ bool SdlWindowSystem::translate(const SDL_Event& in, PlatformEvent& out) {
         case SDL_WINDOWEVENT_SHOWN:
           out.type = Type::Foreground;
           return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out.type = Type::Exposed;
+          return true;
         default:
           return false;
       }
@@ -389,6 +275,20 @@ bool SdlWindowSystem::translate(const SDL_Event& in, PlatformEvent& out) {
       mouseDown_ = in.type == SDL_MOUSEBUTTONDOWN;
       out.type = mouseDown_ ? Type::TouchesBegan : Type::TouchesEnded;
       out.touches.push_back({mouseIdentity, {double(in.button.x), double(in.button.y)}});
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (in.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      int px = 0, py = 0;
+      SDL_GetMouseState(&px, &py);
+      double dx = in.wheel.x, dy = in.wheel.y;
+      if (in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        dx = -dx;
+        dy = -dy;
+      }
+      out.type = Type::Scrolled;
+      out.wheel.location = {double(px), double(py)};
+      out.wheel.delta = {dx, dy};
       return true;
     }
     case SDL_FINGERDOWN:

@@ -35,18 +35,11 @@ class SdlWindowSystem : public WindowSystem {
   void waitUntil(double time) override;
   void setTitle(const std::string& title) override;
   void setTextInput(bool on) override;
+  void setMinimumSize(Size size) override;
   // The window's display mode rate; 60 when the driver does not say.
   double refreshRate() override;
   // The window's surface in pixels (larger than its size on a dense display).
   Size drawableSize();
-  // Compares by reading the frame back before it is shown. Offscreen nobody
-  // sees the frames, so none shows a change: they come at the still rate
-  // (the frame step still runs the app's tasks) with no read-back.
-  void setCompareFrames(bool on) override {
-    compareRequested_ = on;
-    compare_ = on && !offscreen_;
-  }
-  FrameChange lastFrameChange() override { return offscreen_ && compareRequested_ ? FrameChange::Same : change_; }
   // True with SDL's offscreen driver: no display, nothing shows the frames.
   bool isOffscreen() const { return offscreen_; }
 
@@ -58,19 +51,10 @@ class SdlWindowSystem : public WindowSystem {
  private:
   SdlWindowSystem() = default;
   bool translate(const SDL_Event& in, PlatformEvent& out);
-  FrameChange compareFrame();
   Key keyOf(const SDL_Event& in) const;
 
   SDL_Window* window_ = nullptr;
   int multisample_ = 4;
   bool offscreen_ = false;
-  bool compare_ = false;
-  bool compareRequested_ = false;
-  FrameChange change_ = FrameChange::Unknown;
-  std::vector<unsigned char> frame_, previous_;
-  // Resolve target of a multisampled surface, in the window's context (it
-  // goes with the context).
-  unsigned resolveFbo_ = 0, resolveColor_ = 0;
-  int resolveWidth_ = 0, resolveHeight_ = 0;
   bool mouseDown_ = false;
 };

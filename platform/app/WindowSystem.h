@@ -44,12 +44,9 @@ class WindowSystem {
   // Frames a second the display shows; frames are never drawn faster.
   virtual double refreshRate() { return 60; }
 
-  // Whether the frame last shown differs from the one before it, when the
-  // window system was asked to compare (`setCompareFrames`); Unknown when it
-  // was not or cannot tell.
-  enum class FrameChange { Unknown, Same, Changed };
-  virtual void setCompareFrames(bool on) { (void)on; }
-  virtual FrameChange lastFrameChange() { return FrameChange::Unknown; }
+  // The least size in points the window may be made (a layout below it
+  // breaks); a window system without a resizable window ignores it.
+  virtual void setMinimumSize(Size size) { (void)size; }
 
   // The window system of the process (set by the application runner, or by a
   // test); null when there is none, e.g. inside a plug-in host.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "framework/ui/RootLayer.h"
 #include "editor/browser/PresetModal.h"
 #include "editor/browser/SettingsModal.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ScriptedAlertPresenter.h"
 #include "support/StreamCapture.h"
 #include "support/TempDocumentsFolder.h"
@@ -658,8 +662,16 @@ TEST_F(TarvoFXAppTest, EveryWindowShapeKeepsTheWholeEditorInside) {
           EXPECT_TRUE(insideParent(layer)) << layer->name;
         }
       }
-      // Usable: the panel is no thin strip, the keyboard no sliver.
-      EXPECT_GE(app->bg->height, 0.3f * H);
+      // The root follows the layout formulas where they fit the window; where
+      // it had to shrink to fit, the panel is still no thin strip. The
+      // keyboard is no sliver.
+      const float P = float(app->global.padding);
+      if (std::abs(app->root->width - (W - 4 * P)) < 0.01f) {
+        const float formula = double(W / H) > 0.65 ? (W - 4 * P) * 335 / 1024 : (W - 4 * P) * 1.4f;
+        EXPECT_NEAR(app->root->height, formula, 0.05f);
+      } else {
+        EXPECT_GE(app->bg->height, 0.3f * H);
+      }
       EXPECT_GE(app->keyboard->height, 0.08f * H);
       // The audio buttons sit in the band above the root, apart.
       const Rectf demo = onSurface(app->demoButton), mic = onSurface(app->micButton);
@@ -672,7 +684,7 @@ TEST_F(TarvoFXAppTest, EveryWindowShapeKeepsTheWholeEditorInside) {
       testsupport::GLSurface& s = pixels();
       // The notice is drawn whole: no light pixel on the top row or in the
       // side margins of the band above the root.
-      const int P = app->global.padding;
+      const int Pi = app->global.padding;
       int lit = 0, cut = 0;
       for (int y = 0; y < int(app->root->y); ++y) {
         for (int x = 0; x < shape.w; ++x) {
@@ -680,7 +692,7 @@ TEST_F(TarvoFXAppTest, EveryWindowShapeKeepsTheWholeEditorInside) {
           const bool inButton = demo.inside(float(x), float(y)) || mic.inside(float(x), float(y));
           if (!light || inButton) continue;
           ++lit;
-          if (y == 0 || x < P / 2 || x >= shape.w - P / 2) ++cut;
+          if (y == 0 || x < Pi / 2 || x >= shape.w - Pi / 2) ++cut;
         }
       }
       EXPECT_GT(lit, 50);
@@ -805,4 +817,162 @@ TEST_F(TarvoFXAppTest, AnOpenPopUpFollowsAResize) {
     EXPECT_EQ(dim.height, float(shape.h));
   }
   frame("TarvoFXApp_xy_after_resize");
+}
+
+// Opened on a scene, the XY pad keeps the mix it shows when a resize gives
+// it the other grid; closed without a touch it keeps the scene.
+TEST_F(TarvoFXAppTest, XYPadKeepsItsMixAcrossAResize) {
+  struct Case {
+    int w0, h0, w1, h1;
+    int scene;
+  };
+  for (const Case c : {Case{1024, 768, 768, 1366, 0}, Case{768, 1366, 1024, 768, 0},
+                       Case{1024, 768, 768, 1366, 5}}) {
+    SCOPED_TRACE(std::to_string(c.w0) + "x" + std::to_string(c.h0) + " scene " + std::to_string(c.scene));
+    start(c.w0, c.h0);
+    engine->isRunning = [] { return false; };
+    std::shared_ptr<PresetManager> store = engine->getPresetManager();
+    const std::vector<std::string> names = store->getFactoryPresetNames();
+    const auto dub = std::find(names.begin(), names.end(), "Dubwise");
+    ASSERT_NE(dub, names.end());
+    {
+      LogCapture quiet;
+      ASSERT_TRUE(store->loadFactoryPreset(int(dub - names.begin())));
+    }
+    app->sceneSelector->onChange(c.scene);
+    app->sceneSelector->selected = c.scene;
+    app->xyButton->onRelease();
+    const int gridBefore = engine->settings.xyGrid.load();
+    float before[8];
+    AudioSettings::weightsFor(gridBefore, live().x, live().y, before);
+    EXPECT_FLOAT_EQ(before[c.scene], 1.0f);
+    const TFXScene mix = live().scenes[8];
+
+    app->mainThreadRunner.pollMainThreadQueue();
+    resize(c.w1, c.h1);
+    app->resized();
+    const int gridAfter = engine->settings.xyGrid.load();
+    ASSERT_NE(gridAfter, gridBefore);
+    float after[8];
+    AudioSettings::weightsFor(gridAfter, live().x, live().y, after);
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(after[k], before[k], 1e-5) << k;
+    for (int v = 0; v < 16; ++v) EXPECT_EQ(live().scenes[8].values[v], mix.values[v]);
+
+    app->xyModal->close();
+    EXPECT_EQ(app->sceneSelector->selected, c.scene);
+    EXPECT_EQ(live().currScene, c.scene);
+  }
+}
+
+// A mix of two scenes that are neighbours on both grids keeps its weights.
+TEST(TFXFaderGrid, AMixOfNeighboursKeepsItsWeightsOnTheOtherGrid) {
+  struct Case {
+    float x, y;
+  };
+  for (const Case c : {Case{0.25f, 0.25f}, Case{0.2f, 0.25f}, Case{0.125f, 0.25f}, Case{0.875f, 0.75f}}) {
+    float before[8], after[8], back[8];
+    AudioSettings::weightsFor(0x20004, c.x, c.y, before);
+    const glm::vec2 moved = TFXFader::positionOnGrid(0x20004, 0x40002, glm::vec2(c.x, c.y));
+    AudioSettings::weightsFor(0x40002, moved.x, moved.y, after);
+    const glm::vec2 returned = TFXFader::positionOnGrid(0x40002, 0x20004, moved);
+    AudioSettings::weightsFor(0x20004, returned.x, returned.y, back);
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_NEAR(after[k], before[k], 1e-4) << c.x << "," << c.y << " scene " << k;
+      EXPECT_NEAR(back[k], before[k], 1e-4) << c.x << "," << c.y << " scene " << k;
+    }
+  }
+  // A and E (one above the other on 4 by 2) are no neighbours on 2 by 4: the
+  // position goes to the heavier one's cell.
+  const glm::vec2 moved = TFXFader::positionOnGrid(0x20004, 0x40002, glm::vec2(0.125f, 0.4f));
+  float after[8];
+  AudioSettings::weightsFor(0x40002, moved.x, moved.y, after);
+  EXPECT_FLOAT_EQ(after[0], 1.0f);
+}
+
+// Where the layout formulas fit the window they hold: a square window of
+// 1000 gives the root 960 by 314.06 and a keyboard of half the band below.
+TEST_F(TarvoFXAppTest, ASquareWindowFollowsTheLayoutFormulas) {
+  start(1000, 1000);
+  EXPECT_EQ(app->global.padding, 10);
+  EXPECT_NEAR(app->root->x, 20, 1e-3);
+  EXPECT_NEAR(app->root->width, 960, 1e-3);
+  EXPECT_NEAR(app->root->height, 960.0f * 335 / 1024, 1e-2);  // 314.06
+  EXPECT_NEAR(app->root->y, 500 - 960.0f * 335 / 1024 / 2, 1e-2);
+  EXPECT_NEAR(app->keyboard->height, 171.5f, 0.05f);
+}
+
+// Every caption stays inside its button's border at every tested shape.
+TEST_F(TarvoFXAppTest, CaptionsFitTheirButtons) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shapeName(shape));
+    start(shape.w, shape.h);
+    for (TFXButton* button : {app->xyButton, app->orderButton, app->micButton, app->demoButton}) {
+      const float s = button->captionScale();
+      const float w = app->global.font.getWidth(button->text) * s;
+      const float h = app->global.font.getHeight(button->text) * s;
+      EXPECT_GT(s, 0.2f) << button->text;
+      EXPECT_LE(w, button->width - 2 * button->captionInset() + 1e-3f) << button->text;
+      EXPECT_LE(h, button->height - 2 * button->captionInset() + 1e-3f) << button->text;
+    }
+  }
+}
+
+// A documents folder the user cannot write: the editor runs, and SAVE (over
+// a preset) and NEW say where and why they could not save.
+TEST_F(TarvoFXAppTest, ReadOnlyDocumentsFolderIsToldOnSave) {
+  start(1024, 768);
+  engine->isRunning = [] { return false; };
+  std::shared_ptr<PresetManager> store = engine->getPresetManager();
+  {
+    LogCapture quiet;
+    ASSERT_TRUE(store->savePreset("Kept"));
+  }
+  const std::string folder = store->getUserPresetDir();
+  testsupport::ReadOnlyFolder readOnly(folder);
+  testsupport::ScriptedAlertPresenter alerts;
+  app->viewController = &alerts;
+  PresetModal* browser = browseUserPreset("Kept");
+  ASSERT_TRUE(browser->saveButton->enabled);
+  {
+    LogCapture quiet;
+    tap(browser->saveButton);
+  }
+  EXPECT_TRUE(browser->visible);
+  EXPECT_NE(browser->message.find(folder), std::string::npos) << browser->message;
+  EXPECT_NE(browser->message.find(std::strerror(EACCES)), std::string::npos) << browser->message;
+  EXPECT_NE(browser->message.find("\"Kept\""), std::string::npos) << browser->message;
+
+  tap(browser->newButton);
+  {
+    LogCapture quiet;
+    alerts.tapTyping("Ok", "Other");
+  }
+  EXPECT_NE(browser->message.find(folder), std::string::npos) << browser->message;
+  EXPECT_NE(browser->message.find(std::strerror(EACCES)), std::string::npos) << browser->message;
+  EXPECT_NE(browser->message.find("\"Other\""), std::string::npos) << browser->message;
+  frame();  // the editor goes on drawing
+  app->viewController = nullptr;
+}
+
+// A name too long for a file: the message gives the system's reason, the
+// file, and the name shortened with dots.
+TEST_F(TarvoFXAppTest, ATooLongNameIsToldWithItsRealCause) {
+  start(1024, 768);
+  engine->isRunning = [] { return false; };
+  testsupport::ScriptedAlertPresenter alerts;
+  app->viewController = &alerts;
+  tap(app->presetsSection);
+  tap(app->presetModal->newButton);
+  const std::string name(260, 'n');
+  {
+    LogCapture quiet;
+    alerts.tapTyping("Ok", name);
+  }
+  const std::string& message = app->presetModal->message;
+  EXPECT_NE(message.find(std::strerror(ENAMETOOLONG)), std::string::npos) << message;
+  EXPECT_EQ(message.find("cannot be written"), std::string::npos) << message;
+  EXPECT_EQ(message.find(name), std::string::npos);
+  EXPECT_NE(message.find("\"" + std::string(37, 'n') + "...\""), std::string::npos) << message;
+  EXPECT_NE(message.find(engine->getPresetManager()->getUserPresetDir() + "/"), std::string::npos) << message;
+  app->viewController = nullptr;
 }

@@ -28,9 +28,11 @@ class CogTest : public testsupport::WidgetTest {
     cog.set(70, 70, 60, 60);
     cog.onTap = [this] { ++taps; };
   }
-  // Draws one frame on a cleared surface and reads it back.
+  // One frame, as the frame step runs it (the update, then the drawing) on
+  // a cleared surface, read back.
   testsupport::GLSurface& frame(const std::string& artifact = "") {
     g.clear(glm::vec4(0, 0, 0, 1));
+    cog.update();
     cog.draw();
     return pixels(artifact);
   }

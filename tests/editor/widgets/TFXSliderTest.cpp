@@ -131,24 +131,29 @@ TEST_F(TFXSliderTest, BoundValueIsReadAndWrittenWhenNoCallbacksAreSet) {
 }
 
 TEST_F(TFXSliderTest, BandColourEasesATenthOfTheWayEachFrame) {
+  // A frame as the frame step runs it: the update, then the drawing.
+  auto frame = [](TFXSlider& s) {
+    s.update();
+    s.draw();
+  };
   volume = 0.5f;  // below 0 dB: towards the accent
   const glm::vec4 h = global.highlightColor, a = global.accentColor;
-  slider->draw();
+  frame(*slider);
   EXPECT_TRUE(near(slider->levelColor, h * 0.9f + a * 0.1f, 1e-5f));
-  slider->draw();
+  frame(*slider);
   EXPECT_TRUE(near(slider->levelColor, h * 0.81f + a * 0.19f, 1e-5f));
-  for (int i = 0; i < 60; ++i) slider->draw();  // 0.9^62 of the gap is left
+  for (int i = 0; i < 60; ++i) frame(*slider);  // 0.9^62 of the gap is left
   EXPECT_TRUE(near(slider->levelColor, a, 3e-3f));
   slider->levelColor = a;
   volume = 0.9f;  // +1.8 dB: towards the highlight
-  slider->draw();
+  frame(*slider);
   EXPECT_TRUE(near(slider->levelColor, a * 0.9f + h * 0.1f, 1e-4f));
 
   TFXSlider plain(global, g, "LEVEL", 0, 1);
   plain.set(0, 0, 20, 100);
   float v = 0.1f;
   plain.getValue = [&] { return v; };
-  plain.draw();
+  frame(plain);
   EXPECT_EQ(plain.levelColor, h);
 }
 

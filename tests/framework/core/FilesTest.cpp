@@ -45,19 +45,21 @@ TEST(Files, ReadFileGivesTheBytesExactlyAsStored) {
   EXPECT_TRUE(out.empty());
 }
 
+// Each line names the file and the system's reason.
 TEST(Files, ReadFileFailuresAreReportedOnStandardOutput) {
   testsupport::TempFolder folder;
   Bytes out = {1, 2, 3};
   {
     testsupport::StreamCapture stdoutCapture(1);
     EXPECT_FALSE(readFile(folder.path() + "/missing", out));
-    EXPECT_EQ(stdoutCapture.text(), "cannot open file\n");
+    EXPECT_EQ(stdoutCapture.text(),
+              "cannot open file " + folder.path() + "/missing: " + std::strerror(ENOENT) + "\n");
   }
   EXPECT_TRUE(out.empty());
   // A folder opens but cannot be read: a failure, not an empty file.
   testsupport::StreamCapture stdoutCapture(1);
   EXPECT_FALSE(readFile(folder.path(), out));
-  EXPECT_EQ(stdoutCapture.text(), "read error\n");
+  EXPECT_EQ(stdoutCapture.text(), "read error in " + folder.path() + ": " + std::strerror(EISDIR) + "\n");
 }
 
 TEST(Files, WriteFileReplacesTheWholeFile) {
@@ -84,8 +86,7 @@ TEST(Files, WriteStringToFileLogsEachFailure) {
   const std::string bad = folder.path() + "/missing/t.txt";
   EXPECT_FALSE(writeStringToFile(bad, "x"));
   EXPECT_EQ(capture.text(),
-            std::string("[error] writeStringToFile() open failed: ") + std::strerror(ENOENT) + bad +
-                "\n");
+            "[error] writeStringToFile() open failed: " + bad + ": " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(Files, DataPathResolvesInTheBundleDataFolder) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -270,7 +272,7 @@ TEST(Plugin, LoadFromAMissingFileHandsOverNoBytes) {
   FakePlugin plugin;
   testsupport::StreamCapture out(1);
   plugin.loadFromFile(folder.path() + "/missing");
-  EXPECT_EQ(out.text(), "cannot open file\n");
+  EXPECT_EQ(out.text(), "cannot open file " + folder.path() + "/missing: " + std::strerror(ENOENT) + "\n");
   ASSERT_EQ(plugin.received.size(), 1u);
   EXPECT_TRUE(plugin.received[0].empty());
 }

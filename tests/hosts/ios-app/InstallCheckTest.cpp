@@ -95,11 +95,10 @@ TEST_F(InstallCheckTest, AMissingDataFolderIsNamed) {
   EXPECT_NE(text.find("the data folder " + scratch.path() + "/nowhere is missing"), std::string::npos) << text;
 }
 
-TEST_F(InstallCheckTest, ADocumentsFolderThatCannotBeMadeIsNamed) {
+// Only saving presets needs the documents folder: the app starts without it.
+TEST_F(InstallCheckTest, ADocumentsFolderThatCannotBeMadeStopsNothing) {
   testsupport::TempFolder scratch;
   std::ofstream(scratch.path() + "/file") << "x";
   testsupport::ScopedEnvironmentVariable variable("TARVOFX_DOCUMENTS_DIR", scratch.path() + "/file/docs");
-  const std::string text = problem();
-  EXPECT_NE(text.find("the documents folder " + scratch.path() + "/file/docs cannot be created"), std::string::npos)
-      << text;
+  EXPECT_EQ(problem(), "");
 }

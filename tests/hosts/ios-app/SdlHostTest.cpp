@@ -25,6 +25,8 @@ class GreenApp : public App {
  public:
   using App::App;
   void draw() override { g.clear(glm::vec4(0, 1, 0, 1)); }
+  // Changes every tick, so every tick draws a frame.
+  bool valuesChanged() override { return true; }
   void drawAfterUI() override {
     unsigned char pixel[4] = {0, 0, 0, 0};
     glReadPixels(g.width / 2, g.height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "hosts/ios-app/ErrorApp.h"
 #include "hosts/ios-app/LumoKitView.h"
 #include "hosts/ios-app/LumoKitViewController.h"
+#include "platform/app/AlertHost.h"
 #include "platform/app/Application.h"
 #include "platform/app/Window.h"
 #include "RecordingApp.h"
@@ -101,7 +103,8 @@ TEST_F(iOSAppDelegateTest, LaunchShowsTheEditorInTheKeyWindow) {
   EXPECT_EQ(delegate->window->bounds().width, 100);
   frame();
   frame();
-  EXPECT_EQ(made->calls, (Calls{"running", "setup", "update", "draw", "update", "draw"}));
+  // The second tick updates; nothing changed, so nothing is drawn.
+  EXPECT_EQ(made->calls, (Calls{"running", "setup", "update", "draw", "update"}));
   EXPECT_EQ(delegate->g.width, 200);
   EXPECT_EQ(delegate->g.height, 100);
 }
@@ -224,4 +227,36 @@ TEST_F(iOSAppDelegateTest, UrlsAreRoutedBySchemeInOrder) {
   EXPECT_TRUE(open("myfiles:" + outside + "/song.tarvofxpreset"));
   EXPECT_EQ(made->calls.size(), 1u);
   fs::remove_all(outside);
+}
+
+// Without an audio device the editor still runs, and the user is told once.
+// The editor's least window size is set on the window.
+TEST_F(iOSAppDelegateTest, NoAudioDeviceIsToldOnceAndTheEditorRuns) {
+  iOSAppDelegate::Factories factories;
+  factories.hasPlugin = [] { return true; };
+  factories.instantiatePlugin = [] { return std::shared_ptr<Plugin>(); };
+  factories.instantiatePluginEditor = [this](Graphics& graphics, std::shared_ptr<Plugin>) -> std::shared_ptr<App> {
+    made = std::make_shared<RecordingApp>(graphics);
+    return made;
+  };
+  factories.audioRunning = [] { return false; };
+  factories.minimumWindowSize = iOSAppDelegate::editorMinimumSize;
+  delegate = std::make_unique<iOSAppDelegate>(factories);
+  application = std::make_unique<Application>(system, *delegate);
+  {
+    testsupport::LogCapture quiet;
+    ASSERT_TRUE(application->launch({}));
+  }
+  EXPECT_EQ(system.minimumSize.width, 400);
+  EXPECT_EQ(system.minimumSize.height, 300);
+  ASSERT_TRUE(AlertHost::shared().isShowing());
+  EXPECT_EQ(AlertHost::shared().current()->title(), "No sound");
+  EXPECT_EQ(AlertHost::shared().current()->message(), iOSAppDelegate::noAudioMessage);
+  frame();
+  ASSERT_TRUE(made);
+  EXPECT_NE(std::find(made->calls.begin(), made->calls.end(), "draw"), made->calls.end());
+  EXPECT_TRUE(AlertHost::shared().tap(0));
+  frame();
+  frame();
+  EXPECT_FALSE(AlertHost::shared().isShowing());
 }

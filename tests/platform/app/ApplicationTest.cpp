@@ -275,9 +275,26 @@ TEST_F(ApplicationTest, ALinkWithNoOpenerIsToldInAnAlert) {
   EXPECT_TRUE(AlertHost::shared().tap(0));
 }
 
-// Idle, the frames compared: a still screen is drawn twice a second, a
-// moving one at the full rate, and without an answer at the idle rate.
-TEST_F(ApplicationTest, IdleFramesFollowWhetherTheScreenChanges) {
+// A view that knows when its picture changes is drawn only then: its frame
+// ticks go on at the full rate (update and the question), its drawing stops
+// while it is still, and what it asks for is drawn on the next tick.
+TEST_F(ApplicationTest, AViewThatKnowsIsDrawnOnlyWhenItChanges) {
+  class KnowingView : public RecordingView {
+   public:
+    using RecordingView::RecordingView;
+    bool knowsWhenToDisplay() const override { return true; }
+    bool needsDisplay() override {
+      ++asked;
+      const bool answer = changed || requested;
+      changed = requested = false;
+      return answer;
+    }
+    void setNeedsDisplay() override { requested = true; }
+    int asked = 0;
+    bool changed = false, requested = false;
+  };
+  auto view = std::make_shared<KnowingView>(log);
+  delegate.controller->setView(view);
   auto runFor = [this](double seconds) {
     const double end = system.clock + seconds;
     while (system.clock < end) {
@@ -285,23 +302,37 @@ TEST_F(ApplicationTest, IdleFramesFollowWhetherTheScreenChanges) {
       system.waitUntil(std::min(end, system.clock + 1.0 / 240));
     }
   };
-  runFor(Application::idleAfterSeconds + 0.5);
-  EXPECT_TRUE(system.comparing);
-  struct Case {
-    WindowSystem::FrameChange change;
-    int framesPerSecond;
+  runFor(Application::idleAfterSeconds + 1);
+  log.clear();
+  view->asked = 0;
+  runFor(2);
+  EXPECT_EQ(draws(log), 0);
+  EXPECT_NEAR(view->asked, 120, 2);  // ticks at 60 a second, no drawing
+  view->changed = true;
+  runFor(0.02);
+  EXPECT_EQ(draws(log), 1);
+  // An uncovered window is drawn again.
+  system.push(event(Type::Exposed));
+  runFor(0.02);
+  EXPECT_EQ(draws(log), 2);
+  runFor(1);
+  EXPECT_EQ(draws(log), 2);
+}
+
+// A wheel turn reaches the view with the pointer's place and the turn.
+TEST_F(ApplicationTest, WheelTurnsReachTheView) {
+  class WheelView : public RecordingView {
+   public:
+    using RecordingView::RecordingView;
+    void scrolled(Point at, Point delta) override {
+      log.push_back("wheel " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + " " +
+                    std::to_string(int(delta.y)));
+    }
   };
-  for (const Case& c : {Case{WindowSystem::FrameChange::Same, Application::stillFramesPerSecond},
-                        Case{WindowSystem::FrameChange::Changed, 60},
-                        Case{WindowSystem::FrameChange::Unknown, Application::idleFramesPerSecond}}) {
-    system.frameChange = c.change;
-    runFor(1.0);
-    log.clear();
-    runFor(2.0);
-    EXPECT_NEAR(draws(log), 2 * c.framesPerSecond, 2) << int(c.change);
-  }
-  // Input: the comparison stops.
-  system.touch(Type::TouchesBegan, 1, 10, 10);
-  runFor(0.1);
-  EXPECT_FALSE(system.comparing);
+  auto view = std::make_shared<WheelView>(log);
+  delegate.controller->setView(view);
+  system.wheel(12, 34, 0, -2);
+  application.step();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "wheel 12,34 -2");
 }
