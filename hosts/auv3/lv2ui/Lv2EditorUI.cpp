@@ -182,7 +182,7 @@ int Lv2EditorUI::idle() {
   const double now = system_->seconds();
   const bool exposed = system_->takeExposed();
   const bool due = exposed || lastFrame_ < 0 || now - lastFrame_ >= kFrameInterval - kFrameSlack;
-  if (due && system_->isMapped() && !vc->isPaused() && (exposed || view->needsDisplay())) {
+  if (due && system_->isMapped() && !vc->isPaused() && (exposed || controller_->getGLView()->needsDisplay())) {
     lastFrame_ = now;
     frame();
   }
