@@ -10,6 +10,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth xdotool
   fonts-dosis fonts-proggy libgtest-dev libgmock-dev libbenchmark-dev
   lv2-dev liblilv-dev lilv-utils libx11-dev sordi
+  sox
 )
 
 missing=()
