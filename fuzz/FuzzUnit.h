@@ -6,10 +6,12 @@
 // Building a unit costs tens of milliseconds (the effects clear seconds of
 // delay memory), far more than an input, so the process builds one and every
 // FuzzHost takes it back to where a new unit starts: render resources
-// released, the first factory preset (Init) loaded, the formats and maximum
-// block a new unit has, the output gain fading in from silence, and fresh
-// host blocks and timeline. What the effects hold in their delay memory is
-// the one thing an earlier input leaves behind; no check depends on it.
+// released, the first factory preset (Init) loaded over anything an earlier
+// input left waiting for a block, no scene or order change waiting, the
+// formats and maximum block a new unit has, the output gain fading in from
+// silence, and fresh host blocks and timeline. What the effects hold in their
+// delay memory is the one thing an earlier input leaves behind; no check
+// depends on it.
 #pragma once
 
 #include <unistd.h>
@@ -59,7 +61,12 @@ inline void resetUnit(LumoEffectAU& unit) {
   const std::vector<AudioUnitPreset> factory = unit.factoryPresets();
   unit.setCurrentPreset(factory.empty() ? std::nullopt
                                         : std::optional<AudioUnitPreset>(factory.front()));
-  if (auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get())) engine->gain = 0;
+  if (auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get())) {
+    // Hand-overs an earlier input left for blocks that never came.
+    engine->pendingScene.store(-1);
+    engine->orderPending.store(false);
+    engine->gain = 0;
+  }
 }
 
 struct FuzzHost {
