@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The library to load for a folder: its one ".so" file.
+// The library to load for a folder: its one ".so" file besides the editor's
+// own library ("...-ui.so"), which renders nothing.
 std::string libraryIn(const std::string& path, std::string& error) {
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -24,7 +25,8 @@ std::string libraryIn(const std::string& path, std::string& error) {
   if (!fs::is_directory(path, ec)) return path;
   std::vector<std::string> found;
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".so") found.push_back(it->path().string());
+    if (it->path().extension() == ".so" && !it->path().stem().string().ends_with("-ui"))
+      found.push_back(it->path().string());
   if (found.size() != 1) {
     error = "expected one shared library (.so) in " + path + ", found " +
             std::to_string(found.size());
