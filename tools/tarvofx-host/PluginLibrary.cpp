@@ -50,7 +50,7 @@ std::string manifestBinary(const fs::path& bundle) {
 }
 
 // The library to load for a folder: the binary its manifest names, else its
-// one ".so" file.
+// one ".so" file besides the editor's own library ("...-ui.so").
 std::string libraryIn(const std::string& path, std::string& error) {
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -68,7 +68,8 @@ std::string libraryIn(const std::string& path, std::string& error) {
   }
   std::vector<std::string> found;
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".so") found.push_back(it->path().string());
+    if (it->path().extension() == ".so" && !it->path().stem().string().ends_with("-ui"))
+      found.push_back(it->path().string());
   if (found.size() != 1) {
     error = "expected one shared library (.so) in " + path + ", found " +
             std::to_string(found.size());

@@ -211,6 +211,11 @@ Key keyOf(XKeyEvent& event) {
 
 constexpr std::uint64_t kMouseIdentity = 1;
 
+// What the editor's window always takes: exposure, its own size and
+// mapping, the left button and its drags. Keys come on top while wanted.
+constexpr long kWindowEvents =
+    ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask;
+
 }  // namespace
 
 X11WindowSystem::Connection::~Connection() {
@@ -267,8 +272,7 @@ std::unique_ptr<X11WindowSystem> X11WindowSystem::create(unsigned long parent, i
   attributes.border_pixel = 0;
   attributes.background_pixmap = None;
   // No keys until the editor wants them (see setKeyboardWanted).
-  attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                          Button1MotionMask;
+  attributes.event_mask = kWindowEvents;
   c->window = XCreateWindow(c->display, c->parent, 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
                             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -343,9 +347,8 @@ void X11WindowSystem::setKeyboardWanted(bool wanted) {
   if (wanted == keyboard_ || !connection_->windowAlive) return;
   keyboard_ = wanted;
   ErrorTrap trap(*connection_);
-  long mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask;
-  if (wanted) mask |= KeyPressMask | KeyReleaseMask;
-  XSelectInput(connection_->display, connection_->window, mask);
+  XSelectInput(connection_->display, connection_->window,
+               wanted ? kWindowEvents | KeyPressMask | KeyReleaseMask : kWindowEvents);
 }
 
 bool X11WindowSystem::takeExposed() {
