@@ -136,8 +136,10 @@ std::vector<std::uint8_t> Lv2Effect::stateDocument() {
 }
 
 std::string Lv2Effect::portRecord() const {
-  // A restore not yet followed by a block: its ports are still what the host shows.
+  // A restore not yet followed by a block: the host shows the ports it
+  // restored, which only a state with a record names.
   const bool restored = restored_.load(std::memory_order_acquire);
+  if (restored && !restoredRecord_) return {};
   std::string text;
   char number[32];
   for (std::uint32_t i = 0; i < kParameterPorts; ++i) {

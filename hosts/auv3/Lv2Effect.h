@@ -99,7 +99,8 @@ class Lv2Effect {
   // so the host shows what plays; when it arrives it is not applied.
   void expectEcho(std::uint32_t port, float value);
   // Main thread: the control-port values the plug-in saw last, as text (20
-  // numbers), saved with the state.
+  // numbers), saved with the state; empty when it does not know them (a
+  // restore without a record that no block has followed yet).
   std::string portRecord() const;
   // Main thread, never during run(): loads a preset document into the unit.
   // `ports` is the record saved with the state (empty when there is none).

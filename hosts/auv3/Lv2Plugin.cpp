@@ -67,6 +67,7 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
                                           document.size(), e.urids().atomString, flags);
     if (status != LV2_STATE_SUCCESS || e.urids().statePorts == 0) return status;
     const std::string ports = e.portRecord();
+    if (ports.empty()) return status;
     return store(handle, e.urids().statePorts, ports.c_str(), ports.size() + 1, e.urids().atomString,
                  flags);
   } catch (...) {
