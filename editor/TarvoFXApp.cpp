@@ -30,11 +30,9 @@ TarvoFXApp::TarvoFXApp(Graphics& g, std::shared_ptr<TarvoFXEngine> engine)
 
 TarvoFXApp::~TarvoFXApp() {
   // The engine may outlive the editor (the extension's audio unit holds it):
-  // its notifications must not reach a destroyed editor.
-  if (engine != nullptr) {
-    engine->presetLoaded = nullptr;
-    engine->sceneChanged = nullptr;
-  }
+  // its notification must not reach a destroyed editor, and another editor of
+  // the same engine keeps its own binding.
+  if (engine != nullptr) unbindPresetListener();
   // The XY modal joins the tree only on its first showing.
   if (xyModal != nullptr && xyModal->getParent() == nullptr) delete xyModal;
   xyModal = nullptr;
@@ -89,7 +87,9 @@ void TarvoFXApp::resized() {
 }
 
 void TarvoFXApp::setEngineScene(int scene) {
-  if (engine->isRunning && engine->isRunning()) {
+  if (scene >= 0 && scene < TFXPreset::kNumScenes) {
+    engine->selectScene(scene);
+  } else if (engine->isRunning && engine->isRunning()) {
     engine->pendingScene.store(scene, std::memory_order_release);
   } else {
     engine->settings.preset.currScene = scene;

@@ -118,13 +118,18 @@ class TarvoFXApp : public PluginEditor {
 #endif
 
  private:
-  // A scene the host selected, on whatever thread it writes parameters (the
-  // audio thread in a plug-in); the selector shows it at the next update.
-  std::atomic<int> hostScene{-1};
+  // The engine's news this editor has shown (see TarvoFXEngine): scene changes
+  // and preset loads from any source reach every open editor at its next
+  // update, on the main thread.
+  std::uint32_t seenSceneSerial = 0;
+  std::uint32_t seenPresetSerial = 0;
+  struct PresetListener;
+  void followEngine();
   std::array<int, 16> queuedOrder{};
   std::uint64_t shownValues = 0;  // fingerprint of what valuesChanged saw last
   bool orderQueued = false;  // queuedOrder waits for the audio thread
   void bindCallbacks();
+  void unbindPresetListener();
   void handOverOrder(const std::array<int, 16>& order);
   void onPresetLoaded(const std::array<int, 16>& order, const std::string& name, bool holding,
                       int scene);

@@ -26,6 +26,16 @@
 #include "editor/browser/ChromaticKeyboard.h"
 #endif
 
+// The editor's binding of TarvoFXEngine::presetLoaded, by type so that an
+// editor going away can tell its own binding from another editor's.
+struct TarvoFXApp::PresetListener {
+  TarvoFXApp* app;
+  void operator()(std::array<int, 16> order, std::string name, bool holding, int scene) const {
+    app->seenPresetSerial = app->engine->presetSerial.load(std::memory_order_acquire);
+    app->onPresetLoaded(order, name, holding, scene);
+  }
+};
+
 namespace {
 constexpr unsigned kSceneParameter = 18;
 constexpr unsigned kVolumeParameter = 19;
@@ -34,9 +44,9 @@ constexpr int kHoldCell = 1;
 
 void TarvoFXApp::bindCallbacks() {
   TFXPreset& live = engine->settings.preset;
-  volumeSlider->getValue = [this, &live] { return live.scenes[live.currScene].volume; };
+  volumeSlider->getValue = [&live] { return live.scenes[live.sceneNow()].volume; };
   volumeSlider->setValue = [this, &live](float v) {
-    live.scenes[live.currScene].volume = v;
+    live.scenes[live.sceneNow()].volume = v;
     global.parameterEdited(kVolumeParameter, v);
   };
   volumeSlider->onTouchBegan = [this] { engine->settings.beginGesture(kVolumeParameter); };
@@ -80,11 +90,11 @@ void TarvoFXApp::bindCallbacks() {
     for (size_t i = 0; i < copy.size() && i < order.size(); ++i) copy[i] = order[i];
     handOverOrder(copy);
   };
-  engine->presetLoaded = [this](std::array<int, 16> order, std::string name, bool holding,
-                                int scene) { onPresetLoaded(order, name, holding, scene); };
-  engine->sceneChanged = [this](int s) {
-    if (s >= 0 && s <= 7) hostScene.store(s, std::memory_order_relaxed);
-  };
+  // The last editor made gets the engine's direct call; every editor follows
+  // the engine's serials at its update (followEngine).
+  seenSceneSerial = engine->sceneSerial.load(std::memory_order_acquire);
+  seenPresetSerial = engine->presetSerial.load(std::memory_order_acquire);
+  engine->presetLoaded = PresetListener{this};
   sceneSelector->onChange = [this](int s) {
     setEngineScene(s);
     global.parameterEdited(kSceneParameter, static_cast<float>(s));
@@ -114,9 +124,29 @@ void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {
   engine->orderPending.store(true, std::memory_order_release);
 }
 
+void TarvoFXApp::unbindPresetListener() {
+  const PresetListener* bound = engine->presetLoaded.target<PresetListener>();
+  if (bound != nullptr && bound->app == this) engine->presetLoaded = nullptr;
+}
+
+void TarvoFXApp::followEngine() {
+  const std::uint32_t presets = engine->presetSerial.load(std::memory_order_acquire);
+  if (presets != seenPresetSerial) {
+    seenPresetSerial = presets;
+    const TFXPreset state = engine->snapshot();
+    std::array<int, 16> order{};
+    std::copy(state.order, state.order + 16, order.begin());
+    onPresetLoaded(order, state.name, state.holding, state.currScene);
+  }
+  const std::uint32_t scenes = engine->sceneSerial.load(std::memory_order_acquire);
+  if (scenes == seenSceneSerial) return;
+  seenSceneSerial = scenes;
+  const int scene = engine->playingScene.load(std::memory_order_acquire);
+  if (scene >= 0 && scene < TFXPreset::kNumScenes) sceneSelector->selected = scene;
+}
+
 void TarvoFXApp::update() {
-  const int scene = hostScene.exchange(-1, std::memory_order_relaxed);
-  if (scene >= 0) sceneSelector->selected = scene;
+  followEngine();
   if (orderQueued && !engine->orderPending.load(std::memory_order_acquire)) {
     handOverOrder(queuedOrder);
   }
@@ -125,7 +155,7 @@ void TarvoFXApp::update() {
 void TarvoFXApp::enterXYScene() {
   TFXPreset& live = engine->settings.preset;
   const int p = sceneSelector->selected;
-  const int current = std::clamp(live.currScene, 0, TFXPreset::kXYScene);
+  const int current = std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene);
   live.scenes[TFXPreset::kXYScene] = live.scenes[current];
   sceneSelector->selected = -1;
   setEngineScene(TFXPreset::kXYScene);
@@ -165,7 +195,7 @@ int TarvoFXApp::nearestSceneCell() const {
 
 void TarvoFXApp::resetSceneSliders() {
   TFXPreset& live = engine->settings.preset;
-  TFXScene& scene = live.scenes[std::clamp(live.currScene, 0, TFXPreset::kXYScene)];
+  TFXScene& scene = live.scenes[std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene)];
   for (FXSlider* slider : sliders->sliders) {
     const float rest = slider->restValue();
     scene.values[slider->index] = rest;

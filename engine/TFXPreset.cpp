@@ -180,7 +180,7 @@ void TFXPreset::updateXYScene(const std::vector<float>& weights) {
 }
 
 void TFXPreset::copyStateFrom(const TFXPreset& other) {
-  currScene = other.currScene;
+  setSceneNow(other.currScene);
   holding = other.holding;
   x = other.x;
   y = other.y;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,16 @@ class TFXPreset {
   int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   TFXScene scenes[9];
   bool xyDirty = false;  // scene 8 must be recomputed from x and y
+
+  // The live preset's scene number crosses threads: the audio thread changes
+  // it while the editor reads it to draw. Those two use these (relaxed
+  // atomic access); a thread that alone uses the preset may use the field.
+  int sceneNow() const {
+    return std::atomic_ref<int>(const_cast<int&>(currScene)).load(std::memory_order_relaxed);
+  }
+  void setSceneNow(int scene) {
+    std::atomic_ref<int>(currScene).store(scene, std::memory_order_relaxed);
+  }
 
   // Replaces `out` with the compact JSON document (keys in byte order).
   void serialize(std::vector<std::uint8_t>& out) const;

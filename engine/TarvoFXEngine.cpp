@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -104,12 +105,18 @@ bool TarvoFXEngine::loadFromFile(const std::string& path) {
 }
 
 bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
+  // Editors not bound to presetLoaded learn of the load from this count.
+  presetSerial.fetch_add(1, std::memory_order_release);
   const bool running = isRunning && isRunning();
   if (!running) {
     // A preset handed over to blocks that never came is adopted here, then
     // the document is read straight into the live preset.
     if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
     const bool accepted = settings.preset.deserialize(bytes);
+    if (accepted) {
+      mixXYScene();
+      publishPlaying();
+    }
     report(currentState());
     return accepted;
   }
@@ -136,10 +143,15 @@ TFXPreset TarvoFXEngine::currentState() {
   // cannot begin that hand-over, since only this thread sets them.
   const bool orderWaiting = orderPending.load(std::memory_order_acquire);
   const bool presetWaiting = presetPending.load(std::memory_order_acquire) != kNoPreset;
-  const TFXPreset& source = presetWaiting ? pendingPreset : settings.preset;
   TFXPreset state;
-  state.name = source.name;
-  state.copyStateFrom(source);
+  if (presetWaiting) {
+    // Only this thread writes the pending preset; the audio thread at most reads it.
+    state.name = pendingPreset.name;
+    state.copyStateFrom(pendingPreset);
+  } else {
+    state.name = settings.preset.name;
+    copyLive(state);
+  }
   if (orderWaiting && TFXPreset::isValidOrder(pendingOrder))
     std::copy(pendingOrder, pendingOrder + 16, state.order);
   return state;
@@ -158,6 +170,74 @@ bool TarvoFXEngine::reclaimPendingPreset() {
   }
 }
 
+void TarvoFXEngine::copyLive(TFXPreset& into) {
+  if (!(isRunning && isRunning())) {
+    into.copyStateFrom(settings.preset);
+    return;
+  }
+  snapshotState.store(kSnapshotAsked, std::memory_order_release);
+  // A block comes within its own length; a host that stopped calling the
+  // audio path without saying so is given up on after a while, and the live
+  // preset, which nobody writes then, is read here.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+  for (;;) {
+    const int state = snapshotState.load(std::memory_order_acquire);
+    if (state == kSnapshotReady) {
+      into.copyStateFrom(snapshotCopy);
+      snapshotState.store(kSnapshotIdle, std::memory_order_release);
+      return;
+    }
+    if (state == kSnapshotAsked && Clock::now() > deadline) {
+      int asked = kSnapshotAsked;
+      if (snapshotState.compare_exchange_strong(asked, kSnapshotIdle, std::memory_order_acq_rel)) {
+        into.copyStateFrom(settings.preset);
+        return;
+      }
+      continue;  // the audio thread took the request after all
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void TarvoFXEngine::serveSnapshot() {
+  int asked = kSnapshotAsked;
+  if (snapshotState.load(std::memory_order_relaxed) != kSnapshotAsked ||
+      !snapshotState.compare_exchange_strong(asked, kSnapshotCopying, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+    return;
+  snapshotCopy.copyStateFrom(settings.preset);
+  snapshotState.store(kSnapshotReady, std::memory_order_release);
+}
+
+void TarvoFXEngine::publishPlaying() {
+  const TFXPreset& live = settings.preset;
+  const int scene = validScene(live.currScene);
+  const TFXScene& playing = live.scenes[scene];
+  const size_t count = params.size();
+  auto show = [&](size_t index, float value) {
+    if (index < count) params[index]->value.store(value, std::memory_order_release);
+  };
+  for (size_t i = 0; i < TFXPreset::kNumEffects; ++i) show(i, playing.values[i]);
+  show(kParameterX, live.x);
+  show(kParameterY, live.y);
+  // The XY mix keeps the last stored scene shown.
+  if (scene < TFXPreset::kNumScenes) show(kParameterScene, static_cast<float>(scene));
+  show(kParameterVolume, playing.volume);
+  playingScene.store(scene, std::memory_order_release);
+  sceneSerial.fetch_add(1, std::memory_order_release);
+}
+
+void TarvoFXEngine::selectScene(int scene) {
+  if (scene < 0 || scene >= TFXPreset::kNumScenes) return;
+  if (isRunning && isRunning()) {
+    pendingScene.store(scene, std::memory_order_release);
+    return;
+  }
+  settings.preset.setSceneNow(scene);
+  publishPlaying();
+}
+
 void TarvoFXEngine::report(const TFXPreset& state) {
   if (!presetLoaded) return;
   std::array<int, 16> order{};
@@ -168,40 +248,51 @@ void TarvoFXEngine::report(const TFXPreset& state) {
 void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
   if (std::isnan(value)) return;
   TFXPreset& live = settings.preset;
-  const bool xyMix = live.currScene == TFXPreset::kXYScene;
   const float unit = clampf(value, 0.0f, 1.0f);
-  if (index < TFXPreset::kNumEffects) {
-    if (!xyMix) live.scenes[validScene(live.currScene)].values[index] = unit;
+  if (index < TFXPreset::kNumEffects || index == kParameterVolume) {
+    // A scene the host selected just before (in the same block) is the one
+    // these amounts are meant for.
+    const int pending = pendingScene.load(std::memory_order_acquire);
+    const int target = (pending >= 0 && pending < TFXPreset::kNumScenes) ? pending : live.currScene;
+    if (target < 0 || target >= TFXPreset::kNumScenes) {
+      // The XY mix plays: nothing to write into; the parameter keeps showing the mix.
+      if (index < params.size()) {
+        const TFXScene& mix = live.scenes[TFXPreset::kXYScene];
+        params[index]->value.store(index == kParameterVolume ? mix.volume : mix.values[index],
+                                   std::memory_order_release);
+      }
+      return;
+    }
+    if (index == kParameterVolume)
+      live.scenes[target].volume = unit;
+    else
+      live.scenes[target].values[index] = unit;
     return;
   }
-  if (index >= params.size()) return;
-  const std::string& name = params[index]->name;
-  if (name == "x") {
+  if (index == kParameterX) {
     live.x = unit;
     live.xyDirty = true;
-  } else if (name == "y") {
+  } else if (index == kParameterY) {
     live.y = unit;
     live.xyDirty = true;
-  } else if (name == "scene") {
-    if (xyMix) return;
-    const int scene = static_cast<int>(clampf(value, 0.0f, 7.0f));
-    if (sceneChanged) sceneChanged(scene);
-    if (isRunning && isRunning())
-      pendingScene.store(scene, std::memory_order_release);
-    else
-      live.currScene = scene;
-  } else if (name == "volume") {
-    if (!xyMix) live.scenes[validScene(live.currScene)].volume = unit;
+  } else if (index == kParameterScene) {
+    // Like a click on a scene: a stored scene plays, also after the XY mix.
+    live.xyDirty = false;
+    selectScene(static_cast<int>(clampf(value, 0.0f, 7.0f)));
   }
 }
 
-void TarvoFXEngine::adoptHandOvers() {
+bool TarvoFXEngine::adoptHandOvers() {
   TFXPreset& live = settings.preset;
+  bool changed = false;
   if (pendingScene.load(std::memory_order_relaxed) != -1) {
     const int scene = pendingScene.exchange(-1, std::memory_order_acquire);
-    if (scene >= 0 && scene < TFXPreset::kNumScenes) live.currScene = scene;
+    if (scene >= 0 && scene < TFXPreset::kNumScenes) {
+      changed = live.currScene != scene;
+      live.setSceneNow(scene);
+    }
   }
-  mixXYScene();
+  changed = mixXYScene() || changed;
   int ready = kPresetReady;
   if (presetPending.load(std::memory_order_relaxed) == kPresetReady &&
       presetPending.compare_exchange_strong(ready, kAdopting, std::memory_order_acquire,
@@ -211,21 +302,24 @@ void TarvoFXEngine::adoptHandOvers() {
     // A preset stored in the XY mix is mixed from its own scenes and position
     // before its first block sounds.
     mixXYScene();
+    changed = true;
   }
   if (orderPending.load(std::memory_order_acquire)) {
     if (TFXPreset::isValidOrder(pendingOrder))
       std::copy(pendingOrder, pendingOrder + 16, live.order);
     orderPending.store(false, std::memory_order_release);
   }
+  return changed;
 }
 
-void TarvoFXEngine::mixXYScene() {
+bool TarvoFXEngine::mixXYScene() {
   TFXPreset& live = settings.preset;
-  if (!live.xyDirty) return;
-  live.currScene = TFXPreset::kXYScene;
+  if (!live.xyDirty) return false;
+  live.setSceneNow(TFXPreset::kXYScene);
   settings.computeXYWeights(live.x, live.y);
   live.updateXYScene(settings.xyWeights);
   live.xyDirty = false;
+  return true;
 }
 
 float TarvoFXEngine::gainStep() {
@@ -270,7 +364,8 @@ void TarvoFXEngine::tickEffects(int frames) {
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {
   DenormalGuard denormals;
-  adoptHandOvers();
+  if (adoptHandOvers()) publishPlaying();
+  serveSnapshot();
   const float step = gainStep();
   float rate = 0.0f;
   if (positiveFloat(tempo, rate)) {

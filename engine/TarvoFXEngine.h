@@ -18,10 +18,26 @@
 // parameters, presets as JSON documents.
 //
 // Threads: `process` runs on the audio thread and never allocates (up to
-// kMaxFrames frames), locks, logs or throws. `serialize`, `deserialize` and
-// `sendPresetToUI` run on the main thread. The main thread hands a preset
-// over through `pendingPreset` and `presetPending`; the audio thread copies
-// every member but the name, which only the main thread ever writes.
+// kMaxFrames frames), locks, logs or throws. `serialize`, `deserialize`,
+// `snapshot` and `sendPresetToUI` run on the main thread. The main thread
+// hands a preset over through `pendingPreset` and `presetPending`; the audio
+// thread copies every member but the name, which only the main thread ever
+// writes.
+//
+// Engine to editors (any number of them, on the main thread): the audio
+// thread never calls a function object an editor assigns and never writes an
+// editor's fields. It publishes instead: after every block in which the
+// playing scene changed, the XY mix was remixed or a preset was adopted, it
+// stores what now plays into the parameters' atomic values (amounts and
+// volume of the playing scene, x, y, and "scene" while a stored scene
+// plays), then `playingScene`, then counts `sceneSerial` up (release). A
+// preset load on the main thread counts `presetSerial` up. An editor keeps
+// the last serials it has seen and, on its own frame, reads the news and the
+// parameters (acquire). `presetLoaded` is called on the loading thread (the
+// main thread) for the one editor bound to it; every other editor learns of
+// the load from `presetSerial`. A whole copy of the live preset for the main
+// thread is made by the audio thread itself (`snapshot`), never read while
+// the audio thread may write it.
 class TarvoFXEngine : public Plugin {
  public:
   // Blocks up to this many frames are processed without allocating.
@@ -29,6 +45,9 @@ class TarvoFXEngine : public Plugin {
   // Input samples are limited to +-kInputLimit (36 dB over full scale), so
   // that no input a host hands over can overflow the effects to infinity.
   static constexpr float kInputLimit = 64.0f;
+  // The parameters that are not effect amounts.
+  static constexpr unsigned kParameterX = 16, kParameterY = 17, kParameterScene = 18,
+                            kParameterVolume = 19;
   // States of `presetPending`.
   static constexpr int kNoPreset = 0;     // nothing handed over
   static constexpr int kPresetReady = 1;  // pendingPreset waits for the next block
@@ -39,11 +58,17 @@ class TarvoFXEngine : public Plugin {
 
   AudioSettings settings;
   FXChain fx;
-  // Engine to editor: the host selected a scene (caller's thread).
-  std::function<void(int scene)> sceneChanged;
-  // Engine to editor: a preset was loaded, or the editor asked for the state.
+  // Engine to editor, main thread only: a preset was loaded, or the editor
+  // asked for the state. Called after `presetSerial` has counted the load.
   std::function<void(std::array<int, 16> order, std::string name, bool holding, int scene)>
       presetLoaded;
+  // Counts every change of the playing scene, XY remix and adopted preset
+  // (audio thread, or the main thread while the audio is stopped).
+  std::atomic<std::uint32_t> sceneSerial{0};
+  // Counts every preset load, accepted or not (main thread).
+  std::atomic<std::uint32_t> presetSerial{0};
+  // The scene that plays, 0..7 or 8 for the XY mix, as last published.
+  std::atomic<int> playingScene{0};
   TFXPreset pendingPreset;  // written by the main thread only
   std::atomic<int> presetPending{kNoPreset};
   std::atomic<int> pendingScene{-1};  // 0..7 chosen while the audio runs; -1 = none
@@ -69,10 +94,25 @@ class TarvoFXEngine : public Plugin {
   // Audio thread: one block of 1 or 2 interleaved channels.
   void process(FloatBuffer& input, FloatBuffer& output, int numChannels) override;
   // A host write: amounts, volume, x and y are limited to 0..1 and "scene" to
-  // 0..7; a value that is not a number is ignored.
+  // 0..7; a value that is not a number is ignored. "scene" selects a stored
+  // scene, also out of the XY mix; amounts and volume go into the scene that
+  // plays from the next block (a scene written just before them included),
+  // and are ignored while the XY mix plays.
   void applyHostParameter(unsigned index, float value);
   // Main thread: presetLoaded with the current order, name, hold flag and scene.
   void sendPresetToUI();
+  // Main thread: a copy of the state as it stands after the next block's
+  // hand-overs. While the audio runs the audio thread makes the copy of the
+  // live preset at the end of a block; the main thread waits for it.
+  TFXPreset snapshot() { return currentState(); }
+  // Audio thread: takes the main thread's hand-overs now rather than at the
+  // start of the next block (a host's parameter writes then land on them).
+  void adoptPending() {
+    if (adoptHandOvers()) publishPlaying();
+  }
+  // Main thread: selects stored scene 0..7 (leaving the XY mix), through the
+  // hand-over while the audio runs, else at once.
+  void selectScene(int scene);
 
  private:
   // Main thread: a copy of the state as it stands after the next block's
@@ -85,12 +125,29 @@ class TarvoFXEngine : public Plugin {
   bool reclaimPendingPreset();
   void report(const TFXPreset& state);
 
-  void adoptHandOvers();
+  // Main thread: the live preset, copied by the audio thread when it runs.
+  void copyLive(TFXPreset& into);
+  // Audio thread: hands a requested copy of the live preset over.
+  void serveSnapshot();
+  // Stores what plays into the parameters, then playingScene, then counts
+  // sceneSerial (see the class comment).
+  void publishPlaying();
+
+  // Returns true when the playing scene or the mix changed.
+  bool adoptHandOvers();
   // When the position moved (or an adopted preset is in the XY mix): switch
   // to scene 8 and mix it from scenes 0..7.
-  void mixXYScene();
+  // Returns true when it mixed.
+  bool mixXYScene();
   void tickEffects(int frames);
   float gainStep();
 
   double clockTempo = 120;  // last valid host tempo, for the tick schedule
+
+  // The live-preset copy for the main thread: it asks (kSnapshotAsked), the
+  // audio thread copies (kSnapshotCopying) and answers (kSnapshotReady).
+  static constexpr int kSnapshotIdle = 0, kSnapshotAsked = 1, kSnapshotCopying = 2,
+                       kSnapshotReady = 3;
+  std::atomic<int> snapshotState{kSnapshotIdle};
+  TFXPreset snapshotCopy;
 };

@@ -7,14 +7,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
 #include "hosts/auv3/Lv2Uris.h"
 #include "platform/audiounit/AudioFormat.h"
 
 namespace {
+
+// The order in which changed ports reach the unit: the XY position, then the
+// scene, then the amounts and the volume for the scene that plays.
+constexpr std::uint32_t kPortOrder[Lv2Effect::kParameterPorts] = {16, 17, 18, 0,  1,  2,  3,
+                                                                  4,  5,  6,  7,  8,  9,  10,
+                                                                  11, 12, 13, 14, 15, 19};
+constexpr std::uint32_t kFirstXYPort = 16, kLastXYPort = 18, kSceneParameter = 18;
 
 // A number atom as a double; NaN for any other atom (or none).
 double number(const LV2_Atom* atom, const Lv2Effect::Urids& u) {
@@ -74,10 +84,18 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
   renderEvents_.resize(kParameterPorts + kMaxMidiEvents);
   silentInput_.assign(kMaxFrames, 0.0f);
   for (auto& scratch : scratchOutput_) scratch.assign(kMaxFrames, 0.0f);
+  engine_ = dynamic_cast<TarvoFXEngine*>(unit_->getPlugin().get());
   // Port values equal to what the unit plays are no change.
   const auto& parameters = unit_->parameterTree()->allParameters();
-  for (std::uint32_t i = 0; i < kParameterPorts && i < parameters.size(); ++i)
-    applied_[i] = parameters[i]->value();
+  for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
+    seen_[i] = i < parameters.size() ? parameters[i]->value() : 0.0f;
+    published_[i].store(seen_[i], std::memory_order_relaxed);
+    echo_[i].store(NAN, std::memory_order_relaxed);
+  }
+}
+
+void Lv2Effect::expectEcho(std::uint32_t port, float value) {
+  if (port < kParameterPorts) echo_[port].store(value, std::memory_order_release);
 }
 
 Lv2Effect::~Lv2Effect() {
@@ -117,11 +135,50 @@ std::vector<std::uint8_t> Lv2Effect::stateDocument() {
   return state["data"];
 }
 
-void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size) {
+std::string Lv2Effect::portRecord() const {
+  // A restore not yet followed by a block: the host shows the ports it
+  // restored, which only a state with a record names.
+  const bool restored = restored_.load(std::memory_order_acquire);
+  if (restored && !restoredRecord_) return {};
+  std::string text;
+  char number[32];
+  for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
+    const float v = restored ? restoredPorts_[i] : published_[i].load(std::memory_order_relaxed);
+    std::snprintf(number, sizeof number, "%s%.9g", i == 0 ? "" : " ", static_cast<double>(v));
+    text += number;
+  }
+  return text;
+}
+
+bool Lv2Effect::parsePortRecord(const std::string& text, float* values) {
+  float parsed[kParameterPorts];
+  const char* p = text.c_str();
+  for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
+    char* end = nullptr;
+    const float v = std::strtof(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    parsed[i] = v;
+    p = end;
+  }
+  while (*p == ' ' || *p == '\n') ++p;
+  if (*p != '\0') return false;
+  std::copy(parsed, parsed + kParameterPorts, values);
+  return true;
+}
+
+void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size, const std::string& ports) {
   Dictionary state;
   state["data"].assign(bytes, bytes + size);
   unit_->setFullState(state);
-  adoptPorts_.store(true, std::memory_order_release);
+  restoredRecord_ = parsePortRecord(ports, restoredPorts_);
+  if (!restoredRecord_) {
+    // A state that does not say what the host's ports held: what the restored
+    // unit plays is no change.
+    const auto& parameters = unit_->parameterTree()->allParameters();
+    for (std::uint32_t i = 0; i < kParameterPorts && i < parameters.size(); ++i)
+      restoredPorts_[i] = parameters[i]->value();
+  }
+  restored_.store(true, std::memory_order_release);
 }
 
 void Lv2Effect::silence(std::uint32_t frames) {
@@ -131,17 +188,32 @@ void Lv2Effect::silence(std::uint32_t frames) {
 
 void Lv2Effect::collectParameterEvents() {
   parameterEventCount_ = 0;
-  const bool adopt = adoptPorts_.exchange(false, std::memory_order_acq_rel);
-  for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
+  const bool restored = restored_.load(std::memory_order_acquire);
+  if (restored && engine_ != nullptr) {
+    // The restored state plays before the block's port changes land on it.
+    engine_->adoptPending();
+  }
+  for (const std::uint32_t i : kPortOrder) {
     if (controls_[i] == nullptr) continue;
     const float value = *controls_[i];
     if (!std::isfinite(value)) continue;
-    if (adopt) {
-      applied_[i] = value;
-      continue;
+    bool changed = value != seen_[i];
+    if (restored)
+      changed = changed && value != restoredPorts_[i] && (restoredRecord_ || i == kSceneParameter);
+    if (value != seen_[i]) {
+      seen_[i] = value;
+      published_[i].store(value, std::memory_order_relaxed);
     }
-    if (value == applied_[i]) continue;
-    applied_[i] = value;
+    if (!changed) continue;
+    // Any change ends the wait for an echo; the echo itself changes nothing.
+    const float echo = echo_[i].load(std::memory_order_acquire);
+    if (!std::isnan(echo)) {
+      echo_[i].store(NAN, std::memory_order_relaxed);
+      if (echo == value) continue;
+    }
+    if ((i < kFirstXYPort || i > kLastXYPort) && engine_ != nullptr && i < engine_->params.size() &&
+        engine_->params[i]->value.load(std::memory_order_acquire) == value)
+      continue;  // what plays already
     RenderEvent& e = renderEvents_[parameterEventCount_++];
     e.parameter = ParameterEvent{};
     e.parameter.eventType = RenderEventType::parameter;
@@ -149,6 +221,7 @@ void Lv2Effect::collectParameterEvents() {
     e.parameter.parameterAddress = i;
     e.parameter.value = value;
   }
+  if (restored) restored_.store(false, std::memory_order_release);
 }
 
 void Lv2Effect::readPosition(const void* body) {
@@ -300,5 +373,6 @@ Lv2Effect::Urids Lv2Effect::Urids::mapAll(const std::function<std::uint32_t(cons
   u.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
   u.timeSpeed = id(LV2_TIME__speed);
   u.stateDocument = id(lv2uris::kStateDocument);
+  u.statePorts = id(lv2uris::kStatePorts);
   return u;
 }

@@ -4,18 +4,36 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audiounit/AudioUnitTypes.h"
 
 class LumoEffectAU;
+class TarvoFXEngine;
 
 // The door LV2 hosts come in by: one LumoEffectAU behind the plug-in's ports.
-// Control ports become host parameter writes at block start (only when a
-// value changed), the atom port's MIDI becomes render events with their frame
-// offsets and its time:Position objects drive the unit's musical-context and
-// transport-state blocks; the audio ports are pulled into and filled from the
-// unit's render block. The state is the unit's preset document.
+// The atom port's MIDI becomes render events with their frame offsets and its
+// time:Position objects drive the unit's musical-context and transport-state
+// blocks; the audio ports are pulled into and filled from the unit's render
+// block. The state is the unit's preset document.
+//
+// Control ports: the host owns them, and a port takes effect when the host
+// changes it. run() keeps the last value it saw of each port; a port whose
+// value differs becomes a host parameter write at the start of the block, in
+// this order: x, y, "scene", then the amounts and volume, so that amounts
+// written with a scene go into that scene. An amount or volume equal to what
+// the unit already plays is no change. The editor writes the playing scene's
+// values back to the host's ports for the host to show (expectEcho): when
+// such a value comes back through its port it is no change either, so it
+// never lands in a scene the host selected meanwhile. A state restore is never a change: the first block after it
+// takes a port only when its value differs both from what the plug-in saw
+// before and from what the state says the host's ports held when it was
+// saved; a host write between the restore and that block is a change. A
+// state that does not say (a preset, a state saved before the plug-in kept
+// the record) may come with ports that show another scene than the one it
+// plays: then only a "scene" that differs from the restored scene is a
+// change, and the other ports are taken as they stand.
 //
 // Ports: 0..19 one control input per parameter address, in tree order;
 // 20, 21 audio in left and right; 22, 23 audio out left and right; 24 the
@@ -48,7 +66,7 @@ class Lv2Effect {
     std::uint32_t midiEvent = 0;
     std::uint32_t timePosition = 0, timeBar = 0, timeBarBeat = 0, timeBeat = 0;
     std::uint32_t timeBeatsPerBar = 0, timeBeatsPerMinute = 0, timeSpeed = 0;
-    std::uint32_t stateDocument = 0;
+    std::uint32_t stateDocument = 0, statePorts = 0;
 
     // Every URI above through the host's map (`id` returns 0 for none).
     static Urids mapAll(const std::function<std::uint32_t(const char* uri)>& id);
@@ -74,12 +92,22 @@ class Lv2Effect {
   // outputs get silence.
   void run(std::uint32_t frames);
 
-  // Main thread: the unit's whole state as its preset document.
+  // Main thread (run() may be under way): the unit's whole state as its
+  // preset document.
   std::vector<std::uint8_t> stateDocument();
-  // Main thread, never during run(): loads a preset document into the unit;
-  // the control ports' next values are then taken as they stand, so the
-  // document, not stale port values, decides what plays.
-  void restoreDocument(const std::uint8_t* bytes, std::size_t size);
+  // Main thread (an editor): `value` is being written to control port `port`
+  // so the host shows what plays; when it arrives it is not applied.
+  void expectEcho(std::uint32_t port, float value);
+  // Main thread: the control-port values the plug-in saw last, as text (20
+  // numbers), saved with the state; empty when it does not know them (a
+  // restore without a record that no block has followed yet).
+  std::string portRecord() const;
+  // Main thread, never during run(): loads a preset document into the unit.
+  // `ports` is the record saved with the state (empty when there is none).
+  void restoreDocument(const std::uint8_t* bytes, std::size_t size, const std::string& ports = {});
+  // Parses a port record; false (and `values` untouched) unless it holds
+  // exactly kParameterPorts finite numbers.
+  static bool parsePortRecord(const std::string& text, float* values);
 
  private:
   void renderPiece(std::uint32_t offset, std::uint32_t frames, bool withParameters);
@@ -100,10 +128,18 @@ class Lv2Effect {
   float* out_[2] = {};
   const void* events_ = nullptr;
 
-  // The value each control port had when it was last applied (or adopted).
-  float applied_[kParameterPorts] = {};
-  // Set by a state restore: run() adopts the ports' values without writing.
-  std::atomic<bool> adoptPorts_{false};
+  // Audio thread: the value each control port had when run() last saw it.
+  float seen_[kParameterPorts] = {};
+  // The same values for the main thread's state saves.
+  std::atomic<float> published_[kParameterPorts];
+  // Written by a restore (never during run), read by the first run after it:
+  // the port values that are no change in that run.
+  float restoredPorts_[kParameterPorts] = {};
+  bool restoredRecord_ = false;  // restoredPorts_ came from the state's record
+  std::atomic<bool> restored_{false};
+  TarvoFXEngine* engine_ = nullptr;  // the unit's plug-in
+  // Per port, a value an editor wrote back for display (NaN: none).
+  std::atomic<float> echo_[kParameterPorts];
 
   // The host's transport: tempo, position in beats and speed (0 stopped).
   // Until the host sends a position, a steady 120 beats a minute plays.

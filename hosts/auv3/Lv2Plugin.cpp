@@ -62,8 +62,14 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
     if (e.urids().stateDocument == 0) return LV2_STATE_ERR_NO_FEATURE;
     std::vector<std::uint8_t> document = e.stateDocument();
     document.push_back(0);
-    return store(handle, e.urids().stateDocument, document.data(), document.size(),
-                 e.urids().atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    const LV2_State_Status status = store(handle, e.urids().stateDocument, document.data(),
+                                          document.size(), e.urids().atomString, flags);
+    if (status != LV2_STATE_SUCCESS || e.urids().statePorts == 0) return status;
+    const std::string ports = e.portRecord();
+    if (ports.empty()) return status;
+    return store(handle, e.urids().statePorts, ports.c_str(), ports.size() + 1, e.urids().atomString,
+                 flags);
   } catch (...) {
     return LV2_STATE_ERR_UNKNOWN;
   }
@@ -81,8 +87,18 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
   const auto* bytes = static_cast<const std::uint8_t*>(value);
   // The string's closing NUL is not part of the document.
   while (size > 0 && bytes[size - 1] == 0) --size;
+  // What the host's ports held at the save; optional (presets carry none).
+  std::string ports;
+  if (e.urids().statePorts != 0) {
+    size_t portsSize = 0;
+    const void* record = retrieve(handle, e.urids().statePorts, &portsSize, &type, &flags);
+    if (record != nullptr && type == e.urids().atomString && portsSize < 4096) {
+      const char* text = static_cast<const char*>(record);
+      ports.assign(text, strnlen(text, portsSize));
+    }
+  }
   try {
-    e.restoreDocument(bytes, size);
+    e.restoreDocument(bytes, size, ports);
   } catch (...) {
     return LV2_STATE_ERR_UNKNOWN;
   }

@@ -10,6 +10,9 @@ inline constexpr const char* kUi = "urn:tarvofx:auv3#ui";
 inline constexpr const char* kPresetPrefix = "urn:tarvofx:auv3#preset-";
 // The state key under which the unit's preset document is saved.
 inline constexpr const char* kStateDocument = "urn:tarvofx:auv3#document";
+// The state key under which the control-port values the plug-in last saw are
+// saved, so that a restore can tell the host's restored values from changes.
+inline constexpr const char* kStatePorts = "urn:tarvofx:auv3#ports";
 // The bundle's folder and files.
 inline constexpr const char* kBundleName = "Tarvo FX AUv3.lv2";
 // The sound's library; the editor is a library of its own beside it.

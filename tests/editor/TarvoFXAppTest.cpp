@@ -272,10 +272,13 @@ TEST_F(TarvoFXAppTest, SceneChoiceGoesThroughTheEngine) {
   EXPECT_EQ(live().currScene, 5);
   // The engine's own scene changes highlight the cell at the next update (the
   // host may write them on the audio thread); the XY scene does not.
-  engine->sceneChanged(4);
+  engine->setParameter(18, 4.0f);
   app->update();
   EXPECT_EQ(app->sceneSelector->selected, 4);
-  engine->sceneChanged(8);
+  engine->setParameter(16, 0.3f);
+  FloatBuffer in(128), out(128);
+  engine->process(in, out, 2);
+  ASSERT_EQ(live().currScene, 8);
   app->update();
   EXPECT_EQ(app->sceneSelector->selected, 4);
 }
@@ -496,8 +499,8 @@ TEST_F(TarvoFXAppTest, EngineOutlivingTheEditorReportsToNobody) {
     app.reset();
   }
   EXPECT_FALSE(engine->presetLoaded);
-  EXPECT_FALSE(engine->sceneChanged);
   engine->sendPresetToUI();  // no editor to reach: must not crash
+  engine->setParameter(18, 3.0f);
 }
 
 TEST_F(TarvoFXAppTest, NoticeAboveTheRootFollowsTheWindowShape) {

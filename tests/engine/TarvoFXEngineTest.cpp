@@ -104,7 +104,6 @@ TEST(TarvoFXEngine, HostValuesAreCheckedBeforeTheyReachTheScene) {
   TarvoFXEngine engine;
   engine.isRunning = [] { return false; };
   std::vector<int> reported;
-  engine.sceneChanged = [&reported](int s) { reported.push_back(s); };
   TFXPreset& live = engine.settings.preset;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -139,8 +138,10 @@ TEST(TarvoFXEngine, HostValuesAreCheckedBeforeTheyReachTheScene) {
   const float scenes[] = {2.9f, 9.7f, -3.0f, 1e30f, nan};
   const int expected[] = {2, 7, 0, 7, 7};  // NaN is ignored
   for (int i = 0; i < 5; ++i) {
+    const std::uint32_t serial = engine.sceneSerial.load();
     engine.applyHostParameter(18, scenes[i]);
     EXPECT_EQ(live.currScene, expected[i]) << scenes[i];
+    if (engine.sceneSerial.load() != serial) reported.push_back(engine.playingScene.load());
   }
   EXPECT_EQ(reported, (std::vector<int>{2, 7, 0, 7}));
 
@@ -150,8 +151,6 @@ TEST(TarvoFXEngine, HostValuesAreCheckedBeforeTheyReachTheScene) {
 
 TEST(TarvoFXEngine, HostWritesInTheXYMix) {
   TarvoFXEngine engine;
-  int sceneCalls = 0;
-  engine.sceneChanged = [&sceneCalls](int) { ++sceneCalls; };
   TFXPreset& live = engine.settings.preset;
   live.currScene = 3;
   engine.setParameter(16, 0.125f);  // "x": the next block switches to the mix
@@ -161,26 +160,73 @@ TEST(TarvoFXEngine, HostWritesInTheXYMix) {
   EXPECT_FALSE(live.xyDirty);
   EXPECT_EQ(engine.settings.xyWeights[0], 1.0f);
 
+  // Amounts and volume have no stored scene to go into while the mix
+  // plays; the parameters keep showing the mix.
   const TFXScene mix = live.scenes[8];
   engine.setParameter(2, 0.9f);
   engine.setParameter(19, 0.1f);
-  engine.setParameter(18, 5.0f);
   EXPECT_EQ(live.scenes[8].values[2], mix.values[2]);
   EXPECT_EQ(live.scenes[8].volume, mix.volume);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(live.scenes[k].values[2], 0.0f);
+  EXPECT_EQ(engine.params[2]->value.load(), mix.values[2]);
+  EXPECT_EQ(engine.params[19]->value.load(), mix.volume);
   EXPECT_EQ(live.currScene, 8);
-  EXPECT_EQ(sceneCalls, 0);
-  EXPECT_EQ(engine.pendingScene.load(), -1);
 
-  // While running, a host scene goes through the hand-over.
-  live.currScene = 1;
-  engine.setParameter(18, 4.0f);
-  EXPECT_EQ(sceneCalls, 1);
-  EXPECT_EQ(engine.pendingScene.load(), 4);
-  EXPECT_EQ(live.currScene, 1);
+  // "scene" leaves the mix, as a click on a scene does; amounts written
+  // after it in the same block go into that scene.
+  const std::uint32_t serial = engine.sceneSerial.load();
+  engine.setParameter(18, 5.0f);
+  EXPECT_EQ(engine.pendingScene.load(), 5);
+  engine.setParameter(2, 0.9f);
+  engine.setParameter(19, 0.1f);
+  EXPECT_EQ(live.currScene, 8);
   runBlock(engine);
-  EXPECT_EQ(live.currScene, 4);
+  EXPECT_EQ(live.currScene, 5);
   EXPECT_EQ(engine.pendingScene.load(), -1);
+  EXPECT_EQ(live.scenes[5].values[2], 0.9f);
+  EXPECT_EQ(live.scenes[5].volume, 0.1f);
+  EXPECT_EQ(live.scenes[3].values[2], 0.0f);
+  EXPECT_NE(engine.sceneSerial.load(), serial);
+  EXPECT_EQ(engine.playingScene.load(), 5);
+
+  // x then "scene" in one block: the scene plays.
+  engine.setParameter(16, 0.9f);
+  engine.setParameter(18, 1.0f);
+  runBlock(engine);
+  EXPECT_EQ(live.currScene, 1);
+}
+
+// After any scene change the parameters show what plays: the amounts and
+// volume of the playing scene, and the scene.
+TEST(TarvoFXEngine, ParametersShowWhatPlaysAfterSceneMixAndPresetChanges) {
+  TarvoFXEngine engine;
+  TFXPreset& live = engine.settings.preset;
+  for (int k = 0; k < 8; ++k) {
+    for (int i = 0; i < 16; ++i) live.scenes[k].values[i] = 0.01f * static_cast<float>(k * 16 + i);
+    live.scenes[k].volume = 0.1f * static_cast<float>(k);
+  }
+  auto expectShown = [&](int scene) {
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(engine.params[static_cast<size_t>(i)]->value.load(), live.scenes[scene].values[i]) << i;
+    EXPECT_EQ(engine.params[19]->value.load(), live.scenes[scene].volume);
+  };
+  engine.setParameter(18, 6.0f);
+  runBlock(engine);
+  expectShown(6);
+  EXPECT_EQ(engine.params[18]->value.load(), 6.0f);
+
+  engine.setParameter(16, 0.1f);
+  runBlock(engine);
+  ASSERT_EQ(live.currScene, 8);
+  expectShown(8);
+  EXPECT_EQ(engine.params[16]->value.load(), 0.1f);
+
+  engine.isRunning = [] { return false; };
+  auto doc = document("Shown", 0.75f, 2);
+  engine.deserialize(doc);
+  expectShown(2);
+  EXPECT_EQ(engine.params[0]->value.load(), 0.75f);
+  EXPECT_EQ(engine.params[18]->value.load(), 2.0f);
 }
 
 // Pending scene, XY mix, pending preset, pending order: a preset handed over

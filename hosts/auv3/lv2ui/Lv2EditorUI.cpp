@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
+#include "engine/TFXPreset.h"
+#include "engine/TarvoFXEngine.h"
 #include "framework/core/Plugin.h"
 #include "framework/ui/PluginEditor.h"
 #include "hosts/auv3/LumoEffectAU.h"
@@ -76,10 +79,16 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
   std::unique_ptr<Lv2EditorUI> ui(new Lv2EditorUI());
   ui->unit_ = unit;
   ui->plugin_ = unit->getPlugin();
+  ui->engine_ = dynamic_cast<TarvoFXEngine*>(ui->plugin_.get());
   ui->reportSize_ = std::move(reportSize);
-  ui->route_ = [writer = std::move(write)](unsigned index, float value) {
-    if (writer) writer(index, value);
-  };
+  ui->write_ = std::move(write);
+  std::fill(std::begin(ui->hostShows_), std::end(ui->hostShows_), NAN);
+  if (ui->engine_ != nullptr) {
+    ui->seenSceneSerial_ = ui->engine_->sceneSerial.load(std::memory_order_acquire);
+    ui->seenPresetSerial_ = ui->engine_->presetSerial.load(std::memory_order_acquire);
+  }
+  Lv2EditorUI* self = ui.get();
+  ui->route_ = [self](unsigned index, float value) { self->writeToHost(index, value); };
 
   ui->alerts_ = std::make_unique<AlertHost>();
   ui->controller_ = std::make_unique<TarvoFXAUViewController>();
@@ -160,6 +169,7 @@ unsigned long Lv2EditorUI::window() const { return system_ ? system_->window() :
 
 int Lv2EditorUI::idle() {
   if (closed_) return 1;
+  followEngine();
   ScopedWindowSystem current(system_.get());
   ScopedParameterRoute route(*plugin_, route_);
   context_->makeCurrent();
@@ -278,18 +288,40 @@ void Lv2EditorUI::portEvent(std::uint32_t port, std::uint32_t bufferSize, std::u
                             const void* buffer) {
   // Format 0 is a control port's plain float.
   if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr) return;
-  if (port >= plugin_->params.size()) return;
+  if (port >= std::size(hostShows_)) return;
   float value = 0;
   std::memcpy(&value, buffer, sizeof value);
   if (!std::isfinite(value)) return;
-  const PluginParameter& param = *plugin_->params[port];
-  value = std::clamp(value, param.min, param.max);
-  // The value the editor itself sent, coming back: nothing to do.
-  if (param.value.load(std::memory_order_acquire) == value) return;
-  std::shared_ptr<AudioUnitParameterTree> tree = unit_->parameterTree();
-  AudioUnitParameter* node = tree ? tree->parameterWithAddress(port) : nullptr;
-  if (node == nullptr) return;
-  if (context_) context_->makeCurrent();  // the editor may answer at once
-  ScopedWindowSystem current(system_.get());
-  node->setValue(value);
+  hostShows_[port] = value;
+}
+
+void Lv2EditorUI::writeToHost(std::uint32_t port, float value) {
+  if (port < std::size(hostShows_)) hostShows_[port] = value;
+  if (write_) write_(port, value);
+}
+
+void Lv2EditorUI::followEngine() {
+  if (engine_ == nullptr) return;
+  const std::uint32_t scenes = engine_->sceneSerial.load(std::memory_order_acquire);
+  const std::uint32_t presets = engine_->presetSerial.load(std::memory_order_acquire);
+  if (scenes == seenSceneSerial_ && presets == seenPresetSerial_) return;
+  seenSceneSerial_ = scenes;
+  seenPresetSerial_ = presets;
+  // The XY mix has no stored scene behind its amounts: the host's controls
+  // keep the last stored scene until one plays again.
+  const int playing = engine_->playingScene.load(std::memory_order_acquire);
+  if (playing < 0 || playing >= TFXPreset::kNumScenes) return;
+  const auto& params = engine_->params;
+  auto offer = [&](std::uint32_t port) {
+    if (port >= params.size()) return;
+    const float value = params[port]->value.load(std::memory_order_acquire);
+    if (value == hostShows_[port]) return;
+    if (echoNote_) echoNote_(port, value);
+    writeToHost(port, value);
+  };
+  // The scene first, so a host that applies the writes in order puts the
+  // amounts into it.
+  offer(TarvoFXEngine::kParameterScene);
+  for (std::uint32_t i = 0; i < TFXPreset::kNumEffects; ++i) offer(i);
+  offer(TarvoFXEngine::kParameterVolume);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class AlertHost;
 class LumoEffectAU;
@@ -11,6 +12,7 @@ class Plugin;
 struct PlatformEvent;
 class RenderContext;
 class TarvoFXAUViewController;
+class TarvoFXEngine;
 class X11WindowSystem;
 
 // The plug-in's editor in a host's window: the audio-unit view controller
@@ -18,18 +20,31 @@ class X11WindowSystem;
 // draws into a child window of the host's window with its own OpenGL ES 3
 // context. The host drives it: idle() takes the window's input and size
 // changes and draws a frame when one is due; the editor's parameter changes
-// go to the host's control ports, and the host's port changes to the unit.
+// go to the host's control ports.
 // The window fills the host's window it sits in, whatever the host did to
 // it. Each editor answers its own dialogs: while one is up it takes the
 // mouse and the keys, and nothing beneath it is touched; at any other time
 // keys go on to the host. Every call on the host's UI thread; any number
 // may be open at once.
+//
+// Control ports: the host's port changes reach the unit through the plug-in's
+// run() alone. port_event only notes what the host shows, so that values the
+// editor merely receives (a host sending every port when the editor opens,
+// stale values after a state restore) never change what the user stored. The
+// editor writes to the host's ports through its write function: what the
+// user changes, and, after every change of the playing stored scene or of
+// the preset while it is open, the scene, the sixteen amounts and the volume
+// that now play (those the host does not show already), so that the host's
+// controls and automation lanes show what plays. It learns of those changes
+// from the engine's serials (see TarvoFXEngine) on its idle tick.
 class Lv2EditorUI {
  public:
   // The host's port write: control port index (= parameter address), value.
   using PortWriter = std::function<void(std::uint32_t port, float value)>;
   // Tells the host the editor's size in pixels.
   using SizeReporter = std::function<void(int width, int height)>;
+  // Tells the plug-in that a port write only shows the host what plays.
+  using EchoNote = std::function<void(std::uint32_t port, float value)>;
 
   // The editor of `unit` in a new child window of `parent`, at the editor's
   // preferred size, shown. Null with `error` filled when the unit, the
@@ -49,10 +64,11 @@ class Lv2EditorUI {
   // has passed since the last. 0 while the editor is open; 1 once the host
   // destroyed its window.
   int idle();
-  // A host change of a control port: the unit's parameter of that address
-  // takes it as a host write, so the editor shows it. Other ports, formats
-  // and non-finite values are ignored.
+  // The host shows a control port's value: noted, nothing written to the
+  // unit. Other ports, formats and non-finite values are ignored.
   void portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer);
+  // The plug-in's side of the writes that only show what plays.
+  void setEchoNote(EchoNote note) { echoNote_ = std::move(note); }
   // The host gives the editor a new size in pixels; 0 when taken. It holds
   // until the host's window changes size.
   int resize(int width, int height);
@@ -80,10 +96,21 @@ class Lv2EditorUI {
   void followParent();
   // One input event: to the dialog that is up, else to the view.
   void deliver(const PlatformEvent& event);
+  // Writes what now plays to the host when the engine's scene or preset changed.
+  void followEngine();
+  void writeToHost(std::uint32_t port, float value);
   void frame();
 
   std::shared_ptr<LumoEffectAU> unit_;
   std::shared_ptr<Plugin> plugin_;
+  TarvoFXEngine* engine_ = nullptr;  // the unit's plug-in, when it is the effects engine
+  PortWriter write_;
+  EchoNote echoNote_;
+  // What the host shows on each control port, as far as this editor knows
+  // (NaN: not known).
+  float hostShows_[20];
+  std::uint32_t seenSceneSerial_ = 0;
+  std::uint32_t seenPresetSerial_ = 0;
   std::unique_ptr<X11WindowSystem> system_;
   std::shared_ptr<RenderContext> context_;
   // The window the controller's view sits in (a name Xlib also uses, so it

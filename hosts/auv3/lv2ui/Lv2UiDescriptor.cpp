@@ -85,7 +85,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
     return nullptr;
   }
   try {
-    std::shared_ptr<LumoEffectAU> unit = static_cast<Lv2Effect*>(host.instance)->audioUnit();
+    Lv2Effect* effect = static_cast<Lv2Effect*>(host.instance);
+    std::shared_ptr<LumoEffectAU> unit = effect->audioUnit();
     Lv2EditorUI::PortWriter writer;
     if (write != nullptr) {
       writer = [write, controller](std::uint32_t port, float value) {
@@ -104,6 +105,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
       reportError(host, "the editor cannot be shown: " + error);
       return nullptr;
     }
+    ui->setEchoNote([effect](std::uint32_t port, float value) { effect->expectEcho(port, value); });
     if (widget != nullptr) *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(ui->window()));
     return ui.release();
   } catch (const std::exception& e) {

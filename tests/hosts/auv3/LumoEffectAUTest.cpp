@@ -105,8 +105,11 @@ TEST_F(LumoEffectAUTest, HostParameterWritesReachTheEngine) {
   EXPECT_EQ(liveScene(*unit).values[3], 0.75f);
   EXPECT_EQ(tree->parameterWithAddress(3)->value(), 0.75f);
 
+  // A new scene: the tree shows its amounts.
   tree->parameterWithAddress(18)->setValue(5.0f);
   EXPECT_EQ(engineOf(*unit).settings.preset.currScene, 5);
+  EXPECT_EQ(tree->parameterWithAddress(3)->value(), liveScene(*unit).values[3]);
+  tree->parameterWithAddress(3)->setValue(0.75f);
 
   // Not a number: the engine and the published value stay.
   tree->parameterWithAddress(3)->setValue(std::numeric_limits<float>::quiet_NaN());

@@ -5,7 +5,9 @@
 #include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,4 +146,29 @@ TEST_F(Lv2EffectTest, TheStateIsThePresetDocument) {
   std::vector<std::uint8_t> copy = document;
   ASSERT_TRUE(read.deserialize(copy));
   EXPECT_EQ(read.scenes[0].values[4], 0.4f);
+}
+
+// The port record saved with a state is outside input when it comes back:
+// exactly twenty finite numbers, or nothing is taken.
+TEST(Lv2Effect, PortRecordsAreReadOnlyWhenWhole) {
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += std::to_string(i) + ".25 ";
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {{twenty, true},
+                        {twenty + "\n", true},
+                        {twenty + "1", false},
+                        {twenty.substr(0, twenty.rfind("19.25")), false},
+                        {"nan " + twenty.substr(5), false},
+                        {"inf " + twenty.substr(5), false},
+                        {"x " + twenty.substr(5), false},
+                        {"", false}};
+  for (const Case& c : cases) {
+    float values[Lv2Effect::kParameterPorts];
+    std::fill(std::begin(values), std::end(values), -1.0f);
+    EXPECT_EQ(Lv2Effect::parsePortRecord(c.text, values), c.accepted) << c.text;
+    EXPECT_EQ(values[19], c.accepted ? 19.25f : -1.0f) << c.text;
+  }
 }

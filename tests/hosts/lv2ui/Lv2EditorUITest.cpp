@@ -199,10 +199,15 @@ TEST_F(Lv2EditorUITest, EditorChangesOutsideItsOwnTurnDoNotReachItsHost) {
   EXPECT_TRUE(writes.empty());
 }
 
+// A host's port change reaches the unit through the plug-in's run() (here:
+// the parameter write it makes) and the editor shows it; what the editor
+// merely receives through port_event changes nothing.
 TEST_F(Lv2EditorUITest, HostPortChangesReachTheEditor) {
   Lv2EditorUI& ui = open();
   drawFrames(ui, 1);
+  auto tree = unit->parameterTree();
   const float amount = 0.8f;
+  tree->parameterWithAddress(3)->setValue(amount);
   ui.portEvent(3, sizeof amount, 0, &amount);
   drawFrames(ui, 1);
   FXSlider* ring = editorOf(ui).sliders->sliders[3];
@@ -211,20 +216,34 @@ TEST_F(Lv2EditorUITest, HostPortChangesReachTheEditor) {
 
   // The host picks scene D: the scene selector shows it from the next frame.
   const float scene = 3;
+  tree->parameterWithAddress(18)->setValue(scene);
   ui.portEvent(18, sizeof scene, 0, &scene);
   drawFrames(ui, 1);
   EXPECT_EQ(editorOf(ui).sceneSelector->selected, 3);
 
-  // Out of range, not a number, another format or port: limited or ignored.
+  // The host's own change is not written back; the amounts and volume of
+  // the scene that now plays are, for the host to show.
+  const TFXScene& d = editorOf(ui).engine->settings.preset.scenes[3];
+  for (const PortWrite& w : writes) {
+    ASSERT_NE(w.port, 18u) << "host changes are not written back";
+    EXPECT_EQ(w.value, w.port == 19 ? d.volume : d.values[w.port]) << w.port;
+  }
+
+  // Received values, in range or not, a number or not, of another format or
+  // port: nothing reaches the unit.
+  const float ringShown = unit->getPlugin()->params[3]->value.load();
+  const float comb = unit->getPlugin()->params[4]->value.load();
+  writes.clear();
   const float tooMuch = 7.0f, notANumber = std::nanf("");
   ui.portEvent(3, sizeof tooMuch, 0, &tooMuch);
-  EXPECT_FLOAT_EQ(unit->getPlugin()->params[3]->value.load(), 1.0f);
+  EXPECT_FLOAT_EQ(unit->getPlugin()->params[3]->value.load(), ringShown);
   ui.portEvent(4, sizeof notANumber, 0, &notANumber);
   ui.portEvent(4, sizeof amount, 1, &amount);
   ui.portEvent(24, sizeof amount, 0, &amount);
   ui.portEvent(4, 2, 0, &amount);
-  EXPECT_FLOAT_EQ(unit->getPlugin()->params[4]->value.load(), 0.0f);
-  EXPECT_TRUE(writes.empty()) << "host changes are not written back";
+  drawFrames(ui, 1);
+  EXPECT_FLOAT_EQ(unit->getPlugin()->params[4]->value.load(), comb);
+  EXPECT_TRUE(writes.empty());
 }
 
 TEST_F(Lv2EditorUITest, FollowsTheHostsSizeChanges) {
@@ -312,10 +331,11 @@ TEST_F(Lv2EditorUITest, AHostThatDestroysItsWindowFirstClosesTheEditor) {
   testsupport::LogCapture quiet;
   EXPECT_TRUE(idleUntil([&] { return ui.idle(); }, [&] { return ui.idle() == 1; }));
   EXPECT_EQ(ui.idle(), 1);
-  // A host change still reaches the unit; closing after that is safe.
+  // A port value received after that changes nothing; closing after it is safe.
+  const float before = unit->getPlugin()->params[2]->value.load();
   const float amount = 0.3f;
   ui.portEvent(2, sizeof amount, 0, &amount);
-  EXPECT_FLOAT_EQ(unit->getPlugin()->params[2]->value.load(), 0.3f);
+  EXPECT_FLOAT_EQ(unit->getPlugin()->params[2]->value.load(), before);
   uis.clear();
 }
 

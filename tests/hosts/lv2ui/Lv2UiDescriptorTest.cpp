@@ -278,7 +278,10 @@ TEST_F(Lv2HostTest, ClosingReopeningAndTwoEditorsOfOneInstance) {
     runBlock();
   }
   const float amount = 0.4f;
+  controls[1] = amount;
+  runBlock();
   ui_()->port_event(a, 1, sizeof amount, 0, &amount);
+  ui_()->port_event(b, 1, sizeof amount, 0, &amount);
   EXPECT_FLOAT_EQ(editorOf(b).sliders->sliders[1]->amount(), 0.4f) << "both show the one unit";
   closeEditor(a);
   drawFrames(b, 2);
