@@ -1,5 +1,6 @@
 #include "editor/browser/OrvaneLogo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
@@ -46,8 +47,13 @@ OrvaneLogo::OrvaneLogo(Global& globalLook, Graphics& graphics)
 
 OrvaneLogo::~OrvaneLogo() = default;
 
+void OrvaneLogo::update() {
+  if (animFrame >= 0) ++stepsSinceDraw;
+}
+
 bool OrvaneLogo::touchDown(float, float, int) {
   animFrame = 0;
+  stepsSinceDraw = 0;
   for (size_t i = 0; i < particles.size(); ++i) particles[i].reset(static_cast<int>(i));
   return true;
 }
@@ -80,7 +86,9 @@ void OrvaneLogo::draw() {
     const float swell = m < 0.7f ? m / 0.7f : (1 - m) / 0.3f;
     g.scale(1 + smootherstep(swell));
 
-    animFrame = animFrame > kLastFrame - 1 ? -1 : animFrame + 1;
+    const int advance = std::max(1, stepsSinceDraw);
+    stepsSinceDraw = 0;
+    animFrame = animFrame > kLastFrame - advance ? -1 : animFrame + advance;
   }
 
   if (svg->vbo) {

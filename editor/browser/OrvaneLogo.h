@@ -47,6 +47,10 @@ class OrvaneLogo : public Layer {
 
   void draw() override;
   bool isAnimating() const override { return animFrame >= 0; }
+  // Counts the 1/60 s steps of the burst since the last draw, which moves
+  // the burst on by as many frames (at least one), so it lasts as long at
+  // any drawing rate.
+  void update() override;
   // Starts (or restarts) the burst; keeps the touch, whose moves and release
   // do nothing.
   bool touchDown(float px, float py, int id) override;
@@ -58,4 +62,5 @@ class OrvaneLogo : public Layer {
   std::vector<Particle> particles;
   // Frame of the running burst, 0..kLastFrame; -1 when idle.
   int animFrame = -1;
+  int stepsSinceDraw = 0;
 };

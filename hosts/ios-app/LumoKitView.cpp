@@ -106,7 +106,7 @@ void LumoKitView::scrolled(Point location, Point delta) {
 void LumoKitView::deleteOpenedFile(const std::string& path) {
   std::error_code ec;
   if (fs::exists(path, ec) && fs::is_regular_file(path, ec)) fs::remove(path, ec);
-  if (ec) Log::e() << "Error deleting file: " << ec.message();
+  if (ec) Log::e() << "Error deleting file " << path << ": " << ec.message();
 }
 
 void LumoKitView::touchesBegan(const std::vector<Touch>& touches) {
@@ -219,7 +219,7 @@ bool LumoKitView::handleNormalOpen(const Url& url) {
   if (!sameFile) {
     destination = DocumentsFolder::copyIn(path, ec);
     if (destination.empty()) {
-      Log::e() << "Got exception trying to copy the file " << ec.message();
+      Log::e() << "Got exception trying to copy the file " << path << ": " << ec.message();
       SystemLog::write("File does not exist at path");
       return false;
     }

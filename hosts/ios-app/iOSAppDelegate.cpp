@@ -92,7 +92,7 @@ bool iOSAppDelegate::openURL(Application&, const Url& url) {
         if (dispatcher) dispatcher->openUrl(destination);
         fs::remove(destination, ec);
       }
-      if (ec) Log::e() << "Couldn't copy file: " << ec.message();
+      if (ec) Log::e() << "Couldn't copy file " << imported << ": " << ec.message();
     });
   }
   if (scheme.find("audiobus") != std::string::npos) return true;

@@ -195,7 +195,14 @@ void Application::frame() {
     if (view->knowsWhenToDisplay()) {
       // The view says when its picture changes: a still one is not drawn at
       // all, and its frame tick (tasks, values, animations) is cheap.
-      if (view->needsDisplay()) view->display();
+      if (view->needsDisplay()) {
+        view->display();
+        lastDrawn_ = now;
+      }
+      // Long still: a slower tick still notices values moved from outside
+      // soon enough, and input brings the full rate back at once.
+      if (isIdle() && now - lastDrawn_ > idleAfterSeconds)
+        interval = 1.0 / std::min<double>(rate, idleTicksPerSecond);
     } else {
       view->display();
       if (isIdle()) interval = 1.0 / std::min<double>(rate, idleFramesPerSecond);

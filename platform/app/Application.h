@@ -40,9 +40,11 @@ class Application {
   // a still screen costs no drawing at all. Any other view is drawn every
   // tick, slowing to `idleFramesPerSecond` after `idleAfterSeconds` with no
   // input and no alert change; the next input brings a frame at once and the
-  // full rate back.
+  // full rate back. A view that knows, still and without input for
+  // `idleAfterSeconds`, ticks `idleTicksPerSecond` until the next input.
   static constexpr double idleAfterSeconds = 2.0;
   static constexpr int idleFramesPerSecond = 5;
+  static constexpr int idleTicksPerSecond = 20;
   bool isIdle() const;
 
   // Asks the desktop to open the URL (a web page in the browser); through
@@ -67,6 +69,7 @@ class Application {
   bool background_ = false;
   double nextFrame_ = 0;
   double lastActivity_ = 0;
+  double lastDrawn_ = 0;
   unsigned long alertChanges_ = 0;
   GLViewController* appeared_ = nullptr;
   std::set<std::uint64_t> delivered_;  // touches begun in the view and not yet ended

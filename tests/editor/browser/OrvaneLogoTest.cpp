@@ -223,6 +223,22 @@ TEST_F(OrvaneLogoDrawing, BurstLastsOneHundredAndFortyOneFrames) {
   EXPECT_EQ(logo->animFrame, -1);
 }
 
+// Drawn at half the step rate (two 1/60 s steps between draws, as in a host
+// whose idle calls come 30 times a second) the burst lasts as long: it moves
+// two frames a draw.
+TEST_F(OrvaneLogoDrawing, BurstLastsAsLongAtAHalfDrawingRate) {
+  logo->touchDown(100, 100, 0);
+  int steps = 0;
+  while (logo->animFrame >= 0 && steps < 1000) {
+    root._update();
+    root._update();
+    steps += 2;
+    EXPECT_EQ(logo->animFrame, steps - 2);
+    root._draw();
+  }
+  EXPECT_EQ(steps, 142);  // 71 draws cover frames 0 to 140
+}
+
 // The streaks: invisible at frame 0, spread around the logo during the
 // burst, gone with it.
 TEST_F(OrvaneLogoDrawing, StreaksFlyOutAndVanishWhenTheBurstEnds) {

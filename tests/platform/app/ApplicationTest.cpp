@@ -276,8 +276,9 @@ TEST_F(ApplicationTest, ALinkWithNoOpenerIsToldInAnAlert) {
 }
 
 // A view that knows when its picture changes is drawn only then: its frame
-// ticks go on at the full rate (update and the question), its drawing stops
-// while it is still, and what it asks for is drawn on the next tick.
+// ticks go on (update and the question; slower once it has been still for a
+// while), its drawing stops while it is still, and what it asks for is drawn
+// on the next tick. Input brings the full rate back at once.
 TEST_F(ApplicationTest, AViewThatKnowsIsDrawnOnlyWhenItChanges) {
   class KnowingView : public RecordingView {
    public:
@@ -307,16 +308,22 @@ TEST_F(ApplicationTest, AViewThatKnowsIsDrawnOnlyWhenItChanges) {
   view->asked = 0;
   runFor(2);
   EXPECT_EQ(draws(log), 0);
-  EXPECT_NEAR(view->asked, 120, 2);  // ticks at 60 a second, no drawing
+  EXPECT_NEAR(view->asked, 2 * Application::idleTicksPerSecond, 2);
   view->changed = true;
-  runFor(0.02);
+  runFor(1.0 / Application::idleTicksPerSecond + 0.001);
   EXPECT_EQ(draws(log), 1);
+  system.touch(Type::TouchesBegan, 1, 10, 10);
+  system.touch(Type::TouchesEnded, 1, 10, 10);
+  view->asked = 0;
+  runFor(0.5);
+  EXPECT_NEAR(view->asked, 30, 2);  // the full rate again
+  log.clear();
   // An uncovered window is drawn again.
   system.push(event(Type::Exposed));
   runFor(0.02);
-  EXPECT_EQ(draws(log), 2);
+  EXPECT_EQ(draws(log), 1);
   runFor(1);
-  EXPECT_EQ(draws(log), 2);
+  EXPECT_EQ(draws(log), 1);
 }
 
 // A wheel turn reaches the view with the pointer's place and the turn.
