@@ -102,38 +102,36 @@ inline float tanhf(float x) {
   return std::copysign(t, x);
 }
 
-// atan for 0 <= x (any size).
-inline float atanPositive(float x) {
-  float base = 0.0f;
-  if (x > 2.414213562373095f) {
-    base = 1.5707963267948966f;
-    x = -1.0f / x;
-  } else if (x > 0.4142135623730950f) {
-    base = 0.7853981633974483f;
-    x = (x - 1.0f) / (x + 1.0f);
-  }
-  const float z = x * x;
+// atan for 0 <= t <= 1, without branches: above tan(pi / 8) it is
+// pi / 4 + atan((t - 1) / (t + 1)).
+inline float atanUnit(float t) {
+  const bool high = t > 0.4142135623730950f;
+  const float u = high ? (t - 1.0f) / (t + 1.0f) : t;
+  const float base = high ? 0.7853981633974483f : 0.0f;
+  const float z = u * u;
   float p = 8.05374449538e-2f;
   p = p * z - 1.38776856032e-1f;
   p = p * z + 1.99777106478e-1f;
   p = p * z - 3.33329491539e-1f;
-  return base + (p * z * x + x);
+  return base + (p * z * u + u);
 }
 
-// atan2(y, x) in -pi..pi, with atan2's signs and zero cases for finite input.
+// atan2(y, x) in -pi..pi with atan2's signs and zero cases, for finite
+// input; without branches, so that loops over it vectorise.
+inline float atan2Finite(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float lo = ax < ay ? ax : ay;
+  const float hi = ax < ay ? ay : ax;
+  const float t = hi > 0.0f ? lo / hi : 0.0f;
+  float r = atanUnit(t);
+  r = ay > ax ? 1.5707963267948966f - r : r;
+  r = std::signbit(x) ? 3.14159265358979323846f - r : r;
+  return std::copysign(r, y);
+}
+
 inline float atan2f(float y, float x) {
   if (!std::isfinite(x) || !std::isfinite(y)) return std::atan2(y, x);
-  const float ax = std::fabs(x), ay = std::fabs(y);
-  float r;
-  if (ax == 0.0f && ay == 0.0f) {
-    r = 0.0f;
-  } else if (ay <= ax) {
-    r = atanPositive(ay / ax);
-  } else {
-    r = 1.5707963267948966f - atanPositive(ax / ay);
-  }
-  if (std::signbit(x)) r = 3.14159265358979323846f - r;
-  return std::copysign(r, y);
+  return atan2Finite(y, x);
 }
 
 // sin and cos of r for |r| <= pi / 4.
@@ -160,12 +158,14 @@ inline void sincosf(float x, float& s, float& c) {
   r = r - q * 4.837512969970703125e-4f;
   r = r - q * 7.54978995489188216e-8f;
   const float sr = sinSmall(r), cr = cosSmall(r);
-  switch (static_cast<int>(q) & 3) {
-    case 0: s = sr; c = cr; break;
-    case 1: s = cr; c = -sr; break;
-    case 2: s = -sr; c = -cr; break;
-    default: s = -cr; c = sr; break;
-  }
+  // Quadrant by selection, not by a jump: q & 1 swaps sine and cosine, and
+  // the signs follow q & 2 and (q + 1) & 2.
+  const int quadrant = static_cast<int>(q);
+  const bool swap = (quadrant & 1) != 0;
+  const float sv = swap ? cr : sr;
+  const float cv = swap ? sr : cr;
+  s = (quadrant & 2) != 0 ? -sv : sv;
+  c = ((quadrant + 1) & 2) != 0 ? -cv : cv;
 }
 
 // sin of a double-precision phase in radians (an oscillator's, 0..2 pi):

@@ -1,6 +1,7 @@
 #include "engine/effects/PVocPitchShifter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -109,27 +110,38 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   fft.forward(splitReal.data(), splitImag.data(), log2n);
   RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
 
-  // Analysis: magnitude and true frequency of every bin.
+  // Analysis: magnitude and true frequency of every bin. First the parts of
+  // each bin alone (vectorised), then the phase differences in double.
+  float* phases = binPhase.data();
   for (int k = 0; k <= half; ++k) {
     const float re = w[2 * k];
     const float im = w[2 * k + 1];
-    double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
-    const double phase = fastmath::atan2f(im, re);  // float: the inputs are float
+    const double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
+    anaMagn[k] = static_cast<float>(magn);
+    phases[k] = fastmath::atan2Finite(im, re);
+    if (!(magn <= DBL_MAX)) {  // a bin of NaN or infinity: marked for the check below
+      anaMagn[k] = NAN;
+      phases[k] = 0.0f;
+    }
+  }
+  const double inversePi = 1.0 / kPi;
+  const double oOverTwoPi = o / kTwoPi;
+  for (int k = 0; k <= half; ++k) {
+    const double phase = phases[k];
     double d = phase - lastPhase[k];
     lastPhase[k] = phase;
     d -= k * expct;
-    if (!std::isfinite(d) || !std::isfinite(magn)) {
+    if (!std::isfinite(d) || std::isnan(anaMagn[k])) {
       d = 0;
-      magn = 0;
+      anaMagn[k] = 0.0f;
       lastPhase[k] = 0;
     }
-    long q = static_cast<long>(d / kPi);
+    long q = static_cast<long>(d * inversePi);
     if (q >= 0) q += q & 1;
     else q -= q & 1;
     d -= kPi * static_cast<double>(q);
-    d = o * d / kTwoPi;
+    d *= oOverTwoPi;
     anaFreq[k] = k * binHz + d * binHz;
-    anaMagn[k] = static_cast<float>(magn);
   }
 
   // Bins moved by the ratio.
@@ -143,17 +155,22 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     }
   }
 
-  // Synthesis: accumulate each bin's phase, kept within one turn.
+  // Synthesis: accumulate each bin's phase, kept within one turn (double),
+  // then the bins' sines and cosines (float, vectorised).
+  const double inverseBinHz = 1.0 / binHz;
+  const double inverseTwoPi = 1.0 / kTwoPi;
   for (int k = 0; k <= half; ++k) {
-    double d = (synFreq[k] - k * binHz) / binHz;
+    double d = (synFreq[k] - k * binHz) * inverseBinHz;
     d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
-    p -= kTwoPi * floorOf((p + kPi) / kTwoPi);
+    p -= kTwoPi * floorOf((p + kPi) * inverseTwoPi);
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
-    const float angle = static_cast<float>(p);
+    phases[k] = static_cast<float>(p);
+  }
+  for (int k = 0; k <= half; ++k) {
     float sine, cosine;
-    fastmath::sincosf(angle, sine, cosine);
+    fastmath::sincosf(phases[k], sine, cosine);
     w[2 * k] = synMagn[k] * cosine;
     w[2 * k + 1] = synMagn[k] * sine;
   }
