@@ -106,7 +106,8 @@ inline float tanhf(float x) {
 // pi / 4 + atan((t - 1) / (t + 1)).
 inline float atanUnit(float t) {
   const bool high = t > 0.4142135623730950f;
-  const float u = high ? (t - 1.0f) / (t + 1.0f) : t;
+  const float folded = (t - 1.0f) / (t + 1.0f);  // always: a select, not a jump
+  const float u = high ? folded : t;
   const float base = high ? 0.7853981633974483f : 0.0f;
   const float z = u * u;
   float p = 8.05374449538e-2f;
@@ -122,7 +123,7 @@ inline float atan2Finite(float y, float x) {
   const float ax = std::fabs(x), ay = std::fabs(y);
   const float lo = ax < ay ? ax : ay;
   const float hi = ax < ay ? ay : ax;
-  const float t = hi > 0.0f ? lo / hi : 0.0f;
+  const float t = lo / (hi > 0.0f ? hi : 1.0f);
   float r = atanUnit(t);
   r = ay > ax ? 1.5707963267948966f - r : r;
   r = std::signbit(x) ? 3.14159265358979323846f - r : r;

@@ -29,6 +29,16 @@ inline double floorOf(double y) {
   return t > y ? t - 1.0 : std::copysign(t, y);
 }
 
+// floor(y) for |y| below 2^31 without a jump or a library call, so loops
+// over it vectorise; larger values (never met: y counts turns of a phase
+// kept within one) are limited to +-2^31 first. NaN gives NaN.
+inline double floorNear(double y) {
+  const double limited = std::max(-2147483647.0, std::min(2147483647.0, y));
+  const double t = static_cast<double>(static_cast<int>(limited));
+  const double f = t > limited ? t - 1.0 : t;
+  return y == y ? f : y;
+}
+
 }  // namespace
 
 PVocPitchShifter::PVocPitchShifter() : fft(kMaxLog2FrameSize) {
@@ -117,28 +127,26 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     const float re = w[2 * k];
     const float im = w[2 * k + 1];
     const double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
-    anaMagn[k] = static_cast<float>(magn);
-    phases[k] = fastmath::atan2Finite(im, re);
-    if (!(magn <= DBL_MAX)) {  // a bin of NaN or infinity: marked for the check below
-      anaMagn[k] = NAN;
-      phases[k] = 0.0f;
-    }
+    // A bin of NaN or infinity is marked (NaN) for the check below.
+    const bool bad = !(magn <= DBL_MAX);
+    const float phase = fastmath::atan2Finite(im, re);
+    anaMagn[k] = bad ? NAN : static_cast<float>(magn);
+    phases[k] = bad ? 0.0f : phase;
   }
   const double inversePi = 1.0 / kPi;
   const double oOverTwoPi = o / kTwoPi;
   for (int k = 0; k <= half; ++k) {
     const double phase = phases[k];
-    double d = phase - lastPhase[k];
-    lastPhase[k] = phase;
-    d -= k * expct;
-    if (!std::isfinite(d) || std::isnan(anaMagn[k])) {
-      d = 0;
-      anaMagn[k] = 0.0f;
-      lastPhase[k] = 0;
-    }
-    long q = static_cast<long>(d * inversePi);
-    if (q >= 0) q += q & 1;
-    else q -= q & 1;
+    double d = phase - lastPhase[k] - k * expct;
+    // A bad bin starts again from phase 0 with no magnitude.
+    const bool bad = !(std::fabs(d) <= DBL_MAX) || std::isnan(anaMagn[k]);
+    d = bad ? 0.0 : d;
+    lastPhase[k] = bad ? 0.0 : phase;
+    anaMagn[k] = bad ? 0.0f : anaMagn[k];
+    // The nearest even number of half turns, by truncation as before.
+    const double turns = std::max(-1e9, std::min(1e9, d * inversePi));
+    int q = static_cast<int>(turns);
+    q += (q & 1) * (q >= 0 ? 1 : -1);
     d -= kPi * static_cast<double>(q);
     d *= oOverTwoPi;
     anaFreq[k] = k * binHz + d * binHz;
@@ -163,7 +171,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     double d = (synFreq[k] - k * binHz) * inverseBinHz;
     d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
-    p -= kTwoPi * floorOf((p + kPi) * inverseTwoPi);
+    p -= kTwoPi * floorNear((p + kPi) * inverseTwoPi);
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
     phases[k] = static_cast<float>(p);
