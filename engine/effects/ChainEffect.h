@@ -34,9 +34,10 @@ class ChainEffect {
 // The shared saturator: an inverting cubic, constant beyond -0.52 and 0.98.
 // Inline: it runs per sample.
 inline float saturate(float v) {
-  if (v <= -0.52f) return 0.4715159833431244f;
-  if (v >= 0.98f) return -0.9819365739822388f;
-  return 1.1f * v * ((0.44577f * v - 0.26276f) * v - 1.0815f);
+  // By selection, not by jumps, so that loops over it can vectorise.
+  const float p = 1.1f * v * ((0.44577f * v - 0.26276f) * v - 1.0815f);
+  const float high = v >= 0.98f ? -0.9819365739822388f : p;
+  return v <= -0.52f ? 0.4715159833431244f : high;
 }
 // t ((1.333 t - 2.88) t + 2.55): 0 at 0, 1.003 at 1.
 inline float easeCubic(float t) { return t * ((1.333f * t - 2.88f) * t + 2.55f); }

@@ -1,6 +1,7 @@
 #include "engine/effects/DirtyEffect.h"
 
 #include <algorithm>
+#include <cstddef>
 
 
 DirtyEffect::DirtyEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
@@ -24,7 +25,14 @@ void DirtyEffect::process(FloatBuffer& buffer) {
         return;
       }
     }
-    smoothed = static_cast<float>(0.995 * smoothed + 0.005 * a);
+    const float next = static_cast<float>(0.995 * smoothed + 0.005 * a);
+    if (a > 0.0f && mix == 1.0f && next == smoothed && smoothed >= 1e-9f) {
+      // Fully on and the glide settled: the drive stays as it is for the
+      // rest of the block, which is then one plain (vectorised) loop.
+      steadyRun(s, frames - i);
+      return;
+    }
+    smoothed = next;
     // Below 1e-9 its fourth power would be a denormal and the drive is 1 anyway.
     if (smoothed < 1e-9f) smoothed = 0.0f;
     const float s2 = smoothed * smoothed;
@@ -32,4 +40,11 @@ void DirtyEffect::process(FloatBuffer& buffer) {
     s[0] = mix * 0.8f * saturate(s[0] * drive) + (1.0f - mix) * s[0];
     s[1] = mix * 0.8f * saturate(s[1] * drive) + (1.0f - mix) * s[1];
   }
+}
+
+void DirtyEffect::steadyRun(float* s, size_t frames) {
+  const float s2 = smoothed * smoothed;
+  const float drive = 9.0f * s2 * s2 + 1.0f;
+  const float m = mix;
+  for (size_t i = 0; i < 2 * frames; ++i) s[i] = m * 0.8f * saturate(s[i] * drive) + (1.0f - m) * s[i];
 }

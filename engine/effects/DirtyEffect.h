@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/effects/ChainEffect.h"
 
 // "DIRTY": drives the signal into the shared saturator with a drive of 1 to 10
@@ -13,6 +15,9 @@ class DirtyEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
 
  private:
+  // The rest of a block once fully on with the drive settled.
+  void steadyRun(float* s, size_t frames);
+
   float mix = 0;
   float smoothed = 0;
 };

@@ -17,6 +17,7 @@
 // Non-finite input gives a non-finite or limited result as the library
 // would (NaN in, NaN out); none of them writes errno or raises traps.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,12 +25,20 @@
 
 namespace fastmath {
 
-// e^x. Below -87.3 the result flushes to 0, above 88.7 it is +infinity.
+// Round to the nearest integer, ties to even, for |v| < 2^22, without a
+// library call: adding and taking away 1.5 x 2^23 leaves no fraction bits.
+inline float roundNear(float v) { return (v + 12582912.0f) - 12582912.0f; }
+inline double roundNear(double v) { return (v + 6755399441055744.0) - 6755399441055744.0; }
+
+// All of these choose by selection, never by a jump, so that loops over them
+// vectorise.
+
+// e^x. Below -87.33 the result flushes to 0, above 88.72 it is +infinity.
 inline float expf(float x) {
-  if (!(x < 88.72f)) return x != x ? x : INFINITY;
-  if (x < -87.33f) return 0.0f;
-  const float n = std::nearbyint(x * 1.44269504088896341f);
-  float r = x - n * 0.693359375f;
+  const float xc = std::min(std::max(x, -87.33f), 88.72f);
+  float n = roundNear(xc * 1.44269504088896341f);
+  n = xc == xc ? n : 0.0f;  // NaN converts to no integer
+  float r = xc - n * 0.693359375f;
   r = r - n * -2.12194440e-4f;
   const float z = r * r;
   float p = 1.9875691500e-4f;
@@ -45,7 +54,10 @@ inline float expf(float x) {
   const int k2 = k - k1;
   const float s1 = std::bit_cast<float>(static_cast<std::uint32_t>(k1 + 127) << 23);
   const float s2 = std::bit_cast<float>(static_cast<std::uint32_t>(k2 + 127) << 23);
-  return p * s1 * s2;
+  float result = p * s1 * s2;
+  result = x > 88.72f ? INFINITY : result;
+  result = x < -87.33f ? 0.0f : result;
+  return x == x ? result : x;
 }
 
 // 10^x.
@@ -54,25 +66,16 @@ inline float exp10f(float x) { return expf(x * 2.30258509299404568f); }
 // Natural logarithm for x > 0 (normal or not); 0 gives -infinity, a negative
 // value or NaN gives NaN, +infinity gives +infinity.
 inline float logf(float x) {
-  if (!(x > 0.0f) || x == INFINITY) {
-    if (x == 0.0f) return -INFINITY;
-    return x == INFINITY ? x : NAN;
-  }
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
-  int e = 0;
-  if (bits < 0x00800000u) {  // subnormal: scale into the normal range
-    x *= 16777216.0f;
-    bits = std::bit_cast<std::uint32_t>(x);
-    e = -24;
-  }
-  e += static_cast<int>(bits >> 23) - 126;
+  const bool valid = x > 0.0f && x < INFINITY;
+  float v = valid ? x : 1.0f;
+  const bool subnormal = v < 1.17549435e-38f;
+  v = subnormal ? v * 16777216.0f : v;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  int e = static_cast<int>(bits >> 23) - 126 - (subnormal ? 24 : 0);
   float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
-  if (m < 0.707106781186547524f) {
-    e -= 1;
-    m = m + m - 1.0f;
-  } else {
-    m = m - 1.0f;
-  }
+  const bool low = m < 0.707106781186547524f;
+  e -= low ? 1 : 0;
+  m = low ? m + m - 1.0f : m - 1.0f;
   const float z = m * m;
   float y = 7.0376836292e-2f;
   y = y * m - 1.1514610310e-1f;
@@ -87,53 +90,53 @@ inline float logf(float x) {
   const float fe = static_cast<float>(e);
   y += -2.12194440e-4f * fe;
   y += -0.5f * z;
-  return m + y + 0.693359375f * fe;
+  const float result = m + y + 0.693359375f * fe;
+  if (valid) return result;
+  return x == 0.0f ? -INFINITY : (x == INFINITY ? x : NAN);
 }
 
 inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
 
 // Hyperbolic tangent: 1 - 2 / (e^2|x| + 1) with the sign of x; beyond 9.1
-// the float result is 1.
+// the float result is 1, below 0.0004 it is x (x^3 / 3 is below half an ulp).
 inline float tanhf(float x) {
   const float a = std::fabs(x);
-  if (!(a < 9.1f)) return a == a ? std::copysign(1.0f, x) : x;
-  if (a < 0.0004f) return x;  // x^3 / 3 is below half an ulp of x
-  const float t = 1.0f - 2.0f / (expf(2.0f * a) + 1.0f);
-  return std::copysign(t, x);
+  const float ac = std::min(a, 9.1f);
+  const float t = 1.0f - 2.0f / (expf(2.0f * ac) + 1.0f);
+  return std::copysign(a < 0.0004f ? a : t, x);
 }
 
-// atan for 0 <= x (any size).
-inline float atanPositive(float x) {
-  float base = 0.0f;
-  if (x > 2.414213562373095f) {
-    base = 1.5707963267948966f;
-    x = -1.0f / x;
-  } else if (x > 0.4142135623730950f) {
-    base = 0.7853981633974483f;
-    x = (x - 1.0f) / (x + 1.0f);
-  }
-  const float z = x * x;
+// atan for 0 <= t <= 1, without branches: above tan(pi / 8) it is
+// pi / 4 + atan((t - 1) / (t + 1)).
+inline float atanUnit(float t) {
+  const bool high = t > 0.4142135623730950f;
+  const float folded = (t - 1.0f) / (t + 1.0f);  // always: a select, not a jump
+  const float u = high ? folded : t;
+  const float base = high ? 0.7853981633974483f : 0.0f;
+  const float z = u * u;
   float p = 8.05374449538e-2f;
   p = p * z - 1.38776856032e-1f;
   p = p * z + 1.99777106478e-1f;
   p = p * z - 3.33329491539e-1f;
-  return base + (p * z * x + x);
+  return base + (p * z * u + u);
 }
 
-// atan2(y, x) in -pi..pi, with atan2's signs and zero cases for finite input.
+// atan2(y, x) in -pi..pi with atan2's signs and zero cases, for finite
+// input; without branches, so that loops over it vectorise.
+inline float atan2Finite(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float lo = ax < ay ? ax : ay;
+  const float hi = ax < ay ? ay : ax;
+  const float t = lo / (hi > 0.0f ? hi : 1.0f);
+  float r = atanUnit(t);
+  r = ay > ax ? 1.5707963267948966f - r : r;
+  r = std::signbit(x) ? 3.14159265358979323846f - r : r;
+  return std::copysign(r, y);
+}
+
 inline float atan2f(float y, float x) {
   if (!std::isfinite(x) || !std::isfinite(y)) return std::atan2(y, x);
-  const float ax = std::fabs(x), ay = std::fabs(y);
-  float r;
-  if (ax == 0.0f && ay == 0.0f) {
-    r = 0.0f;
-  } else if (ay <= ax) {
-    r = atanPositive(ay / ax);
-  } else {
-    r = 1.5707963267948966f - atanPositive(ax / ay);
-  }
-  if (std::signbit(x)) r = 3.14159265358979323846f - r;
-  return std::copysign(r, y);
+  return atan2Finite(y, x);
 }
 
 // sin and cos of r for |r| <= pi / 4.
@@ -155,23 +158,26 @@ inline float cosSmall(float r) {
 // sin and cos of x, for |x| up to a few turns (the reduction keeps 2e-7 up
 // to |x| = 2 pi; beyond that the error grows with |x|).
 inline void sincosf(float x, float& s, float& c) {
-  const float q = std::nearbyint(x * 0.636619772367581343f);
+  float q = roundNear(x * 0.636619772367581343f);
+  q = q == q ? std::min(std::max(q, -4194304.0f), 4194304.0f) : 0.0f;
   float r = x - q * 1.5703125f;
   r = r - q * 4.837512969970703125e-4f;
   r = r - q * 7.54978995489188216e-8f;
   const float sr = sinSmall(r), cr = cosSmall(r);
-  switch (static_cast<int>(q) & 3) {
-    case 0: s = sr; c = cr; break;
-    case 1: s = cr; c = -sr; break;
-    case 2: s = -sr; c = -cr; break;
-    default: s = -cr; c = sr; break;
-  }
+  // Quadrant by selection, not by a jump: q & 1 swaps sine and cosine, and
+  // the signs follow q & 2 and (q + 1) & 2.
+  const int quadrant = static_cast<int>(q);
+  const bool swap = (quadrant & 1) != 0;
+  const float sv = swap ? cr : sr;
+  const float cv = swap ? sr : cr;
+  s = (quadrant & 2) != 0 ? -sv : sv;
+  c = ((quadrant + 1) & 2) != 0 ? -cv : cv;
 }
 
 // sin of a double-precision phase in radians (an oscillator's, 0..2 pi):
 // the reduction runs in double, the polynomial in float.
 inline float sinTurn(double phase) {
-  const double q = std::nearbyint(phase * (2.0 / std::numbers::pi));
+  const double q = roundNear(phase * (2.0 / std::numbers::pi));
   const float r = static_cast<float>(phase - q * (std::numbers::pi / 2.0));
   switch (static_cast<long long>(q) & 3) {
     case 0: return sinSmall(r);

@@ -1,6 +1,7 @@
 #include "engine/effects/PVocPitchShifter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -26,6 +27,16 @@ inline double floorOf(double y) {
   if (!(std::fabs(y) < 4503599627370496.0)) return std::floor(y);  // NaN, infinite, huge
   const double t = static_cast<double>(static_cast<long long>(y));
   return t > y ? t - 1.0 : std::copysign(t, y);
+}
+
+// floor(y) for |y| below 2^31 without a jump or a library call, so loops
+// over it vectorise; larger values (never met: y counts turns of a phase
+// kept within one) are limited to +-2^31 first. NaN gives NaN.
+inline double floorNear(double y) {
+  const double limited = std::max(-2147483647.0, std::min(2147483647.0, y));
+  const double t = static_cast<double>(static_cast<int>(limited));
+  const double f = t > limited ? t - 1.0 : t;
+  return y == y ? f : y;
 }
 
 }  // namespace
@@ -109,27 +120,36 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   fft.forward(splitReal.data(), splitImag.data(), log2n);
   RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
 
-  // Analysis: magnitude and true frequency of every bin.
+  // Analysis: magnitude and true frequency of every bin. First the parts of
+  // each bin alone (vectorised), then the phase differences in double.
+  float* phases = binPhase.data();
   for (int k = 0; k <= half; ++k) {
     const float re = w[2 * k];
     const float im = w[2 * k + 1];
-    double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
-    const double phase = fastmath::atan2f(im, re);  // float: the inputs are float
-    double d = phase - lastPhase[k];
-    lastPhase[k] = phase;
-    d -= k * expct;
-    if (!std::isfinite(d) || !std::isfinite(magn)) {
-      d = 0;
-      magn = 0;
-      lastPhase[k] = 0;
-    }
-    long q = static_cast<long>(d / kPi);
-    if (q >= 0) q += q & 1;
-    else q -= q & 1;
+    const double magn = 2.0 * std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
+    // A bin of NaN or infinity is marked (NaN) for the check below.
+    const bool bad = !(magn <= DBL_MAX);
+    const float phase = fastmath::atan2Finite(im, re);
+    anaMagn[k] = bad ? NAN : static_cast<float>(magn);
+    phases[k] = bad ? 0.0f : phase;
+  }
+  const double inversePi = 1.0 / kPi;
+  const double oOverTwoPi = o / kTwoPi;
+  for (int k = 0; k <= half; ++k) {
+    const double phase = phases[k];
+    double d = phase - lastPhase[k] - k * expct;
+    // A bad bin starts again from phase 0 with no magnitude.
+    const bool bad = !(std::fabs(d) <= DBL_MAX) || std::isnan(anaMagn[k]);
+    d = bad ? 0.0 : d;
+    lastPhase[k] = bad ? 0.0 : phase;
+    anaMagn[k] = bad ? 0.0f : anaMagn[k];
+    // The nearest even number of half turns, by truncation as before.
+    const double turns = std::max(-1e9, std::min(1e9, d * inversePi));
+    int q = static_cast<int>(turns);
+    q += (q & 1) * (q >= 0 ? 1 : -1);
     d -= kPi * static_cast<double>(q);
-    d = o * d / kTwoPi;
+    d *= oOverTwoPi;
     anaFreq[k] = k * binHz + d * binHz;
-    anaMagn[k] = static_cast<float>(magn);
   }
 
   // Bins moved by the ratio.
@@ -143,17 +163,22 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     }
   }
 
-  // Synthesis: accumulate each bin's phase, kept within one turn.
+  // Synthesis: accumulate each bin's phase, kept within one turn (double),
+  // then the bins' sines and cosines (float, vectorised).
+  const double inverseBinHz = 1.0 / binHz;
+  const double inverseTwoPi = 1.0 / kTwoPi;
   for (int k = 0; k <= half; ++k) {
-    double d = (synFreq[k] - k * binHz) / binHz;
+    double d = (synFreq[k] - k * binHz) * inverseBinHz;
     d = (exactInverse ? kTwoPi * d * inverseO : kTwoPi * d / o) + k * expct;
     double p = sumPhase[k] + d;
-    p -= kTwoPi * floorOf((p + kPi) / kTwoPi);
+    p -= kTwoPi * floorNear((p + kPi) * inverseTwoPi);
     sumPhase[k] = p;
     // Within one turn a float angle is as exact as the float result.
-    const float angle = static_cast<float>(p);
+    phases[k] = static_cast<float>(p);
+  }
+  for (int k = 0; k <= half; ++k) {
     float sine, cosine;
-    fastmath::sincosf(angle, sine, cosine);
+    fastmath::sincosf(phases[k], sine, cosine);
     w[2 * k] = synMagn[k] * cosine;
     w[2 * k + 1] = synMagn[k] * sine;
   }

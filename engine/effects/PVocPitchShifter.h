@@ -57,6 +57,7 @@ class PVocPitchShifter {
   std::array<float, kMaxFrameSize> anaMagn{};
   std::array<double, kMaxFrameSize> synFreq{};
   std::array<float, kMaxFrameSize> synMagn{};
+  std::array<float, kMaxFrameSize / 2 + 1> binPhase{};  // per-frame scratch: bin phases
   std::array<double, kMaxFrameSize> window{};  // Hann window of the current frame size
   long rover = 0;  // FIFO position, 0 = not started
   int currentFrameSize = 0;

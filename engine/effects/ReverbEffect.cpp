@@ -23,9 +23,14 @@ void ReverbEffect::process(FloatBuffer& buffer) {
   }
   mix = static_cast<float>(0.8 * mix + 0.2 * v);
   const float w = 1 - (mix - 1) * (mix - 1);
-  model.setwet(w * 0.4f);
-  model.setdry(clampf((1 - w) * 0.5f, 0.25f, 0.5f));
-  model.setroomsize(v * 0.99f);
+  // The model recomputes its coefficients on every set: only on a change.
+  if (w != setWet || v != setRoom) {
+    model.setwet(w * 0.4f);
+    model.setdry(clampf((1 - w) * 0.5f, 0.25f, 0.5f));
+    model.setroomsize(v * 0.99f);
+    setWet = w;
+    setRoom = v;
+  }
   if (mix < 0.001f) {
     if (!muted) {
       model.mute();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/effects/ChainEffect.h"
 #include "engine/effects/revmodel.h"
 
@@ -18,4 +20,6 @@ class ReverbEffect : public ChainEffect {
   revmodel model;
   float mix = 0;  // reverb level, glides 20 % per block toward the amount
   bool muted = false;
+  // The wet weight and room amount last given to the model (NaN: none yet).
+  float setWet = NAN, setRoom = NAN;
 };
