@@ -72,9 +72,11 @@ class StandaloneEditorTest : public iosapptest::HostTest {
   void TearDown() override {
     {
       testsupport::LogCapture quiet;
+      // The editor draws with the delegate's graphics: it goes first, with
+      // the delegate that owns it.
+      editor.reset();
       application.reset();
       delegate.reset();
-      editor.reset();
       engine.reset();
     }
     HostTest::TearDown();
