@@ -194,13 +194,17 @@ TEST_F(HostCommandLineTest, StateSavedByOneRunRestoresTheNext) {
   const std::vector<std::uint8_t> a = stateData("a.state");
   EXPECT_NE(a, stateData("fresh.state"));
   EXPECT_EQ(a, stateData("b.state"));
-  // The document holds the edited scene: scene 2 with COMB at 0.45 was not
-  // edited (the amount went into scene 0, before the scene change).
+  // The document holds the edited scene: the scene change at frame 0 comes
+  // first, so COMB's 0.45 went into scene 2 and scene 0 kept its value.
   TFXPreset restored;
   std::vector<std::uint8_t> copy = a;
   ASSERT_TRUE(restored.deserialize(copy));
   EXPECT_EQ(restored.currScene, 2);
-  EXPECT_FLOAT_EQ(restored.scenes[0].values[2], 0.45f);
+  EXPECT_FLOAT_EQ(restored.scenes[2].values[2], 0.45f);
+  TFXPreset fresh;
+  std::vector<std::uint8_t> freshCopy = stateData("fresh.state");
+  ASSERT_TRUE(fresh.deserialize(freshCopy));
+  EXPECT_EQ(restored.scenes[0].values[2], fresh.scenes[0].values[2]);
 }
 
 TEST_F(HostCommandLineTest, ListsFactoryAndUserPresets) {

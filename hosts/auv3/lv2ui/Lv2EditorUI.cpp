@@ -219,8 +219,12 @@ void Lv2EditorUI::deliver(const PlatformEvent& event) {
       break;
   }
   // A dialog that is up takes the keys, typed text and the mouse; a press
-  // begun in the view before it came up still ends there.
-  if (alerts_->handleEvent(event)) return;
+  // begun in the view before it came up still ends there. The view does not
+  // see that input, so the frame it may change is asked for here.
+  if (alerts_->handleEvent(event)) {
+    system_->requestFrame();
+    return;
+  }
   if (!view->isUserInteractionEnabled()) return;
   switch (event.type) {
     case Type::TouchesBegan:
