@@ -52,11 +52,16 @@ class EditorUiTest : public EditorWindowFixture {
     return *uis.back();
   }
 
-  // Idles until the editor drew `frames` more frames.
+  // Idles until the editor drew `frames` more frames. The window is exposed
+  // before each turn, so a frame is due even when nothing in it moves.
   void drawFrames(Lv2EditorUI& ui, int frames) {
     LogCapture quiet;
     const int target = ui.framesDrawn() + frames;
-    ASSERT_TRUE(idleUntil([&] { return ui.idle(); }, [&] { return ui.framesDrawn() >= target; }))
+    const auto turn = [&] {
+      expose(ui.window());
+      return ui.idle();
+    };
+    ASSERT_TRUE(idleUntil(turn, [&] { return ui.framesDrawn() >= target; }))
         << "the editor drew " << ui.framesDrawn() << " frames, not " << target;
   }
 

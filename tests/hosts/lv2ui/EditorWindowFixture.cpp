@@ -207,6 +207,11 @@ void EditorWindowFixture::resizeWindow(XWindowId window, int width, int height) 
   XSync(display, False);
 }
 
+void EditorWindowFixture::expose(XWindowId window) {
+  XClearArea(display, window, 0, 0, 0, 0, True);
+  XFlush(display);
+}
+
 void EditorWindowFixture::destroyWindow(XWindowId window) {
   XDestroyWindow(display, window);
   XSync(display, False);

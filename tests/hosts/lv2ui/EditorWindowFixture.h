@@ -66,6 +66,9 @@ class EditorWindowFixture : public ::testing::Test {
   bool sizeHints(XWindowId window, long& flags, int& minWidth, int& minHeight, int& baseWidth,
                  int& baseHeight);
   void resizeWindow(XWindowId window, int width, int height);
+  // The window uncovered, as the server reports it when something above it
+  // moves away: its client gets an Expose event.
+  void expose(XWindowId window);
   void destroyWindow(XWindowId window);
   // The size the X server gives the window.
   void windowSize(XWindowId window, int& width, int& height);
