@@ -15,38 +15,79 @@ DubDelayEffect::DubDelayEffect(AudioSettings& settings, int index) : ChainEffect
 std::string DubDelayEffect::getName() { return "DUB"; }
 
 float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) {
-  float m = wet, sd = smoothedDelay, rp = readPosition;
+  float m = wet, sd = smoothedDelay;
   int wp = writePosition;
   const float fb = feedback, gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
   float* const b = buffer.data();
   // A local copy, so that writing the line cannot be taken to change it.
   BiquadFilter filter = bandPass;
-  for (size_t i = 0; i < frames; ++i) {
-    // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
-    // exactly, so the send never turns negative.
-    if (a <= 0.0f && m > 0.0f) {
-      m -= 0.01f;
-      if (m < 0.005f) m = 0.0f;
-    } else if (a > 0.0f && m < maxMix) {
-      m = std::min(maxMix, m + 0.01f);
+  // In chunks: first the fade, the glide and the read positions, which
+  // depend on nothing in the line; then, where every delay of the chunk is
+  // longer than the chunk (no read can meet a write of the same chunk), all
+  // reads, the feedback filter and all writes in separate passes, else the
+  // frames one by one, reading before writing, as the line runs.
+  constexpr size_t kChunk = 64;
+  float wets[kChunk], positions[kChunk], ys[kChunk];
+  for (size_t start = 0; start < frames; start += kChunk) {
+    const size_t n = std::min(kChunk, frames - start);
+    float* c = s + 2 * start;
+    const int firstWrite = wp;
+    float shortest = sd, longest = sd;
+    for (size_t i = 0; i < n; ++i) {
+      // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
+      // exactly, so the send never turns negative.
+      if (a <= 0.0f && m > 0.0f) {
+        m -= 0.01f;
+        if (m < 0.005f) m = 0.0f;
+      } else if (a > 0.0f && m < maxMix) {
+        m = std::min(maxMix, m + 0.01f);
+      }
+      wets[i] = m;
+      if (++wp >= kSize) wp = 0;
+      sd = dsp::glideOn(sd, omg * target + gl * sd, target);
+      shortest = std::min(shortest, sd);
+      longest = std::max(longest, sd);
+      float rp = static_cast<float>(wp) - sd;
+      if (rp < 0.0f) rp += static_cast<float>(kSize);
+      positions[i] = rp;
     }
-    const float send = 2.0f * m;
-    const float dry = s[2 * i];
-    const float x = dry * send;
-    if (++wp >= kSize) wp = 0;
-    sd = dsp::glideOn(sd, omg * target + gl * sd, target);
-    rp = static_cast<float>(wp) - sd;
-    if (rp < 0.0f) rp += static_cast<float>(kSize);
-    const float y = dsp::readInterpolated(b, kSize, rp);
-    // The band-pass gives 0 for a non-finite input and the saturator is
-    // bounded, so the buffer only ever holds finite values.
-    b[wp] = dsp::cleanFeedback(saturate(filter.process(x + fb * y)));
-    s[2 * i] = (x + m * (y - x)) + (1.0f - send) * dry;
+    readPosition = positions[n - 1];
+    const float margin = static_cast<float>(n) + 2.0f;
+    if (shortest >= margin && longest <= static_cast<float>(kSize) - margin) {
+      for (size_t i = 0; i < n; ++i) ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
+      // positions[] now holds what the filter gives.
+      for (size_t i = 0; i < n; ++i) {
+        const float x = c[2 * i] * (2.0f * wets[i]);
+        positions[i] = filter.process(x + fb * ys[i]);
+      }
+      // The band-pass gives 0 for a non-finite input and the saturator is
+      // bounded, so the buffer only ever holds finite values.
+      int w = firstWrite;
+      for (size_t i = 0; i < n; ++i) {
+        if (++w >= kSize) w = 0;
+        b[w] = dsp::cleanFeedback(saturate(positions[i]));
+      }
+    } else {
+      int w = firstWrite;
+      for (size_t i = 0; i < n; ++i) {
+        if (++w >= kSize) w = 0;
+        const float y = dsp::readInterpolated(b, kSize, positions[i]);
+        const float x = c[2 * i] * (2.0f * wets[i]);
+        b[w] = dsp::cleanFeedback(saturate(filter.process(x + fb * y)));
+        ys[i] = y;
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const float mi = wets[i];
+      const float send = 2.0f * mi;
+      const float dry = c[2 * i];
+      const float x = dry * send;
+      c[2 * i] = (x + mi * (ys[i] - x)) + (1.0f - send) * dry;
+    }
   }
   bandPass = filter;
   smoothedDelay = sd;
-  readPosition = rp;
   writePosition = wp;
   wet = m;
   return m;
