@@ -1,9 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/effects/BiquadFilter.h"
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/LineMemory.h"
 
 // "DUB": long delay of 1000 to 22050 samples (at any sample rate) whose
 // feedback of 0.9 passes a 700 Hz band-pass (fixed, made for 48000 Hz) and the
@@ -22,7 +21,7 @@ class DubDelayEffect : public ChainEffect {
     static constexpr int kSize = 44100;
 
     Line();
-    std::vector<float> buffer = std::vector<float>(kSize, 0.0f);
+    LineMemory buffer{kSize};
     float delayControl = 0;  // 0..1
     float smoothedDelay = 0;
     int writePosition = 0;
