@@ -83,6 +83,15 @@ class Random {
     return out;
   }
 
+  // uniform in single precision, for noise far below the signal where the
+  // double rounding of uniform buys nothing. Never returns hi (when hi > lo).
+  float uniformFloat(float lo, float hi) {
+    const float r = static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+    float out = lo + r * (hi - lo);
+    if (hi > lo && out >= hi) out = std::nextafter(hi, lo);
+    return out;
+  }
+
  private:
   std::uint32_t state_;
 };

@@ -14,15 +14,14 @@ DubDelayEffect::DubDelayEffect(AudioSettings& settings, int index) : ChainEffect
 
 std::string DubDelayEffect::getName() { return "DUB"; }
 
-float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) {
-  float m = wet, sd = smoothedDelay, rp = readPosition;
+bool DubDelayEffect::Line::plan(size_t n, float a, float maxMix) {
+  float m = wet, sd = smoothedDelay;
   int wp = writePosition;
-  const float fb = feedback, gl = glide, omg = oneMinusGlide;
+  const float gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
-  float* const b = buffer.data();
-  // A local copy, so that writing the line cannot be taken to change it.
-  BiquadFilter filter = bandPass;
-  for (size_t i = 0; i < frames; ++i) {
+  firstWrite = wp;
+  float shortest = sd, longest = sd;
+  for (size_t i = 0; i < n; ++i) {
     // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
     // exactly, so the send never turns negative.
     if (a <= 0.0f && m > 0.0f) {
@@ -31,25 +30,61 @@ float DubDelayEffect::Line::run(float* s, size_t frames, float a, float maxMix) 
     } else if (a > 0.0f && m < maxMix) {
       m = std::min(maxMix, m + 0.01f);
     }
-    const float send = 2.0f * m;
-    const float dry = s[2 * i];
-    const float x = dry * send;
+    wets[i] = m;
     if (++wp >= kSize) wp = 0;
     sd = dsp::glideOn(sd, omg * target + gl * sd, target);
-    rp = static_cast<float>(wp) - sd;
+    shortest = std::min(shortest, sd);
+    longest = std::max(longest, sd);
+    float rp = static_cast<float>(wp) - sd;
     if (rp < 0.0f) rp += static_cast<float>(kSize);
-    const float y = dsp::readInterpolated(b, kSize, rp);
-    // The band-pass gives 0 for a non-finite input and the saturator is
-    // bounded, so the buffer only ever holds finite values.
-    b[wp] = dsp::cleanFeedback(saturate(filter.process(x + fb * y)));
-    s[2 * i] = (x + m * (y - x)) + (1.0f - send) * dry;
+    positions[i] = rp;
   }
-  bandPass = filter;
+  readPosition = positions[n - 1];
   smoothedDelay = sd;
-  readPosition = rp;
   writePosition = wp;
   wet = m;
-  return m;
+  const float margin = static_cast<float>(n) + 2.0f;
+  return shortest >= margin && longest <= static_cast<float>(kSize) - margin;
+}
+
+void DubDelayEffect::Line::readAll(size_t n) {
+  const float* const b = buffer.data();
+  for (size_t i = 0; i < n; ++i) ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
+}
+
+void DubDelayEffect::Line::writeAll(size_t n) {
+  // The band-pass gives 0 for a non-finite input and the saturator is
+  // bounded, so the buffer only ever holds finite values.
+  float* const b = buffer.data();
+  // In at most two runs, up to the end of the line and on from its start.
+  const size_t first = static_cast<size_t>(firstWrite + 1 >= kSize ? 0 : firstWrite + 1);
+  const size_t before = std::min(n, static_cast<size_t>(kSize) - first);
+  float* out = b + first;
+  for (size_t i = 0; i < before; ++i) out[i] = dsp::cleanFeedback(saturate(filtered[i]));
+  for (size_t i = before; i < n; ++i) b[i - before] = dsp::cleanFeedback(saturate(filtered[i]));
+}
+
+void DubDelayEffect::Line::runSerial(const float* c, size_t n) {
+  float* const b = buffer.data();
+  // A local copy, so that writing the line cannot be taken to change it.
+  BiquadFilter filter = bandPass;
+  int w = firstWrite;
+  for (size_t i = 0; i < n; ++i) {
+    if (++w >= kSize) w = 0;
+    ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
+    b[w] = dsp::cleanFeedback(saturate(filter.process(filterInput(c, i))));
+  }
+  bandPass = filter;
+}
+
+void DubDelayEffect::Line::mixOut(float* c, size_t n) const {
+  for (size_t i = 0; i < n; ++i) {
+    const float m = wets[i];
+    const float send = 2.0f * m;
+    const float dry = c[2 * i];
+    const float x = dry * send;
+    c[2 * i] = (x + m * (ys[i] - x)) + (1.0f - send) * dry;
+  }
 }
 
 void DubDelayEffect::process(FloatBuffer& buffer) {
@@ -65,11 +100,34 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  // Both lines follow the same fade from the same wet level, so each can run
-  // through the block on its own.
+  // Both lines follow the same fade from the same wet level.
   right.wet = left.wet;
-  left.run(s, frames, a, maximumMix);
-  right.run(s + 1, frames, a, maximumMix);
+  for (size_t start = 0; start < frames; start += Line::kChunk) {
+    const size_t n = std::min(Line::kChunk, frames - start);
+    float* c = s + 2 * start;
+    const bool leftApart = left.plan(n, a, maximumMix);
+    const bool rightApart = right.plan(n, a, maximumMix);
+    if (leftApart && rightApart) {
+      left.readAll(n);
+      right.readAll(n);
+      // The two feedback filters side by side: each runs from frame to
+      // frame, so together they keep the processor twice as busy.
+      BiquadFilter l = left.bandPass, r = right.bandPass;
+      for (size_t i = 0; i < n; ++i) {
+        left.filtered[i] = l.process(left.filterInput(c, i));
+        right.filtered[i] = r.process(right.filterInput(c + 1, i));
+      }
+      left.bandPass = l;
+      right.bandPass = r;
+      left.writeAll(n);
+      right.writeAll(n);
+    } else {
+      left.runSerial(c, n);
+      right.runSerial(c + 1, n);
+    }
+    left.mixOut(c, n);
+    right.mixOut(c + 1, n);
+  }
 
   if (a <= 0.0f && left.wet <= 0.0f) {
     std::fill(left.buffer.begin(), left.buffer.end(), 0.0f);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/effects/BiquadFilter.h"
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/LineMemory.h"
 
 // "DUB": long delay of 1000 to 22050 samples (at any sample rate) whose
 // feedback of 0.9 passes a 700 Hz band-pass (fixed, made for 48000 Hz) and the
@@ -22,7 +21,7 @@ class DubDelayEffect : public ChainEffect {
     static constexpr int kSize = 44100;
 
     Line();
-    std::vector<float> buffer = std::vector<float>(kSize, 0.0f);
+    LineMemory buffer{kSize};
     float delayControl = 0;  // 0..1
     float smoothedDelay = 0;
     int writePosition = 0;
@@ -34,11 +33,34 @@ class DubDelayEffect : public ChainEffect {
     float oneMinusGlide = 0.00024998188f;
     BiquadFilter bandPass;
 
-    // One channel of the interleaved block (s[0], s[2], ...) in place, with
-    // the send level following the effect's fade (a > 0 rises to maxMix, else
-    // falls to 0) frame by frame as the left line's wet level; targetDelay
-    // must be current. Returns the wet level after the block.
-    float run(float* s, size_t frames, float a, float maxMix);
+    static constexpr size_t kChunk = 64;
+
+    // First pass over a chunk of n <= kChunk frames of one channel of the
+    // interleaved block (c[0], c[2], ...): the send level following the
+    // effect's fade (a > 0 rises to maxMix, else falls to 0) frame by frame,
+    // the glide and the read positions, none of which depends on what the line
+    // holds; targetDelay must be current. Returns whether every delay of the
+    // chunk is longer than the chunk, so that no read can meet a write of the
+    // same chunk and the reads, the feedback filter and the writes may run as
+    // separate passes.
+    bool plan(size_t n, float a, float maxMix);
+    void readAll(size_t n);
+    // Writes what the filter gave (in filtered[]) into the line.
+    void writeAll(size_t n);
+    // Reads, filters and writes frame by frame, reading before writing.
+    void runSerial(const float* c, size_t n);
+    // The send into the filter for frame i.
+    float filterInput(const float* c, size_t i) const {
+      return c[2 * i] * (2.0f * wets[i]) + feedback * ys[i];
+    }
+    // Mixes the echoes into the chunk.
+    void mixOut(float* c, size_t n) const;
+
+    int firstWrite = 0;  // write position before the chunk
+    float wets[kChunk] = {};
+    float positions[kChunk] = {};
+    float ys[kChunk] = {};
+    float filtered[kChunk] = {};
   };
 
   Line left, right;

@@ -187,4 +187,15 @@ inline float sinTurn(double phase) {
   }
 }
 
+// The same value as sinTurn for a phase in 0..2 pi, the quadrant chosen by
+// selection, so that loops over an array of phases vectorise.
+inline float sinTurnSelect(double phase) {
+  const double q = roundNear(phase * (2.0 / std::numbers::pi));
+  const float r = static_cast<float>(phase - q * (std::numbers::pi / 2.0));
+  const int quadrant = static_cast<int>(q);
+  const float sr = sinSmall(r), cr = cosSmall(r);
+  const float v = (quadrant & 1) != 0 ? cr : sr;
+  return (quadrant & 2) != 0 ? -v : v;
+}
+
 }  // namespace fastmath

@@ -15,13 +15,16 @@ class Oscillator {
   void setSampleRate(float rate);
   // Advances the phase by frequency x factor and returns its sine. Inline:
   // it runs per sample.
-  float tick() {
+  float tick() { return fastmath::sinTurn(advance()); }
+  // Advances the phase as tick does and returns it, for callers that take
+  // the sines of many phases at once (fastmath::sinTurnSelect).
+  double advance() {
     constexpr double twoPi = 2.0 * std::numbers::pi;
     phase += static_cast<double>(frequency * factor);
     if (phase >= twoPi) phase -= twoPi;
     // Only an absurd frequency steps more than a whole turn; keep the phase in range.
     if (!(phase >= 0.0 && phase < twoPi)) wrapPhase();
-    return fastmath::sinTurn(phase);
+    return phase;
   }
 
   float frequency = 0;  // Hz

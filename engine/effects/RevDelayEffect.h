@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/LineMemory.h"
 
 // "REVERSE" (tempo-synchronised): records the input into a ring and, on every
 // step that is a multiple of the selected length (1, 2, 3, 4, 6, 8, 12 or 16
@@ -28,7 +29,7 @@ class RevDelayEffect : public ChainEffect {
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
 
-  FloatBuffer recording;  // interleaved ring of kRingFrames frames
+  LineMemory recording;  // interleaved ring of kRingFrames frames
   std::int64_t writeFrame = 0;
   int countdown = -1;  // frames from the block start to the next segment; < 0 none
   int lastStep = -1;

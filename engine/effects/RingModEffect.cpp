@@ -1,5 +1,6 @@
 #include "engine/effects/RingModEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,19 +22,31 @@ void RingModEffect::process(FloatBuffer& buffer) {
     }
   }
 
+  // In chunks: first the fade and the carrier's phase, frame by frame (they
+  // run from frame to frame), then the sines and the mix, which vectorise.
+  // A frame at mix 0 is left as it is and does not advance the carrier.
+  constexpr size_t kChunk = 64;
+  double phases[kChunk];
+  float mixes[kChunk];
   const double step = a > 0.0f ? 0.01 : -0.01;
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
-  for (size_t i = 0; i < frames; ++i, s += 2) {
-    mix = static_cast<float>(static_cast<double>(mix) + step);
-    if (mix < 0.0f) {
-      mix = 0.0f;
-      continue;
+  for (size_t start = 0; start < frames; start += kChunk) {
+    const size_t n = std::min(kChunk, frames - start);
+    for (size_t i = 0; i < n; ++i) {
+      mix = static_cast<float>(static_cast<double>(mix) + step);
+      if (mix < 0.0f) mix = 0.0f;
+      if (mix > 1.0f) mix = 1.0f;
+      mixes[i] = mix;
+      phases[i] = mix == 0.0f ? 0.0 : carrier.advance();
     }
-    if (mix > 1.0f) mix = 1.0f;
-    if (mix == 0.0f) continue;
-    const float o = carrier.tick();
-    s[0] = o * s[0] * mix + (1.0f - mix) * s[0];
-    s[1] = o * s[1] * mix + (1.0f - mix) * s[1];
+    float* c = s + 2 * start;
+    for (size_t i = 0; i < n; ++i) {
+      const float m = mixes[i];
+      const float o = fastmath::sinTurnSelect(phases[i]);
+      const float l = c[2 * i], r = c[2 * i + 1];
+      c[2 * i] = m == 0.0f ? l : o * l * m + (1.0f - m) * l;
+      c[2 * i + 1] = m == 0.0f ? r : o * r * m + (1.0f - m) * r;
+    }
   }
 }

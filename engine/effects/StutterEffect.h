@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/LineMemory.h"
 
 // "STUTTER" (tempo-synchronised): records the input continuously and, from
 // the step at which it is switched on, repeats a loop of it. The loop runs
@@ -27,7 +28,7 @@ class StutterEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
 
   std::array<float, 8> divisions = {0.25f, 0.5f, 1, 1.5f, 2, 3, 4, 6};  // in steps
-  FloatBuffer recording;  // interleaved, kRecordFrames frames
+  LineMemory recording;  // interleaved, kRecordFrames frames
   int writePosition = 0;  // stops at kRecordFrames: nothing is stored past the end
   int playPosition = 0;
   bool lastPlaying = false;

@@ -77,7 +77,7 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
 }
 
 void TempoDelayEffect::TapLine::clear() {
-  buffer.zeros(0);
+  buffer.clear();
   lastOutput = 0;  // else its echo of the old sound would enter the cleared line
 }
 

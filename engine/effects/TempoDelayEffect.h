@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/effects/ChainEffect.h"
+#include "engine/effects/LineMemory.h"
 
 // "TEMPO DELAY" (tempo-synchronised): a delay with feedback 0.4 on one of
 // five taps, a sixteenth, an eighth, a dotted eighth, a quarter and a half
@@ -28,7 +29,7 @@ class TempoDelayEffect : public ChainEffect {
     // Empties the line (buffer and last output).
     void clear();
 
-    FloatBuffer buffer;
+    LineMemory buffer;
     AudioSettings* settings = nullptr;
     std::array<int, kNumTaps> taps = {100, 100, 100, 100, 100};
     std::array<float, kNumTaps> gains = {};

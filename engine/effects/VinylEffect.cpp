@@ -61,11 +61,13 @@ void VinylEffect::process(FloatBuffer& buffer) {
       makeUps[m] = core.makeUp;
 
       // High-passed noise: the difference between white noise and its low-pass.
-      const float rl = random.uniform(-noiseAmplitude, noiseAmplitude);
-      noiseLeft = dsp::flushTiny(static_cast<float>(0.9 * noiseLeft + 0.1 * rl));
+      // In float: the noise is at most 1e-5 of full scale, so its rounding
+      // lies some 200 dB below the signal.
+      const float rl = random.uniformFloat(-noiseAmplitude, noiseAmplitude);
+      noiseLeft = dsp::flushTiny(0.9f * noiseLeft + 0.1f * rl);
       const float l = chunk[2 * m] + (rl - noiseLeft);
-      const float rr = random.uniform(-noiseAmplitude, noiseAmplitude);
-      noiseRight = dsp::flushTiny(static_cast<float>(0.9 * noiseRight + 0.1 * rr));
+      const float rr = random.uniformFloat(-noiseAmplitude, noiseAmplitude);
+      noiseRight = dsp::flushTiny(0.9f * noiseRight + 0.1f * rr);
       const float r = chunk[2 * m + 1] + (rr - noiseRight);
 
       const float lk = k * l;
