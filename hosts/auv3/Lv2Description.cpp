@@ -11,6 +11,7 @@
 #include "hosts/auv3/Lv2Effect.h"
 #include "hosts/auv3/Lv2Uris.h"
 #include "hosts/auv3/LumoEffectAU.h"
+#include "platform/audiounit/PortSymbol.h"
 
 namespace fs = std::filesystem;
 
@@ -144,19 +145,7 @@ std::string audioPort(const char* type, std::uint32_t index, const char* symbol,
 
 }  // namespace
 
-std::string portSymbol(const std::string& name) {
-  std::string symbol;
-  for (const char c : name) {
-    if (c >= 'A' && c <= 'Z')
-      symbol += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-      symbol += c;
-    else
-      symbol += '_';
-  }
-  if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol = "_" + symbol;
-  return symbol;
-}
+std::string portSymbol(const std::string& name) { return lv2PortSymbol(name); }
 
 Files describe(LumoEffectAU& unit) {
   Files files;

@@ -16,6 +16,7 @@
 
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/AudioUnitBase.h"
+#include "platform/audiounit/PortSymbol.h"
 #include "platform/audiounit/StateArchive.h"
 #include "platform/audiounit/UserPresetStore.h"
 #include "platform/foundation/DocumentsFolder.h"
@@ -263,23 +264,6 @@ std::optional<Failure> chooseState(const Options& o, AudioUnitBase& unit) {
   return std::nullopt;
 }
 
-// The parameter's LV2 port symbol, as the plug-in's bundle describes it:
-// lower case letters, digits and '_' for anything else ("TEMPO DELAY" is
-// tempo_delay), never starting with a digit.
-std::string portSymbol(const std::string& name) {
-  std::string symbol;
-  for (const char c : name) {
-    if (c >= 'A' && c <= 'Z')
-      symbol += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-      symbol += c;
-    else
-      symbol += '_';
-  }
-  if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol = "_" + symbol;
-  return symbol;
-}
-
 std::optional<Failure> parameterEvent(const std::string& spec, AudioUnitBase& unit,
                                       std::uint64_t frames, OfflineHost::ParameterChange& c) {
   std::string text;
@@ -296,7 +280,7 @@ std::optional<Failure> parameterEvent(const std::string& spec, AudioUnitBase& un
       if (p->identifier() == name) parameter = p.get();
     if (parameter == nullptr)
       for (const auto& p : tree->allParameters())
-        if (portSymbol(p->displayName()) == name) parameter = p.get();
+        if (lv2PortSymbol(p->displayName()) == name) parameter = p.get();
   }
   if (parameter == nullptr) {
     const auto count = tree ? tree->allParameters().size() : 0;
