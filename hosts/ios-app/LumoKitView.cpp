@@ -79,10 +79,11 @@ void LumoKitView::drawRect(Rect rect) {
   }
   advanced = false;
   displayRequested = false;
-  alertChangesDrawn = AlertHost::shared().changes();
+  AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
+  alertChangesDrawn = alerts.changes();
   if (!app->isHeadless()) {
     if (!alertOverlay) alertOverlay = std::make_unique<AlertOverlay>();
-    alertOverlay->draw(app->g, alertHost != nullptr ? *alertHost : AlertHost::shared());
+    alertOverlay->draw(app->g, alerts);
   }
 }
 
@@ -91,7 +92,8 @@ bool LumoKitView::needsDisplay() {
   eventDispatcher->advance();
   advanced = true;
   const bool changed = eventDispatcher->needsDisplay();
-  return changed || displayRequested || AlertHost::shared().changes() != alertChangesDrawn;
+  const AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
+  return changed || displayRequested || alerts.changes() != alertChangesDrawn;
 }
 
 void LumoKitView::scrolled(Point location, Point delta) {
