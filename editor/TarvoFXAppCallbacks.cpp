@@ -73,6 +73,7 @@ void TarvoFXApp::bindCallbacks() {
   holdClear->onHold = [this](bool on) {
     for (FXSlider* slider : sliders->sliders) slider->hold = on;
     engine->settings.preset.holding = on;
+    engine->stateSerial.fetch_add(1, std::memory_order_release);
   };
   holdClear->onClear = [this] {
     const bool holding = !sliders->sliders.empty() && sliders->sliders.front()->hold;
@@ -89,6 +90,7 @@ void TarvoFXApp::bindCallbacks() {
     std::array<int, 16> copy{};
     for (size_t i = 0; i < copy.size() && i < order.size(); ++i) copy[i] = order[i];
     handOverOrder(copy);
+    engine->stateSerial.fetch_add(1, std::memory_order_release);
   };
   // The last editor made gets the engine's direct call; every editor follows
   // the engine's serials at its update (followEngine).
@@ -108,6 +110,7 @@ std::string TarvoFXApp::nameLivePreset(const std::string& name) {
   // thread is the state a save writes, so it takes the name too.
   engine->settings.preset.name = name;
   engine->pendingPreset.name = name;
+  if (name != previous) engine->stateSerial.fetch_add(1, std::memory_order_release);
   return previous;
 }
 

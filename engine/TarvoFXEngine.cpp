@@ -107,6 +107,7 @@ bool TarvoFXEngine::loadFromFile(const std::string& path) {
 bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
   // Editors not bound to presetLoaded learn of the load from this count.
   presetSerial.fetch_add(1, std::memory_order_release);
+  stateSerial.fetch_add(1, std::memory_order_release);
   const bool running = isRunning && isRunning();
   if (!running) {
     // A preset handed over to blocks that never came is adopted here, then

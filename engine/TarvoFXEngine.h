@@ -67,6 +67,11 @@ class TarvoFXEngine : public Plugin {
   std::atomic<std::uint32_t> sceneSerial{0};
   // Counts every preset load, accepted or not (main thread).
   std::atomic<std::uint32_t> presetSerial{0};
+  // Counts every change of the stored state that is not a host parameter
+  // write: a preset load (counted in load), and an editor's change of the
+  // order, the hold flag or the preset's name (counted by the editor on the
+  // main thread). A plug-in host reads it to tell its host the state changed.
+  std::atomic<std::uint32_t> stateSerial{0};
   // The scene that plays, 0..7 or 8 for the XY mix, as last published.
   std::atomic<int> playingScene{0};
   TFXPreset pendingPreset;  // written by the main thread only

@@ -3,6 +3,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
 #include <algorithm>
@@ -92,6 +93,12 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
     published_[i].store(seen_[i], std::memory_order_relaxed);
     echo_[i].store(NAN, std::memory_order_relaxed);
   }
+  // The forge needs only the sequence and object types it writes.
+  forge_.Sequence = urids_.atomSequence;
+  forge_.Object = urids_.atomObject;
+  forge_.Blank = urids_.atomBlank;
+  if (engine_ != nullptr)
+    seenStateSerial_.store(engine_->stateSerial.load(std::memory_order_acquire), std::memory_order_relaxed);
 }
 
 void Lv2Effect::expectEcho(std::uint32_t port, float value) {
@@ -113,6 +120,8 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
     out_[port - kAudioOutLeft] = static_cast<float*>(data);
   else if (port == kEvents)
     events_ = data;
+  else if (port == kNotify)
+    notify_ = data;
 }
 
 bool Lv2Effect::activate() {
@@ -170,6 +179,9 @@ void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size, con
   Dictionary state;
   state["data"].assign(bytes, bytes + size);
   unit_->setFullState(state);
+  // What a restore changes is the host's doing: nothing to tell it.
+  if (engine_ != nullptr)
+    seenStateSerial_.store(engine_->stateSerial.load(std::memory_order_acquire), std::memory_order_relaxed);
   restoredRecord_ = parsePortRecord(ports, restoredPorts_);
   if (!restoredRecord_) {
     // A state that does not say what the host's ports held: what the restored
@@ -302,7 +314,41 @@ void Lv2Effect::renderPiece(std::uint32_t offset, std::uint32_t frames, bool wit
   }
 }
 
+void Lv2Effect::writeNotifications(bool tell) {
+  if (notify_ == nullptr) return;
+  auto* out = static_cast<LV2_Atom_Sequence*>(notify_);
+  // The host gives the buffer's capacity as the atom's size.
+  const std::uint32_t capacity = out->atom.size;
+  bool changed = false;
+  if (engine_ != nullptr && tell) {
+    const std::uint32_t serial = engine_->stateSerial.load(std::memory_order_acquire);
+    changed = serial != seenStateSerial_.load(std::memory_order_relaxed);
+    if (changed) seenStateSerial_.store(serial, std::memory_order_relaxed);
+  }
+  if (urids_.atomSequence == 0 || capacity < sizeof(LV2_Atom_Sequence_Body)) {
+    out->atom.size = 0;
+    return;
+  }
+  lv2_atom_forge_set_buffer(&forge_, static_cast<std::uint8_t*>(notify_), sizeof(LV2_Atom) + capacity);
+  LV2_Atom_Forge_Frame sequence;
+  if (lv2_atom_forge_sequence_head(&forge_, &sequence, 0) == 0) {
+    out->atom.size = 0;
+    return;
+  }
+  if (changed && urids_.stateChanged != 0) {
+    LV2_Atom_Forge_Frame object;
+    if (lv2_atom_forge_frame_time(&forge_, 0) != 0 &&
+        lv2_atom_forge_object(&forge_, &object, 0, urids_.stateChanged) != 0)
+      lv2_atom_forge_pop(&forge_, &object);
+    else
+      out->atom.size = sizeof(LV2_Atom_Sequence_Body);  // no room: an empty sequence
+  }
+  lv2_atom_forge_pop(&forge_, &sequence);
+}
+
 void Lv2Effect::run(std::uint32_t frames) {
+  // A block without frames has no frame to carry an event: the news waits.
+  writeNotifications(frames > 0);
   if (!active_ || !render_) {
     silence(frames);
     return;
@@ -374,5 +420,6 @@ Lv2Effect::Urids Lv2Effect::Urids::mapAll(const std::function<std::uint32_t(cons
   u.timeSpeed = id(LV2_TIME__speed);
   u.stateDocument = id(lv2uris::kStateDocument);
   u.statePorts = id(lv2uris::kStatePorts);
+  u.stateChanged = id(LV2_STATE__StateChanged);
   return u;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <lv2/atom/forge.h>
+
 #include "platform/audiounit/AudioUnitTypes.h"
 
 class LumoEffectAU;
@@ -37,7 +39,13 @@ class TarvoFXEngine;
 //
 // Ports: 0..19 one control input per parameter address, in tree order;
 // 20, 21 audio in left and right; 22, 23 audio out left and right; 24 the
-// atom sequence input.
+// atom sequence input; 25 the atom sequence output ("notify").
+//
+// The notify port tells the host when the stored state changed other than
+// through a control port (an editor's hold, order or name, a preset loaded
+// through the unit): the engine counts such changes (stateSerial), and the
+// first run() that sees the count move writes one state:StateChanged event.
+// A restore is not a change: it takes the count as seen.
 //
 // Threads: construction, activate, deactivate, the state and the UI's calls
 // on the host's main thread; connectPort and run on its audio thread. run()
@@ -50,7 +58,8 @@ class Lv2Effect {
   static constexpr std::uint32_t kAudioOutLeft = 22;
   static constexpr std::uint32_t kAudioOutRight = 23;
   static constexpr std::uint32_t kEvents = 24;
-  static constexpr std::uint32_t kPortCount = 25;
+  static constexpr std::uint32_t kNotify = 25;
+  static constexpr std::uint32_t kPortCount = 26;
   // The longest piece rendered in one call of the unit; longer host blocks
   // are rendered in pieces.
   static constexpr std::uint32_t kMaxFrames = 8192;
@@ -67,6 +76,7 @@ class Lv2Effect {
     std::uint32_t timePosition = 0, timeBar = 0, timeBarBeat = 0, timeBeat = 0;
     std::uint32_t timeBeatsPerBar = 0, timeBeatsPerMinute = 0, timeSpeed = 0;
     std::uint32_t stateDocument = 0, statePorts = 0;
+    std::uint32_t stateChanged = 0;
 
     // Every URI above through the host's map (`id` returns 0 for none).
     static Urids mapAll(const std::function<std::uint32_t(const char* uri)>& id);
@@ -115,6 +125,10 @@ class Lv2Effect {
   void collectParameterEvents();
   void readPosition(const void* object);
   void advanceClock(std::uint32_t frames);
+  // Audio thread: the notify port's sequence for this block, with one
+  // StateChanged event when the state changed since the last block told
+  // (only when `tell`; else the news waits for a later block).
+  void writeNotifications(bool tell);
 
   std::shared_ptr<LumoEffectAU> unit_;
   Urids urids_;
@@ -127,6 +141,11 @@ class Lv2Effect {
   const float* in_[2] = {};
   float* out_[2] = {};
   const void* events_ = nullptr;
+  void* notify_ = nullptr;
+  // Writes the notify port's sequence; its URIDs are the host's, from Urids.
+  LV2_Atom_Forge forge_{};
+  // The engine's stateSerial as last told to the host (or taken by a restore).
+  std::atomic<std::uint32_t> seenStateSerial_{0};
 
   // Audio thread: the value each control port had when run() last saw it.
   float seen_[kParameterPorts] = {};

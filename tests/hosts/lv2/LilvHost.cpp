@@ -1,5 +1,8 @@
 #include "LilvHost.h"
 
+#include <lv2/atom/util.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -87,6 +90,10 @@ Instance::Instance(double sampleRate)
   u_.barBeat = w.urids.id(LV2_TIME__barBeat);
   u_.bar = w.urids.id(LV2_TIME__bar);
   u_.beatsPerBar = w.urids.id(LV2_TIME__beatsPerBar);
+  u_.sequence = w.urids.id(LV2_ATOM__Sequence);
+  u_.chunk = w.urids.id(LV2_ATOM__Chunk);
+  u_.object = w.urids.id(LV2_ATOM__Object);
+  u_.stateChanged = w.urids.id(LV2_STATE__StateChanged);
   lv2_atom_forge_init(&forge_, w.urids.map());
   instance_ = lilv_plugin_instantiate(w.plugin, sampleRate, w.urids.features());
   // The controls start at the description's defaults, as a host sets them.
@@ -103,7 +110,8 @@ Instance::~Instance() {
   if (instance_) lilv_instance_free(instance_);
 }
 
-void Instance::connectAll() {
+void Instance::connectAll(bool notify) {
+  lilv_instance_connect_port(instance_, kNotify, notify ? notify_.data() : nullptr);
   for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance_, i, &controls[i]);
   lilv_instance_connect_port(instance_, kInL, inL.data());
   lilv_instance_connect_port(instance_, kInR, inR.data());
@@ -151,6 +159,12 @@ void Instance::addPosition(const Position& p) {
 
 void Instance::run(std::uint32_t frames) {
   openSequence();
+  // An output sequence starts as a chunk the size of its buffer, and a
+  // stale event must not pass for a new one.
+  std::fill(notify_.begin(), notify_.end(), 0xee);
+  auto* notify = reinterpret_cast<LV2_Atom*>(notify_.data());
+  notify->size = static_cast<std::uint32_t>(notify_.size() - sizeof(LV2_Atom));
+  notify->type = u_.chunk;
   lilv_instance_run(instance_, frames);
   clearEvents();
 }
@@ -171,6 +185,20 @@ std::vector<float> Instance::process(const std::vector<float>& input, std::uint3
     }
   }
   return output;
+}
+
+int Instance::stateChangedEvents() const {
+  const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
+  if (sequence->atom.type != u_.sequence || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body) ||
+      sequence->atom.size > notify_.size() - sizeof(LV2_Atom))
+    return -1;
+  int count = 0;
+  LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
+    if (ev->body.type == u_.object &&
+        reinterpret_cast<const LV2_Atom_Object*>(&ev->body)->body.otype == u_.stateChanged)
+      ++count;
+  }
+  return count;
 }
 
 LilvState* Instance::saveState() {

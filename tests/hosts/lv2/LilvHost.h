@@ -24,7 +24,7 @@ namespace lilvhost {
 
 inline constexpr const char* kPluginUri = "urn:tarvofx:auv3";
 inline constexpr std::uint32_t kControls = 20, kInL = 20, kInR = 21, kOutL = 22, kOutR = 23,
-                               kEvents = 24;
+                               kEvents = 24, kNotify = 25;
 
 // The host's URI table: the map and unmap features.
 class UridTable {
@@ -102,7 +102,8 @@ class Instance {
   std::array<float, kControls> controls{};
   std::vector<float> inL, inR, outL, outR;
 
-  void connectAll();
+  // Connects every port; the notify output only when `notify`.
+  void connectAll(bool notify = true);
   void activate() { lilv_instance_activate(instance_); }
   void deactivate() { lilv_instance_deactivate(instance_); }
 
@@ -118,6 +119,10 @@ class Instance {
   // answers the interleaved output.
   std::vector<float> process(const std::vector<float>& input, std::uint32_t block = 256);
 
+  // The state:StateChanged events the plug-in wrote in the last run's notify
+  // sequence; -1 when that sequence is not a well-formed atom sequence.
+  int stateChangedEvents() const;
+
   // State through lilv, as a host saves and restores it.
   LilvState* saveState();
   void restoreState(const LilvState* state);
@@ -125,10 +130,12 @@ class Instance {
  private:
   LilvInstance* instance_ = nullptr;
   alignas(8) std::array<std::uint8_t, 16384> sequence_{};
+  alignas(8) std::array<std::uint8_t, 4096> notify_{};
   LV2_Atom_Forge forge_{};
   LV2_Atom_Forge_Frame frame_{};
   struct {
     LV2_URID midiEvent, position, bpm, speed, barBeat, bar, beatsPerBar;
+    LV2_URID sequence, chunk, object, stateChanged;
   } u_{};
   bool open_ = false;
   void openSequence();

@@ -79,7 +79,7 @@ TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
   LumoEffectAU unit(LumoEffectAU::extensionDescription());
   const auto& tree = unit.parameterTree()->allParameters();
   World& w = World::get();
-  ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), 25u);
+  ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), 26u);
   ASSERT_EQ(tree.size(), 20u);
   LilvNode* integer = lilv_new_uri(w.world, LV2_CORE__integer);
   LilvNode* enumeration = lilv_new_uri(w.world, LV2_CORE__enumeration);

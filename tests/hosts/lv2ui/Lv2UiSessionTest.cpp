@@ -5,6 +5,7 @@
 // after a restore).
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +27,8 @@
 
 #include "EditorWindowFixture.h"
 #include "editor/TarvoFXApp.h"
+#include "editor/panels/FXSliderSection.h"
+#include "editor/widgets/HoldClearButton.h"
 #include "editor/widgets/GridSegmented.h"
 #include "engine/TFXPreset.h"
 #include "engine/TarvoFXEngine.h"
@@ -266,6 +270,62 @@ TEST_F(Lv2UiSessionTest, ASceneChosenInTheEditorWritesItsAmountsToTheHost) {
   runBlock();
   EXPECT_EQ(live().currScene, 5);
   expectScenes(session);
+}
+
+// What the editor changes in the stored state that no control port carries
+// (hold, order, the preset's name) is told to the host through the notify
+// port, once per change; a scene chosen in the editor reaches the host
+// through its port, and a restore is the host's own doing: neither is told.
+TEST_F(Lv2UiSessionTest, EditorChangesNoPortCarriesAreToldToTheHostOnce) {
+  alignas(8) std::uint8_t notify[1024];
+  plugin->connect_port(instance, 25, notify);
+  const LV2_URID sequenceType = map(this, LV2_ATOM__Sequence);
+  const LV2_URID objectType = map(this, LV2_ATOM__Object);
+  const LV2_URID changed = map(this, LV2_STATE__StateChanged);
+  // One block as a host runs it; answers the StateChanged events written.
+  auto told = [&] {
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(notify);
+    std::memset(notify, 0xee, sizeof notify);
+    out->atom.size = sizeof notify - sizeof(LV2_Atom);
+    out->atom.type = map(this, LV2_ATOM__Chunk);
+    runBlock();
+    if (out->atom.type != sequenceType || out->atom.size > sizeof notify - sizeof(LV2_Atom)) return -1;
+    int count = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(out, ev) {
+      if (ev->body.type == objectType && reinterpret_cast<const LV2_Atom_Object*>(&ev->body)->body.otype == changed)
+        ++count;
+    }
+    return count;
+  };
+  const TFXPreset session = distinctScenes(0);
+  restore(session, controls);
+  Open& editor = openEditor(host);
+  idle(editor, 2);
+  EXPECT_EQ(told(), 0) << "a restore";
+  TarvoFXApp& app = editorOf(editor);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int events;
+  };
+  std::vector<int> reversed;
+  for (int i = 15; i >= 0; --i) reversed.push_back(i);
+  const Step steps[] = {
+      {"hold on", [&] { app.holdClear->onHold(true); }, 1},
+      {"hold off", [&] { app.holdClear->onHold(false); }, 1},
+      {"a new order", [&] { app.sliders->orderChanged(reversed); }, 1},
+      {"a name", [&] { app.nameLivePreset("Renamed"); }, 1},
+      {"a scene", [&] { app.sceneSelector->onChange(4); }, 0},
+      {"a restore", [&] { restore(session, controls); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    idle(editor, 1);
+    EXPECT_EQ(told(), step.events);
+    EXPECT_EQ(told(), 0) << "told again";
+  }
+  plugin->connect_port(instance, 25, nullptr);
 }
 
 // The host changes the scene: the editor shows it and writes the new scene's
