@@ -96,7 +96,6 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
   // The forge needs only the sequence and object types it writes.
   forge_.Sequence = urids_.atomSequence;
   forge_.Object = urids_.atomObject;
-  forge_.Blank = urids_.atomBlank;
   if (engine_ != nullptr)
     seenStateSerial_.store(engine_->stateSerial.load(std::memory_order_acquire), std::memory_order_relaxed);
 }
