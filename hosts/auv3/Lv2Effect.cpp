@@ -7,11 +7,13 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
@@ -148,28 +150,36 @@ std::string Lv2Effect::portRecord() const {
   // restored, which only a state with a record names.
   const bool restored = restored_.load(std::memory_order_acquire);
   if (restored && !restoredRecord_) return {};
+  // Written and read without the locale, so a session saved under one
+  // decimal separator reads back under any other.
   std::string text;
   char number[32];
   for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
     const float v = restored ? restoredPorts_[i] : published_[i].load(std::memory_order_relaxed);
-    std::snprintf(number, sizeof number, "%s%.9g", i == 0 ? "" : " ", static_cast<double>(v));
-    text += number;
+    if (i > 0) text += ' ';
+    const auto written = std::to_chars(number, number + sizeof number, v);
+    text.append(number, written.ptr);
   }
   return text;
 }
 
 bool Lv2Effect::parsePortRecord(const std::string& text, float* values) {
   float parsed[kParameterPorts];
-  const char* p = text.c_str();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto skipSpace = [&] {
+    while (p != end && (*p == ' ' || *p == '\n')) ++p;
+  };
   for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
-    char* end = nullptr;
-    const float v = std::strtof(p, &end);
-    if (end == p || !std::isfinite(v)) return false;
+    skipSpace();
+    float v = 0;
+    const auto read = std::from_chars(p, end, v);
+    if (read.ec != std::errc() || !std::isfinite(v)) return false;
     parsed[i] = v;
-    p = end;
+    p = read.ptr;
   }
-  while (*p == ' ' || *p == '\n') ++p;
-  if (*p != '\0') return false;
+  skipSpace();
+  if (p != end) return false;
   std::copy(parsed, parsed + kParameterPorts, values);
   return true;
 }

@@ -164,6 +164,7 @@ TEST(Lv2Effect, PortRecordsAreReadOnlyWhenWhole) {
                         {"nan " + twenty.substr(5), false},
                         {"inf " + twenty.substr(5), false},
                         {"x " + twenty.substr(5), false},
+                        {twenty + std::string(1, '\0') + "7", false},
                         {"", false}};
   for (const Case& c : cases) {
     float values[Lv2Effect::kParameterPorts];
