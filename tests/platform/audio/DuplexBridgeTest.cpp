@@ -72,6 +72,10 @@ TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
   constexpr int kFrames = 256;
   constexpr int kWanted = 50;           // cycles that must carry input
   constexpr int kMaxCycles = 1000000;   // bound on a starved machine
+  // The ramp restarts every 2^22 samples so every value stays an exact float
+  // however far a starved playback thread lets capture run ahead; a restart
+  // is told from a stretch out of order by its size (far more than the ring).
+  constexpr float kWrap = 4194304.0f;
   std::atomic<int> withInput{0};
   std::atomic<bool> ordered{true};
   std::atomic<bool> flushed{true};
@@ -81,7 +85,7 @@ TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
     bool any = false;
     for (int i = 0; i < frames; ++i) {
       if (in[i] == 0) continue;
-      if (in[i] <= last) ordered = false;
+      if (in[i] <= last && last - in[i] < kWrap / 2) ordered = false;
       last = in[i];
       any = true;
     }
@@ -95,6 +99,7 @@ TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
       const std::vector<float> block = ramp(next, kFrames);  // made before the bridge is called
       bridge.capture(block.data(), kFrames);
       next += kFrames;
+      if (next > kWrap) next -= kWrap;
       std::this_thread::yield();
     }
   });
