@@ -116,9 +116,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   w[n] = 0.0f;
   w[n + 1] = 0.0f;
   for (int k = 0; k < n; ++k) w[k] = static_cast<float>(window[k] * inFifo[k]);
-  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
-  fft.forward(splitReal.data(), splitImag.data(), log2n);
-  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+  fft.forward(w, log2n);
 
   // Analysis: magnitude and true frequency of every bin. First the parts of
   // each bin alone (vectorised), then the phase differences in double.
@@ -183,13 +181,8 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     w[2 * k + 1] = synMagn[k] * sine;
   }
 
-  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
-  fft.inverse(splitReal.data(), splitImag.data(), log2n);
-  for (int k = 0; k < half; ++k) {
-    splitReal[k] *= 0.25f;
-    splitImag[k] *= 0.25f;
-  }
-  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+  fft.inverse(w, log2n);
+  for (int k = 0; k < n; ++k) w[k] *= 0.25f;
 
   // Overlap-add, then hand one step to the output and shift both FIFOs.
   if (exactInverse) {
