@@ -44,120 +44,78 @@ inline void transpose(V& a, V& b, V& c, V& d) {
 }
 #endif
 
-constexpr double kTwoPi = 6.28318530717958647692;
+// KissFFT's constant and expressions for its twiddles, kept so the values
+// match to the bit.
+constexpr double kPi = 3.141592653589793238462643383279502884197169399375105820974944;
 
-// cos and sin of 2 pi j / n, exact at the quarter turns (the untangling
-// relies on the twiddle of n/4 being exactly -i).
-void unitRoot(long j, long n, double& c, double& s) {
-  j %= n;
-  if ((4 * j) % n == 0) {
-    static constexpr double cosines[4] = {1, 0, -1, 0};
-    static constexpr double sines[4] = {0, 1, 0, -1};
-    c = cosines[4 * j / n];
-    s = sines[4 * j / n];
-    return;
-  }
-  const double a = kTwoPi * static_cast<double>(j) / static_cast<double>(n);
-  c = std::cos(a);
-  s = std::sin(a);
+// e^(i phase), phase = -+2 pi j / n.
+void twiddleOf(long j, long n, bool inverse, float& re, float& im) {
+  double phase = -2 * kPi * static_cast<double>(j) / static_cast<double>(n);
+  if (inverse) phase *= -1;
+  re = static_cast<float>(std::cos(phase));
+  im = static_cast<float>(std::sin(phase));
 }
 
-// (re + i im) times the twiddle w, or its conjugate for the inverse.
+// One radix-4 butterfly in place on x[0..3] (points span apart), twiddles
+// w[0..5] = w1, w2, w3 (real, imaginary): x0 + x2 w2 +- (x1 w1 + x3 w3) and
+// x0 - x2 w2 -+ i (x1 w1 - x3 w3). The real parts of the products are not
+// formed: their two terms enter the sums one after the other, as in
+// KissFFT's build, so the results match it to the bit.
 template <bool Inverse, class T>
-inline void twiddle(T& re, T& im, T wr, T wi) {
-  const T r = Inverse ? re * wr + im * wi : re * wr - im * wi;
-  const T i = Inverse ? im * wr - re * wi : im * wr + re * wi;
-  re = r;
-  im = i;
-}
-
-// One radix-4 butterfly of the self-sorting decimation in frequency: a, b, c,
-// d are x[p], x[p + L/4], x[p + L/2], x[p + 3L/4] of a sub-sequence of length
-// L; y[r] receives the r-th output, times w^(r p).
-template <bool Inverse, class T>
-inline void radix4(const T (&xr)[4], const T (&xi)[4], const T (&w)[6], T (&yr)[4], T (&yi)[4]) {
-  const T apcR = xr[0] + xr[2], apcI = xi[0] + xi[2];
-  const T amcR = xr[0] - xr[2], amcI = xi[0] - xi[2];
-  const T bpdR = xr[1] + xr[3], bpdI = xi[1] + xi[3];
-  const T bmdR = xr[1] - xr[3], bmdI = xi[1] - xi[3];
-  yr[0] = apcR + bpdR;
-  yi[0] = apcI + bpdI;
-  yr[2] = apcR - bpdR;
-  yi[2] = apcI - bpdI;
-  // Forward: (a - c) - i (b - d) and (a - c) + i (b - d); inverse swapped.
-  const T minusR = amcR + bmdI, minusI = amcI - bmdR;
-  const T plusR = amcR - bmdI, plusI = amcI + bmdR;
-  yr[1] = Inverse ? plusR : minusR;
-  yi[1] = Inverse ? plusI : minusI;
-  yr[3] = Inverse ? minusR : plusR;
-  yi[3] = Inverse ? minusI : plusI;
-  twiddle<Inverse>(yr[1], yi[1], w[0], w[1]);
-  twiddle<Inverse>(yr[2], yi[2], w[2], w[3]);
-  twiddle<Inverse>(yr[3], yi[3], w[4], w[5]);
-}
-
-// Any stage, one point at a time (small transforms). Sub-length L (2 or a
-// multiple of 4), stride s = m / L.
-template <bool Inverse>
-void stageScalar(int L, int s, const float* xr, const float* xi, float* yr, float* yi, const float* tw) {
-  if (L == 2) {
-    for (int q = 0; q < s; ++q) {
-      const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
-      yr[q] = ar + br;
-      yi[q] = ai + bi;
-      yr[q + s] = ar - br;
-      yi[q + s] = ai - bi;
-    }
-    return;
-  }
-  const int quarter = L / 4;
-  for (int p = 0; p < quarter; ++p) {
-    const float w[6] = {tw[p], tw[quarter + p], tw[2 * quarter + p], tw[3 * quarter + p], tw[4 * quarter + p],
-                        tw[5 * quarter + p]};
-    for (int q = 0; q < s; ++q) {
-      float ar[4], ai[4], br[4], bi[4];
-      for (int r = 0; r < 4; ++r) {
-        ar[r] = xr[q + s * (p + r * quarter)];
-        ai[r] = xi[q + s * (p + r * quarter)];
-      }
-      radix4<Inverse>(ar, ai, w, br, bi);
-      for (int r = 0; r < 4; ++r) {
-        yr[q + s * (4 * p + r)] = br[r];
-        yi[q + s * (4 * p + r)] = bi[r];
-      }
-    }
+inline void radix4(T (&xr)[4], T (&xi)[4], const T (&w)[6]) {
+  const T s0r = xr[1] * w[0] - xi[1] * w[1];
+  const T s0i = xr[1] * w[1] + xi[1] * w[0];
+  const T p2 = xr[2] * w[2], q2 = xi[2] * w[3];
+  const T s1i = xi[2] * w[2] + xr[2] * w[3];
+  const T p3 = xr[3] * w[4], q3 = xi[3] * w[5];
+  const T s2i = xi[3] * w[4] + xr[3] * w[5];
+  const T s5r = (xr[0] + q2) - p2, s5i = xi[0] - s1i;
+  const T f0r = (xr[0] + p2) - q2, f0i = xi[0] + s1i;
+  const T s3r = (s0r - q3) + p3, s3i = s0i + s2i;
+  const T s4r = (s0r - p3) + q3, s4i = s0i - s2i;
+  xr[0] = f0r + s3r;
+  xi[0] = f0i + s3i;
+  xr[2] = f0r - s3r;
+  xi[2] = f0i - s3i;
+  if (Inverse) {
+    xr[1] = s5r - s4i;
+    xi[1] = s5i + s4r;
+    xr[3] = s5r + s4i;
+    xi[3] = s5i - s4r;
+  } else {
+    xr[1] = s5r + s4i;
+    xi[1] = s5i - s4r;
+    xr[3] = s5r - s4i;
+    xi[3] = s5i + s4r;
   }
 }
 
-// The first radix-4 stage (stride 1, L = m >= 16): four consecutive p at a
-// time, the outputs transposed into place. The input is split, or
-// interleaved when xi is null.
-template <bool Inverse>
-void stageFirst(int L, const float* xr, const float* xi, float* yr, float* yi, const float* tw) {
-  const int quarter = L / 4;
-  for (int p = 0; p < quarter; p += 4) {
-    V ar[4], ai[4], br[4], bi[4];
-    for (int r = 0; r < 4; ++r) {
-      const int at = p + r * quarter;
-      if (xi == nullptr) {
-        const V lo = load(xr + 2 * at), hi = load(xr + 2 * at + 4);
-        ar[r] = evens(lo, hi);
-        ai[r] = odds(lo, hi);
-      } else {
-        ar[r] = load(xr + at);
-        ai[r] = load(xi + at);
-      }
-    }
-    const V w[6] = {load(tw + p),               load(tw + quarter + p),     load(tw + 2 * quarter + p),
-                    load(tw + 3 * quarter + p), load(tw + 4 * quarter + p), load(tw + 5 * quarter + p)};
-    radix4<Inverse>(ar, ai, w, br, bi);
-    transpose(br[0], br[1], br[2], br[3]);
-    transpose(bi[0], bi[1], bi[2], bi[3]);
-    for (int r = 0; r < 4; ++r) {
-      store(yr + 4 * p + 4 * r, br[r]);
-      store(yi + 4 * p + 4 * r, bi[r]);
-    }
-  }
+// x0 +- x1 w, grouped as radix4 groups x0 +- x2 w2.
+template <class T>
+inline void radix2(T (&xr)[2], T (&xi)[2], T wr, T wi) {
+  const T p = xr[1] * wr, q = xi[1] * wi;
+  const T ti = xr[1] * wi + xi[1] * wr;
+  const T r0 = xr[0], i0 = xi[0];
+  xr[1] = (r0 + q) - p;
+  xi[1] = i0 - ti;
+  xr[0] = (r0 + p) - q;
+  xi[0] = i0 + ti;
+}
+
+// The step shared by both directions of the untangling, for a point A (bin
+// k) and its mirror B (bin m - k), with f1 = A + conj B, f2 = A - conj B and
+// t = f2 w: out[0] = f1 + t, out[1] = conj (f1 - t). The sums are grouped as
+// KissFFT's build groups them, so the results match it to the bit.
+template <class T>
+inline void untangle(T ar, T ai, T br, T bi, T wr, T wi, T (&outR)[2], T (&outI)[2]) {
+  const T f1r = br + ar, f1i = ai - bi;
+  const T f2r = ar - br, f2i = bi + ai;
+  const T p = f2r * wr, q = f2i * wi;
+  const T ti = f2i * wr + f2r * wi;
+  outR[0] = (f1r + p) - q;
+  outI[0] = f1i + ti;
+  outR[1] = (f1r + q) - p;
+  outI[1] = (bi - ai) + ti;
 }
 
 // Stores four points at index `at`: split, or interleaved when yi is null.
@@ -171,39 +129,6 @@ inline void storePoints(float* yr, float* yi, int at, V re, V im) {
   }
 }
 
-// A later stage (stride s >= 4): four consecutive q at a time under one
-// twiddle. The output is split, or interleaved when yi is null.
-template <bool Inverse>
-void stageWide(int L, int s, const float* xr, const float* xi, float* yr, float* yi, const float* tw) {
-  if (L == 2) {
-    for (int q = 0; q < s; q += 4) {
-      const V ar = load(xr + q), ai = load(xi + q), br = load(xr + q + s), bi = load(xi + q + s);
-      storePoints(yr, yi, q, ar + br, ai + bi);
-      storePoints(yr, yi, q + s, ar - br, ai - bi);
-    }
-    return;
-  }
-  const int quarter = L / 4;
-  for (int p = 0; p < quarter; ++p) {
-    const V w[6] = {splat(tw[p]),               splat(tw[quarter + p]),     splat(tw[2 * quarter + p]),
-                    splat(tw[3 * quarter + p]), splat(tw[4 * quarter + p]), splat(tw[5 * quarter + p])};
-    for (int q = 0; q < s; q += 4) {
-      V ar[4], ai[4], br[4], bi[4];
-      for (int r = 0; r < 4; ++r) {
-        ar[r] = load(xr + q + s * (p + r * quarter));
-        ai[r] = load(xi + q + s * (p + r * quarter));
-      }
-      radix4<Inverse>(ar, ai, w, br, bi);
-      for (int r = 0; r < 4; ++r) storePoints(yr, yi, q + s * (4 * p + r), br[r], bi[r]);
-    }
-  }
-}
-
-// Sub-lengths of the stages for m = 2^log2m points: m, m/4, ... down to 4,
-// then 2 when log2m is odd.
-int stageCount(int log2m) { return log2m / 2 + (log2m & 1); }
-int stageLog2L(int log2m, int stage) { return log2m - 2 * stage < 2 ? 1 : log2m - 2 * stage; }
-
 // Smallest complex size that takes the four-lane path.
 constexpr int kMinWideLog2m = 4;
 
@@ -211,37 +136,9 @@ constexpr int kMinWideLog2m = 4;
 
 RealFFT::RealFFT(int maxLog2n) : maxLog2n(maxLog2n) {
   if (maxLog2n < kMinLog2n || maxLog2n > 24) return;
-  const int maxLog2m = maxLog2n - 1;
-  stageOffset.assign(static_cast<size_t>(maxLog2m) + 1, 0);
-  for (int b = 2; b <= maxLog2m; ++b) {
-    const long L = 1L << b;
-    const long quarter = L / 4;
-    stageOffset[b] = stageTable.size();
-    stageTable.resize(stageTable.size() + 6 * static_cast<size_t>(quarter));
-    float* t = stageTable.data() + stageOffset[b];
-    for (long p = 0; p < quarter; ++p)
-      for (int r = 1; r <= 3; ++r) {
-        double c, s;
-        unitRoot(r * p, L, c, s);
-        t[(2 * r - 2) * quarter + p] = static_cast<float>(c);
-        t[(2 * r - 1) * quarter + p] = static_cast<float>(-s);
-      }
-  }
-  untangleOffset.assign(static_cast<size_t>(maxLog2n) + 1, 0);
-  for (int b = kMinLog2n; b <= maxLog2n; ++b) {
-    const long n = 1L << b;
-    const long count = n / 4 + 1;
-    untangleOffset[b] = untangleTable.size();
-    untangleTable.resize(untangleTable.size() + 2 * static_cast<size_t>(count));
-    float* t = untangleTable.data() + untangleOffset[b];
-    for (long k = 0; k < count; ++k) {
-      double c, s;
-      unitRoot(k, n, c, s);
-      t[k] = static_cast<float>(c);
-      t[count + k] = static_cast<float>(-s);
-    }
-  }
-  const size_t m = size_t{1} << maxLog2m;
+  plans.assign(static_cast<std::size_t>(maxLog2n) + 1, Plan{});
+  for (int b = kMinLog2n; b <= maxLog2n; ++b) makePlan(b);
+  const std::size_t m = std::size_t{1} << (maxLog2n - 1);
   scratchStride = (m + 7) / 4 * 4;
   scratch.assign(4 * scratchStride, 0.0f);
   interleaved.assign(2 * m, 0.0f);
@@ -250,129 +147,242 @@ RealFFT::RealFFT(int maxLog2n) : maxLog2n(maxLog2n) {
 
 RealFFT::~RealFFT() = default;
 
+// Factors 4 while they divide, then 2, outermost first; the points enter in
+// the mixed-radix digit-reversed order of those factors.
+void RealFFT::makePlan(int log2n) {
+  Plan& plan = plans[static_cast<std::size_t>(log2n)];
+  const long m = 1L << (log2n - 1);
+  std::vector<int> factors;
+  for (long rest = m; rest > 1;) {
+    const int f = rest % 4 == 0 ? 4 : 2;
+    factors.push_back(f);
+    rest /= f;
+  }
+  plan.leafOrder = order.size();
+  order.resize(order.size() + static_cast<std::size_t>(m));
+  unsigned* leaf = order.data() + plan.leafOrder;
+  // Position `out` of a sub-transform of `size` points whose inputs start at
+  // `in`, `stride` apart, under factors from `depth` on.
+  struct Filler {
+    const std::vector<int>& factors;
+    unsigned* leaf;
+    void fill(long out, long in, long stride, long size, std::size_t depth) {
+      const int p = factors[depth];
+      const long rest = size / p;
+      for (int j = 0; j < p; ++j) {
+        if (rest == 1)
+          leaf[out + j] = static_cast<unsigned>(in + j * stride);
+        else
+          fill(out + j * rest, in + j * stride, stride * p, rest, depth + 1);
+      }
+    }
+  };
+  Filler{factors, leaf}.fill(0, 0, 1, m, 0);
+
+  plan.firstStage = stages.size();
+  plan.stageCount = static_cast<int>(factors.size());
+  long groups = m;
+  long span = 1;
+  for (std::size_t d = factors.size(); d-- > 0;) {
+    Stage st;
+    st.radix = factors[d];
+    st.span = static_cast<int>(span);
+    groups /= st.radix;
+    st.groups = static_cast<int>(groups);
+    st.twiddles = twiddleTable.size();
+    const int powers = st.radix - 1;
+    twiddleTable.resize(twiddleTable.size() + 2 * 2 * powers * static_cast<std::size_t>(span));
+    for (int dir = 0; dir < 2; ++dir) {
+      float* t = twiddleTable.data() + st.twiddles + static_cast<std::size_t>(dir) * 2 * powers * span;
+      for (long u = 0; u < span; ++u)
+        for (int r = 1; r <= powers; ++r)
+          twiddleOf(r * u * groups, m, dir == 1, t[(2 * r - 2) * span + u], t[(2 * r - 1) * span + u]);
+    }
+    stages.push_back(st);
+    span *= st.radix;
+  }
+
+  // Untangling twiddles e^(-+i pi (k / m + 1/2)), k = 1 .. m/2, at index k.
+  const long count = m / 2 + 1;
+  plan.untangle = untangleTable.size();
+  untangleTable.resize(untangleTable.size() + 4 * static_cast<std::size_t>(count));
+  float* t = untangleTable.data() + plan.untangle;
+  for (int dir = 0; dir < 2; ++dir)
+    for (long k = 1; k < count; ++k) {
+      double phase = -kPi * (static_cast<double>(k) / static_cast<double>(m) + .5);
+      if (dir == 1) phase *= -1;
+      t[2 * dir * count + k] = static_cast<float>(std::cos(phase));
+      t[(2 * dir + 1) * count + k] = static_cast<float>(std::sin(phase));
+    }
+}
+
 bool RealFFT::usable(int log2n) const {
   return valid && log2n >= kMinLog2n && log2n <= maxLog2n;
 }
 
-float* RealFFT::complexForward(const float* in, int log2m) {
-  const int m = 1 << log2m;
-  const int stages = stageCount(log2m);
-  float* buffers[2] = {scratch.data(), scratch.data() + 2 * scratchStride};
-  const size_t im = scratchStride;
-  if (log2m < kMinWideLog2m) {
-    toSplit(in, buffers[0], buffers[0] + im, m);
-    for (int st = 0; st < stages; ++st) {
-      const int log2L = stageLog2L(log2m, st);
-      float* x = buffers[st & 1];
-      float* y = buffers[(st + 1) & 1];
-      stageScalar<false>(1 << log2L, m >> log2L, x, x + im, y, y + im,
-                         log2L >= 2 ? stageTwiddles(log2L) : nullptr);
+template <bool Inverse>
+void RealFFT::complexStages(const Plan& plan, int m, float* re, float* im) const {
+  const bool wide = m >= (1 << kMinWideLog2m);
+  for (int s = 0; s < plan.stageCount; ++s) {
+    const Stage& st = stages[plan.firstStage + static_cast<std::size_t>(s)];
+    const int span = st.span;
+    const int powers = st.radix - 1;
+    const float* tw = twiddleTable.data() + st.twiddles + (Inverse ? 2 * powers * span : 0);
+    const int size = st.radix * span;
+    if (wide && span == 1 && st.radix == 4) {
+      // Four groups at a time: the groups' points transposed into lanes.
+      const V w[6] = {splat(tw[0]), splat(tw[1]), splat(tw[2]), splat(tw[3]), splat(tw[4]), splat(tw[5])};
+      for (int g = 0; g < m; g += 16) {
+        V xr[4], xi[4];
+        for (int l = 0; l < 4; ++l) {
+          xr[l] = load(re + g + 4 * l);
+          xi[l] = load(im + g + 4 * l);
+        }
+        transpose(xr[0], xr[1], xr[2], xr[3]);
+        transpose(xi[0], xi[1], xi[2], xi[3]);
+        radix4<Inverse>(xr, xi, w);
+        transpose(xr[0], xr[1], xr[2], xr[3]);
+        transpose(xi[0], xi[1], xi[2], xi[3]);
+        for (int l = 0; l < 4; ++l) {
+          store(re + g + 4 * l, xr[l]);
+          store(im + g + 4 * l, xi[l]);
+        }
+      }
+    } else if (wide && span == 1 && st.radix == 2) {
+      const V wr = splat(tw[0]), wi = splat(tw[1]);
+      for (int g = 0; g < m; g += 8) {
+        const V r0 = load(re + g), r1 = load(re + g + 4), i0 = load(im + g), i1 = load(im + g + 4);
+        V xr[2] = {evens(r0, r1), odds(r0, r1)}, xi[2] = {evens(i0, i1), odds(i0, i1)};
+        radix2(xr, xi, wr, wi);
+        store(re + g, interleaveLow(xr[0], xr[1]));
+        store(re + g + 4, interleaveHigh(xr[0], xr[1]));
+        store(im + g, interleaveLow(xi[0], xi[1]));
+        store(im + g + 4, interleaveHigh(xi[0], xi[1]));
+      }
+    } else if (span >= 4) {
+      // Four butterflies of a group at a time.
+      for (int g = 0; g < m; g += size)
+        for (int u = 0; u < span; u += 4) {
+          if (st.radix == 4) {
+            V xr[4], xi[4];
+            for (int r = 0; r < 4; ++r) {
+              xr[r] = load(re + g + u + r * span);
+              xi[r] = load(im + g + u + r * span);
+            }
+            const V w[6] = {load(tw + u),        load(tw + span + u),     load(tw + 2 * span + u),
+                            load(tw + 3 * span + u), load(tw + 4 * span + u), load(tw + 5 * span + u)};
+            radix4<Inverse>(xr, xi, w);
+            for (int r = 0; r < 4; ++r) {
+              store(re + g + u + r * span, xr[r]);
+              store(im + g + u + r * span, xi[r]);
+            }
+          } else {
+            V xr[2] = {load(re + g + u), load(re + g + u + span)};
+            V xi[2] = {load(im + g + u), load(im + g + u + span)};
+            radix2(xr, xi, load(tw + u), load(tw + span + u));
+            store(re + g + u, xr[0]);
+            store(re + g + u + span, xr[1]);
+            store(im + g + u, xi[0]);
+            store(im + g + u + span, xi[1]);
+          }
+        }
+    } else {
+      for (int g = 0; g < m; g += size)
+        for (int u = 0; u < span; ++u) {
+          if (st.radix == 4) {
+            float xr[4], xi[4];
+            for (int r = 0; r < 4; ++r) {
+              xr[r] = re[g + u + r * span];
+              xi[r] = im[g + u + r * span];
+            }
+            const float w[6] = {tw[u], tw[span + u], tw[2 * span + u], tw[3 * span + u], tw[4 * span + u],
+                                tw[5 * span + u]};
+            radix4<Inverse>(xr, xi, w);
+            for (int r = 0; r < 4; ++r) {
+              re[g + u + r * span] = xr[r];
+              im[g + u + r * span] = xi[r];
+            }
+          } else {
+            float xr[2] = {re[g + u], re[g + u + span]};
+            float xi[2] = {im[g + u], im[g + u + span]};
+            radix2(xr, xi, tw[u], tw[span + u]);
+            re[g + u] = xr[0];
+            re[g + u + span] = xr[1];
+            im[g + u] = xi[0];
+            im[g + u + span] = xi[1];
+          }
+        }
     }
-    return buffers[stages & 1];
-  }
-  stageFirst<false>(m, in, nullptr, buffers[0], buffers[0] + im, stageTwiddles(log2m));
-  for (int st = 1; st < stages; ++st) {
-    const int log2L = stageLog2L(log2m, st);
-    const float* x = buffers[(st - 1) & 1];
-    float* y = buffers[st & 1];
-    stageWide<false>(1 << log2L, m >> log2L, x, x + im, y, y + im,
-                     log2L >= 2 ? stageTwiddles(log2L) : nullptr);
-  }
-  return buffers[(stages - 1) & 1];
-}
-
-// Inverse complex transform of the split points in the first scratch buffer,
-// written interleaved to out.
-void RealFFT::complexInverse(float* out, int log2m) {
-  const int m = 1 << log2m;
-  const int stages = stageCount(log2m);
-  float* buffers[2] = {scratch.data(), scratch.data() + 2 * scratchStride};
-  const size_t im = scratchStride;
-  if (log2m < kMinWideLog2m) {
-    for (int st = 0; st < stages; ++st) {
-      const int log2L = stageLog2L(log2m, st);
-      float* x = buffers[st & 1];
-      float* y = buffers[(st + 1) & 1];
-      stageScalar<true>(1 << log2L, m >> log2L, x, x + im, y, y + im,
-                        log2L >= 2 ? stageTwiddles(log2L) : nullptr);
-    }
-    fromSplit(buffers[stages & 1], buffers[stages & 1] + im, out, m);
-    return;
-  }
-  stageFirst<true>(m, buffers[0], buffers[0] + im, buffers[1], buffers[1] + im, stageTwiddles(log2m));
-  for (int st = 1; st < stages; ++st) {
-    const int log2L = stageLog2L(log2m, st);
-    const float* x = buffers[st & 1];
-    const bool last = st == stages - 1;
-    float* y = last ? out : buffers[(st + 1) & 1];
-    stageWide<true>(1 << log2L, m >> log2L, x, x + im, y, last ? nullptr : y + im,
-                    log2L >= 2 ? stageTwiddles(log2L) : nullptr);
   }
 }
 
 // With Z the transform of the pairs z[i] = x[2i] + i x[2i + 1] (m = n/2
-// points) and W = e^(-2 pi i / n), the spectrum of x is
-//   2 X[k] = S - i W^k D,  S = Z[k] + conj Z[m - k],  D = Z[k] - conj Z[m - k],
-// and 2 X[m - k] = conj S - i conj (W^k D); k = 0 gives DC and Nyquist.
+// points), f1 = Z[k] + conj Z[m - k], f2 = Z[k] - conj Z[m - k] and t = f2
+// times e^(-i pi (k / m + 1/2)): X[k] = (f1 + t) / 2, X[m - k] = conj (f1 - t)
+// / 2; Z[0] gives DC and Nyquist.
 bool RealFFT::forward(float* data, int log2n) {
   if (!usable(log2n)) return false;
-  const int log2m = log2n - 1;
-  const int m = 1 << log2m;
-  const int half = m / 2;
-  const float* zr = complexForward(data, log2m);
-  const float* zi = zr + scratchStride;
-  const float* wr = untangleTwiddles(log2n);
-  const float* wi = wr + half + 1;
-  const float dcNyquistR = zr[0], dcNyquistI = zi[0];
-  if (log2m < kMinWideLog2m) {
-    for (int k = 1; k <= half; ++k) {
-      const float ar = zr[k], ai = zi[k], br = zr[m - k], bi = -zi[m - k];
-      const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-      const float tr = dr * wr[k] - di * wi[k], ti = dr * wi[k] + di * wr[k];
-      data[2 * k] = sr + ti;
-      data[2 * k + 1] = si - tr;
-      data[2 * (m - k)] = sr - ti;
-      data[2 * (m - k) + 1] = -si - tr;
-    }
-  } else {
-    for (int k = 1; k <= half; k += 4) {
-      const int mirror = m - k - 3;  // first of the four mirrored points
-      const V ar = load(zr + k), ai = load(zi + k);
-      const V br = reversed(load(zr + mirror)), bi = -reversed(load(zi + mirror));
-      const V sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-      const V cr = load(wr + k), ci = load(wi + k);
-      const V tr = dr * cr - di * ci, ti = dr * ci + di * cr;
-      storePoints(data, nullptr, k, sr + ti, si - tr);
-      storePoints(data, nullptr, mirror, reversed(sr - ti), reversed(-si - tr));
-    }
-  }
-  data[0] = 2.0f * (dcNyquistR + dcNyquistI);
-  data[1] = 2.0f * (dcNyquistR - dcNyquistI);
-  return true;
-}
-
-// The reverse of the untangling above, with V = conj W:
-//   Z[k] = S + i V^k D,  Z[m - k] = conj S + i conj (V^k D),
-// S and D now from the packed spectrum Y[k] and conj Y[m - k]; Z[0] is
-// (DC + Nyquist) + i (DC - Nyquist).
-bool RealFFT::inverse(float* data, int log2n) {
-  if (!usable(log2n)) return false;
-  const int log2m = log2n - 1;
-  const int m = 1 << log2m;
+  const Plan& plan = plans[static_cast<std::size_t>(log2n)];
+  const int m = 1 << (log2n - 1);
   const int half = m / 2;
   float* zr = scratch.data();
   float* zi = zr + scratchStride;
-  const float* wr = untangleTwiddles(log2n);
+  const unsigned* leaf = order.data() + plan.leafOrder;
+  for (int i = 0; i < m; ++i) {
+    zr[i] = data[2 * leaf[i]];
+    zi[i] = data[2 * leaf[i] + 1];
+  }
+  complexStages<false>(plan, m, zr, zi);
+  const float* wr = untangleTable.data() + plan.untangle;
   const float* wi = wr + half + 1;
-  if (log2m < kMinWideLog2m) {
+  const float dcR = zr[0], dcI = zi[0];
+  if (log2n - 1 < kMinWideLog2m) {
     for (int k = 1; k <= half; ++k) {
-      const float ar = data[2 * k], ai = data[2 * k + 1], br = data[2 * (m - k)], bi = -data[2 * (m - k) + 1];
-      const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-      const float ur = dr * wr[k] + di * wi[k], ui = di * wr[k] - dr * wi[k];
-      zr[k] = sr - ui;
-      zi[k] = si + ur;
-      zr[m - k] = sr + ui;
-      zi[m - k] = -si + ur;
+      float outR[2], outI[2];
+      untangle(zr[k], zi[k], zr[m - k], zi[m - k], wr[k], wi[k], outR, outI);
+      data[2 * k] = 2.0f * (0.5f * outR[0]);
+      data[2 * k + 1] = 2.0f * (0.5f * outI[0]);
+      data[2 * (m - k)] = 2.0f * (0.5f * outR[1]);
+      data[2 * (m - k) + 1] = 2.0f * (0.5f * outI[1]);
+    }
+  } else {
+    const V two = splat(2.0f), halve = splat(0.5f);
+    for (int k = 1; k <= half; k += 4) {
+      const int mirror = m - k - 3;  // first of the four mirrored points
+      V outR[2], outI[2];
+      untangle(load(zr + k), load(zi + k), reversed(load(zr + mirror)), reversed(load(zi + mirror)), load(wr + k),
+               load(wi + k), outR, outI);
+      storePoints(data, nullptr, k, two * (halve * outR[0]), two * (halve * outI[0]));
+      storePoints(data, nullptr, mirror, reversed(two * (halve * outR[1])), reversed(two * (halve * outI[1])));
+    }
+  }
+  data[0] = 2.0f * (dcR + dcI);
+  data[1] = 2.0f * (dcR - dcI);
+  return true;
+}
+
+// The reverse of the untangling: with the packed spectrum Y, e = Y[k] + conj
+// Y[m - k], o = (Y[k] - conj Y[m - k]) e^(i pi (k / m + 1/2)): Z[k] = e + o,
+// Z[m - k] = conj (e - o); Z[0] = (DC + Nyquist) + i (DC - Nyquist).
+bool RealFFT::inverse(float* data, int log2n) {
+  if (!usable(log2n)) return false;
+  const Plan& plan = plans[static_cast<std::size_t>(log2n)];
+  const int m = 1 << (log2n - 1);
+  const int half = m / 2;
+  float* ar0 = scratch.data();  // the untangled points, in order
+  float* ai0 = ar0 + scratchStride;
+  float* zr = ar0 + 2 * scratchStride;  // the same in leaf order, transformed in place
+  float* zi = zr + scratchStride;
+  const float* wr = untangleTable.data() + plan.untangle + 2 * (half + 1);
+  const float* wi = wr + half + 1;
+  if (log2n - 1 < kMinWideLog2m) {
+    for (int k = 1; k <= half; ++k) {
+      float outR[2], outI[2];
+      untangle(data[2 * k], data[2 * k + 1], data[2 * (m - k)], data[2 * (m - k) + 1], wr[k], wi[k], outR, outI);
+      ar0[k] = outR[0];
+      ai0[k] = outI[0];
+      ar0[m - k] = outR[1];
+      ai0[m - k] = outI[1];
     }
   } else {
     for (int k = 1; k <= half; k += 4) {
@@ -380,22 +390,25 @@ bool RealFFT::inverse(float* data, int log2n) {
       const V lo = load(data + 2 * k), hi = load(data + 2 * k + 4);
       const V ar = evens(lo, hi), ai = odds(lo, hi);
       const V mlo = load(data + 2 * mirror), mhi = load(data + 2 * mirror + 4);
-      const V br = reversed(evens(mlo, mhi)), bi = -reversed(odds(mlo, mhi));
-      const V sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-      const V cr = load(wr + k), ci = load(wi + k);
-      const V ur = dr * cr + di * ci, ui = di * cr - dr * ci;
-      store(zr + k, sr - ui);
-      store(zi + k, si + ur);
-      store(zr + mirror, reversed(sr + ui));
-      store(zi + mirror, reversed(ur - si));
+      V outR[2], outI[2];
+      untangle(ar, ai, reversed(evens(mlo, mhi)), reversed(odds(mlo, mhi)), load(wr + k), load(wi + k), outR, outI);
+      store(ar0 + k, outR[0]);
+      store(ai0 + k, outI[0]);
+      store(ar0 + mirror, reversed(outR[1]));
+      store(ai0 + mirror, reversed(outI[1]));
     }
   }
-  zr[0] = data[0] + data[1];
-  zi[0] = data[0] - data[1];
-  complexInverse(data, log2m);
+  ar0[0] = data[0] + data[1];
+  ai0[0] = data[0] - data[1];
+  const unsigned* leaf = order.data() + plan.leafOrder;
+  for (int i = 0; i < m; ++i) {
+    zr[i] = ar0[leaf[i]];
+    zi[i] = ai0[leaf[i]];
+  }
+  complexStages<true>(plan, m, zr, zi);
+  fromSplit(zr, zi, data, m);
   return true;
 }
-
 bool RealFFT::forward(float* real, float* imag, int log2n) {
   if (!usable(log2n)) return false;
   const int pairs = 1 << (log2n - 1);

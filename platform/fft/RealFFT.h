@@ -18,11 +18,12 @@
 // inverse: the unnormalised inverse of that packed spectrum (the sum over the
 // full conjugate-symmetric spectrum, no 1/n), so inverse(forward(x)) = 2n x.
 //
-// The transform is a complex FFT of n/2 points (radix 4, self-sorting, with a
-// radix-2 step for odd powers, four lanes at a time) of the pairs, untangled
-// into the real spectrum afterwards (before it, for the inverse). The error
-// is a few float roundings per stage: well below 1e-6 of the largest bin
-// for the sizes in use.
+// The transform is a complex FFT of the n/2 pairs, untangled into the real
+// spectrum afterwards (before it, for the inverse): mixed radix 4 and 2,
+// decimation in time, every butterfly rounding exactly as the classic
+// scalar KissFFT does (so results match it bit for bit), but stage by stage
+// over four lanes at a time. Error: a few float roundings per stage, within
+// 1e-6 of the largest value for the sizes in use.
 //
 // Every table and scratch buffer is made by the constructor; forward and
 // inverse allocate nothing. One instance serves one thread at a time.
@@ -54,28 +55,40 @@ class RealFFT {
   static void fromSplit(const float* real, const float* imag, float* interleaved, int pairs);
 
  private:
+  struct Stage {
+    int radix = 4;          // 4 or 2
+    int span = 1;           // butterflies per group (points apart within one)
+    int groups = 1;         // groups of radix * span points
+    std::size_t twiddles = 0;  // offset of its twiddles (forward; inverse follows)
+  };
+  struct Plan {
+    std::size_t leafOrder = 0;   // offset in `order`: source of each point
+    std::size_t firstStage = 0;  // offset in `stages`, innermost first
+    int stageCount = 0;
+    std::size_t untangle = 0;    // offset in `untangleTable`
+  };
+
   bool usable(int log2n) const;
-  // The complex transform of m = 2^log2m points; the result is left in one
-  // of the two scratch halves, which is returned (real part; the imaginary
-  // part follows at + scratchStride).
-  float* complexForward(const float* interleavedIn, int log2m);
-  void complexInverse(float* interleavedOut, int log2m);
-  const float* stageTwiddles(int log2L) const { return stageTable.data() + stageOffset[log2L]; }
-  const float* untangleTwiddles(int log2n) const { return untangleTable.data() + untangleOffset[log2n]; }
+  void makePlan(int log2n);
+  // The complex transform of the pairs held split in `points` (in place),
+  // after `points` was filled in leaf order.
+  template <bool Inverse>
+  void complexStages(const Plan& plan, int m, float* re, float* im) const;
 
   int maxLog2n = 0;
   bool valid = false;
-  // For each sub-length L = 2^b of the complex transform (index b >= 2):
-  // w^p, w^2p, w^3p for p < L/4, w = e^(-2 pi i / L), as six float arrays
-  // (real, imaginary, in that order).
-  std::vector<float> stageTable;
-  std::vector<std::size_t> stageOffset;
-  // For each real size n (index log2n): e^(-2 pi i k / n) for k <= n/4, real
-  // parts then imaginary parts.
+  std::vector<Plan> plans;  // index log2n
+  std::vector<unsigned> order;
+  std::vector<Stage> stages;
+  // Per stage and direction: for each butterfly u < span the twiddles w^u,
+  // w^2u, w^3u (radix 4) or w^u (radix 2), real parts then imaginary parts
+  // per power, w = e^(-+2 pi i / (radix * span)).
+  std::vector<float> twiddleTable;
+  // Per size: the untangling twiddles of k = 1 .. n/4 (index k), forward real,
+  // forward imaginary, inverse real, inverse imaginary.
   std::vector<float> untangleTable;
-  std::vector<std::size_t> untangleOffset;
-  // Two split complex buffers of the largest n/2 points (ping-pong), and an
-  // interleaved copy for the split entry points.
+  // Two split complex buffers of the largest n/2 points, and an interleaved
+  // copy for the split entry points.
   std::vector<float> scratch;
   std::size_t scratchStride = 0;
   std::vector<float> interleaved;
