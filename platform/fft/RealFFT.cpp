@@ -221,9 +221,60 @@ bool RealFFT::usable(int log2n) const {
 }
 
 template <bool Inverse>
-void RealFFT::complexStages(const Plan& plan, int m, float* re, float* im) const {
+void RealFFT::complexTransform(const Plan& plan, int m, const float* src, const float* srcIm, float* re, float* im,
+                               float* out) const {
   const bool wide = m >= (1 << kMinWideLog2m);
-  for (int s = 0; s < plan.stageCount; ++s) {
+  const unsigned* leaf = order.data() + plan.leafOrder;
+  int first = 0;
+  if (wide && (m & 0x55555555) != 0) {
+    // Radix 4 throughout: the innermost butterflies take their inputs
+    // straight from src. Group g's points come from leaf[4g] + j m/4, and
+    // groups m/16 apart start at consecutive inputs: four such groups fill
+    // the lanes, loaded four inputs at a time.
+    const Stage& st = stages[plan.firstStage];
+    const float* tw = twiddleTable.data() + st.twiddles + (Inverse ? 6 : 0);
+    const V w[6] = {splat(tw[0]), splat(tw[1]), splat(tw[2]), splat(tw[3]), splat(tw[4]), splat(tw[5])};
+    const int quarter = m / 4;
+    const int sets = m / 16;
+    for (int g = 0; g < sets; ++g) {
+      const unsigned base = leaf[4 * g];
+      V xr[4], xi[4];
+      for (int j = 0; j < 4; ++j) {
+        const unsigned at = base + static_cast<unsigned>(j * quarter);
+        if (srcIm == nullptr) {
+          const V lo = load(src + 2 * at), hi = load(src + 2 * at + 4);
+          xr[j] = evens(lo, hi);
+          xi[j] = odds(lo, hi);
+        } else {
+          xr[j] = load(src + at);
+          xi[j] = load(srcIm + at);
+        }
+      }
+      radix4<Inverse>(xr, xi, w);
+      transpose(xr[0], xr[1], xr[2], xr[3]);
+      transpose(xi[0], xi[1], xi[2], xi[3]);
+      for (int l = 0; l < 4; ++l) {
+        store(re + 4 * (g + l * sets), xr[l]);
+        store(im + 4 * (g + l * sets), xi[l]);
+      }
+    }
+    first = 1;
+  } else if (srcIm == nullptr) {
+    for (int i = 0; i < m; ++i) {
+      re[i] = src[2 * leaf[i]];
+      im[i] = src[2 * leaf[i] + 1];
+    }
+  } else {
+    for (int i = 0; i < m; ++i) {
+      re[i] = src[leaf[i]];
+      im[i] = srcIm[leaf[i]];
+    }
+  }
+  for (int s = first; s < plan.stageCount; ++s) {
+    // The last stage may write its points interleaved to `out`.
+    const bool toOut = out != nullptr && wide && s == plan.stageCount - 1;
+    float* yr = toOut ? out : re;
+    float* yi = toOut ? nullptr : im;
     const Stage& st = stages[plan.firstStage + static_cast<std::size_t>(s)];
     const int span = st.span;
     const int powers = st.radix - 1;
@@ -272,18 +323,13 @@ void RealFFT::complexStages(const Plan& plan, int m, float* re, float* im) const
             const V w[6] = {load(tw + u),        load(tw + span + u),     load(tw + 2 * span + u),
                             load(tw + 3 * span + u), load(tw + 4 * span + u), load(tw + 5 * span + u)};
             radix4<Inverse>(xr, xi, w);
-            for (int r = 0; r < 4; ++r) {
-              store(re + g + u + r * span, xr[r]);
-              store(im + g + u + r * span, xi[r]);
-            }
+            for (int r = 0; r < 4; ++r) storePoints(yr, yi, g + u + r * span, xr[r], xi[r]);
           } else {
             V xr[2] = {load(re + g + u), load(re + g + u + span)};
             V xi[2] = {load(im + g + u), load(im + g + u + span)};
             radix2(xr, xi, load(tw + u), load(tw + span + u));
-            store(re + g + u, xr[0]);
-            store(re + g + u + span, xr[1]);
-            store(im + g + u, xi[0]);
-            store(im + g + u + span, xi[1]);
+            storePoints(yr, yi, g + u, xr[0], xi[0]);
+            storePoints(yr, yi, g + u + span, xr[1], xi[1]);
           }
         }
     } else {
@@ -314,6 +360,7 @@ void RealFFT::complexStages(const Plan& plan, int m, float* re, float* im) const
         }
     }
   }
+  if (out != nullptr && !wide) fromSplit(re, im, out, m);
 }
 
 // With Z the transform of the pairs z[i] = x[2i] + i x[2i + 1] (m = n/2
@@ -327,12 +374,7 @@ bool RealFFT::forward(float* data, int log2n) {
   const int half = m / 2;
   float* zr = scratch.data();
   float* zi = zr + scratchStride;
-  const unsigned* leaf = order.data() + plan.leafOrder;
-  for (int i = 0; i < m; ++i) {
-    zr[i] = data[2 * leaf[i]];
-    zi[i] = data[2 * leaf[i] + 1];
-  }
-  complexStages<false>(plan, m, zr, zi);
+  complexTransform<false>(plan, m, data, nullptr, zr, zi, nullptr);
   const float* wr = untangleTable.data() + plan.untangle;
   const float* wi = wr + half + 1;
   const float dcR = zr[0], dcI = zi[0];
@@ -400,13 +442,7 @@ bool RealFFT::inverse(float* data, int log2n) {
   }
   ar0[0] = data[0] + data[1];
   ai0[0] = data[0] - data[1];
-  const unsigned* leaf = order.data() + plan.leafOrder;
-  for (int i = 0; i < m; ++i) {
-    zr[i] = ar0[leaf[i]];
-    zi[i] = ai0[leaf[i]];
-  }
-  complexStages<true>(plan, m, zr, zi);
-  fromSplit(zr, zi, data, m);
+  complexTransform<true>(plan, m, ar0, ai0, zr, zi, data);
   return true;
 }
 bool RealFFT::forward(float* real, float* imag, int log2n) {

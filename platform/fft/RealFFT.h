@@ -70,10 +70,12 @@ class RealFFT {
 
   bool usable(int log2n) const;
   void makePlan(int log2n);
-  // The complex transform of the pairs held split in `points` (in place),
-  // after `points` was filled in leaf order.
+  // The complex transform of m points from src (interleaved pairs, or split
+  // when srcIm is given), worked in re / im; the result is left there, or
+  // written interleaved to out when out is given.
   template <bool Inverse>
-  void complexStages(const Plan& plan, int m, float* re, float* im) const;
+  void complexTransform(const Plan& plan, int m, const float* src, const float* srcIm, float* re, float* im,
+                        float* out) const;
 
   int maxLog2n = 0;
   bool valid = false;
