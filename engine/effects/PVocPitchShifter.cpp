@@ -83,11 +83,19 @@ void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long
   const long step = n / o;
   const long latency = n - step;
   if (rover == 0) rover = latency;
-  for (long i = 0; i < count; ++i) {
-    const float x = in[i];
-    inFifo[rover] = std::isfinite(x) ? x : 0.0f;
-    out[i] = outFifo[rover - latency];
-    ++rover;
+  // Runs up to the next frame boundary: the run's input is taken in before
+  // its output is written, so in and out may be the same array.
+  for (long i = 0; i < count;) {
+    const long run = std::min(count - i, n - rover);
+    float* fifoIn = inFifo.data() + rover;
+    const float* fifoOut = outFifo.data() + (rover - latency);
+    for (long k = 0; k < run; ++k) {
+      const float x = in[i + k];
+      fifoIn[k] = std::isfinite(x) ? x : 0.0f;
+    }
+    std::memcpy(out + i, fifoOut, static_cast<size_t>(run) * sizeof(float));
+    i += run;
+    rover += run;
     if (rover >= n) {
       rover = latency;
       processFrame(pitchRatio, static_cast<int>(n), static_cast<int>(o), log2n, fs);
@@ -150,15 +158,28 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     anaFreq[k] = k * binHz + d * binHz;
   }
 
-  // Bins moved by the ratio.
-  std::fill(synMagn.begin(), synMagn.begin() + half + 1, 0.0f);
-  std::fill(synFreq.begin(), synFreq.begin() + half + 1, 0.0);
+  // Bins moved by the ratio: bin k lands on j = k x ratio truncated, the
+  // magnitudes of the bins landing on one j summed in order, the frequency
+  // of the last kept. j never falls as k rises, so one pass fills every
+  // target in order, clearing the ones no bin lands on.
+  int filled = 0;  // targets below this are final
   for (int k = 0; k <= half; ++k) {
     const int j = static_cast<int>(k * pitchRatio);
-    if (j <= half) {
-      synMagn[j] += anaMagn[k];
-      synFreq[j] = anaFreq[k] * pitchRatio;
+    if (j > half) break;
+    if (j >= filled) {
+      for (; filled < j; ++filled) {
+        synMagn[filled] = 0.0f;
+        synFreq[filled] = 0.0;
+      }
+      synMagn[j] = 0.0f;
+      filled = j + 1;
     }
+    synMagn[j] += anaMagn[k];
+    synFreq[j] = anaFreq[k] * pitchRatio;
+  }
+  for (; filled <= half; ++filled) {
+    synMagn[filled] = 0.0f;
+    synFreq[filled] = 0.0;
   }
 
   // Synthesis: accumulate each bin's phase, kept within one turn (double),
@@ -182,15 +203,17 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   }
 
   fft.inverse(w, log2n);
-  for (int k = 0; k < n; ++k) w[k] *= 0.25f;
 
-  // Overlap-add, then hand one step to the output and shift both FIFOs.
+  // Overlap-add of the inverse scaled by 1/4 (folded into the norm: scaling
+  // by a power of two is exact in double), then hand one step to the output
+  // and shift both FIFOs.
   if (exactInverse) {
+    const double quarterInverseNorm = 0.25 * inverseNorm;
     for (int k = 0; k < n; ++k)
-      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * inverseNorm);
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * quarterInverseNorm);
   } else {
     for (int k = 0; k < n; ++k)
-      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * (w[k] * 0.25f) / norm);
   }
   std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
   std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));

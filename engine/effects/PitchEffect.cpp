@@ -46,6 +46,16 @@ void PitchEffect::process(FloatBuffer& buffer) {
     mono.setMonoFromStereo(chunk, n);
     shifter.shiftBuffer(mono);
     const float* m = mono.data();
+    // Once the fade is over the mix stays put for the whole chunk: the same
+    // blend with a constant, which vectorises.
+    if (fadeOut ? mix <= 0 : mix >= 1) {
+      const float keep = 1 - mix;
+      for (size_t i = 0; i < n; ++i) {
+        chunk[2 * i] = m[i] * mix + keep * chunk[2 * i];
+        chunk[2 * i + 1] = m[i] * mix + keep * chunk[2 * i + 1];
+      }
+      continue;
+    }
     for (size_t i = 0; i < n; ++i) {
       if (fadeOut) {
         if (mix > 0) mix = std::max(0.0f, mix - 0.0001f);
