@@ -220,8 +220,9 @@ bool RealFFT::usable(int log2n) const {
   return valid && log2n >= kMinLog2n && log2n <= maxLog2n;
 }
 
+// Inlined into each build of forward and inverse.
 template <bool Inverse>
-void RealFFT::complexTransform(const Plan& plan, int m, const float* src, const float* srcIm, float* re, float* im,
+__attribute__((always_inline)) inline void RealFFT::complexTransform(const Plan& plan, int m, const float* src, const float* srcIm, float* re, float* im,
                                float* out) const {
   const bool wide = m >= (1 << kMinWideLog2m);
   const unsigned* leaf = order.data() + plan.leafOrder;
@@ -367,7 +368,9 @@ void RealFFT::complexTransform(const Plan& plan, int m, const float* src, const 
 // points), f1 = Z[k] + conj Z[m - k], f2 = Z[k] - conj Z[m - k] and t = f2
 // times e^(-i pi (k / m + 1/2)): X[k] = (f1 + t) / 2, X[m - k] = conj (f1 - t)
 // / 2; Z[0] gives DC and Nyquist.
-bool RealFFT::forward(float* data, int log2n) {
+// Built twice: as is, and for AVX2 (the same four-lane operations with
+// three-operand encodings), picked at load time.
+__attribute__((target_clones("avx2", "default"))) bool RealFFT::forward(float* data, int log2n) {
   if (!usable(log2n)) return false;
   const Plan& plan = plans[static_cast<std::size_t>(log2n)];
   const int m = 1 << (log2n - 1);
@@ -406,7 +409,7 @@ bool RealFFT::forward(float* data, int log2n) {
 // The reverse of the untangling: with the packed spectrum Y, e = Y[k] + conj
 // Y[m - k], o = (Y[k] - conj Y[m - k]) e^(i pi (k / m + 1/2)): Z[k] = e + o,
 // Z[m - k] = conj (e - o); Z[0] = (DC + Nyquist) + i (DC - Nyquist).
-bool RealFFT::inverse(float* data, int log2n) {
+__attribute__((target_clones("avx2", "default"))) bool RealFFT::inverse(float* data, int log2n) {
   if (!usable(log2n)) return false;
   const Plan& plan = plans[static_cast<std::size_t>(log2n)];
   const int m = 1 << (log2n - 1);
