@@ -106,7 +106,8 @@ void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long
 // The per-bin loops run in double, two lanes wide with SSE2; where the
 // processor has AVX2 a second build of this function runs them four wide
 // (the same operations in the same order, so the same results).
-__attribute__((target_clones("avx2", "default"))) void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, double fs) {
+__attribute__((target_clones("avx2", "default"))) void PVocPitchShifter::processFrame(float pitchRatio, int n, int o,
+                                                                                   int log2n, double fs) {
   const int half = n / 2;
   const int step = n / o;
   const double binHz = fs / n;

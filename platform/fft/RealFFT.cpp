@@ -222,8 +222,9 @@ bool RealFFT::usable(int log2n) const {
 
 // Inlined into each build of forward and inverse.
 template <bool Inverse>
-__attribute__((always_inline)) inline void RealFFT::complexTransform(const Plan& plan, int m, const float* src, const float* srcIm, float* re, float* im,
-                               float* out) const {
+__attribute__((always_inline)) inline void RealFFT::complexTransform(const Plan& plan, int m, const float* src,
+                                                                  const float* srcIm, float* re, float* im,
+                                                                  float* out) const {
   const bool wide = m >= (1 << kMinWideLog2m);
   const unsigned* leaf = order.data() + plan.leafOrder;
   int first = 0;
