@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libpugixml-dev libstb-dev libglm-dev
-  libreaderwriterqueue-dev libconcurrentqueue-dev libkissfft-dev libsdl2-dev
+  libreaderwriterqueue-dev libconcurrentqueue-dev libsdl2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth xdotool
   fonts-dosis fonts-proggy libgtest-dev libgmock-dev libbenchmark-dev
   lv2-dev liblilv-dev lilv-utils libx11-dev sordi

@@ -83,11 +83,19 @@ void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long
   const long step = n / o;
   const long latency = n - step;
   if (rover == 0) rover = latency;
-  for (long i = 0; i < count; ++i) {
-    const float x = in[i];
-    inFifo[rover] = std::isfinite(x) ? x : 0.0f;
-    out[i] = outFifo[rover - latency];
-    ++rover;
+  // Runs up to the next frame boundary: the run's input is taken in before
+  // its output is written, so in and out may be the same array.
+  for (long i = 0; i < count;) {
+    const long run = std::min(count - i, n - rover);
+    float* fifoIn = inFifo.data() + rover;
+    const float* fifoOut = outFifo.data() + (rover - latency);
+    for (long k = 0; k < run; ++k) {
+      const float x = in[i + k];
+      fifoIn[k] = std::isfinite(x) ? x : 0.0f;
+    }
+    std::memcpy(out + i, fifoOut, static_cast<size_t>(run) * sizeof(float));
+    i += run;
+    rover += run;
     if (rover >= n) {
       rover = latency;
       processFrame(pitchRatio, static_cast<int>(n), static_cast<int>(o), log2n, fs);
@@ -95,7 +103,11 @@ void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long
   }
 }
 
-void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, double fs) {
+// The per-bin loops run in double, two lanes wide with SSE2; where the
+// processor has AVX2 a second build of this function runs them four wide
+// (the same operations in the same order, so the same results).
+__attribute__((target_clones("avx2", "default"))) void PVocPitchShifter::processFrame(float pitchRatio, int n, int o,
+                                                                                   int log2n, double fs) {
   const int half = n / 2;
   const int step = n / o;
   const double binHz = fs / n;
@@ -116,9 +128,7 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
   w[n] = 0.0f;
   w[n + 1] = 0.0f;
   for (int k = 0; k < n; ++k) w[k] = static_cast<float>(window[k] * inFifo[k]);
-  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
-  fft.forward(splitReal.data(), splitImag.data(), log2n);
-  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+  fft.forward(w, log2n);
 
   // Analysis: magnitude and true frequency of every bin. First the parts of
   // each bin alone (vectorised), then the phase differences in double.
@@ -152,15 +162,28 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     anaFreq[k] = k * binHz + d * binHz;
   }
 
-  // Bins moved by the ratio.
-  std::fill(synMagn.begin(), synMagn.begin() + half + 1, 0.0f);
-  std::fill(synFreq.begin(), synFreq.begin() + half + 1, 0.0);
+  // Bins moved by the ratio: bin k lands on j = k x ratio truncated, the
+  // magnitudes of the bins landing on one j summed in order, the frequency
+  // of the last kept. j never falls as k rises, so one pass fills every
+  // target in order, clearing the ones no bin lands on.
+  int filled = 0;  // targets below this are final
   for (int k = 0; k <= half; ++k) {
     const int j = static_cast<int>(k * pitchRatio);
-    if (j <= half) {
-      synMagn[j] += anaMagn[k];
-      synFreq[j] = anaFreq[k] * pitchRatio;
+    if (j > half) break;
+    if (j >= filled) {
+      for (; filled < j; ++filled) {
+        synMagn[filled] = 0.0f;
+        synFreq[filled] = 0.0;
+      }
+      synMagn[j] = 0.0f;
+      filled = j + 1;
     }
+    synMagn[j] += anaMagn[k];
+    synFreq[j] = anaFreq[k] * pitchRatio;
+  }
+  for (; filled <= half; ++filled) {
+    synMagn[filled] = 0.0f;
+    synFreq[filled] = 0.0;
   }
 
   // Synthesis: accumulate each bin's phase, kept within one turn (double),
@@ -183,21 +206,18 @@ void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, d
     w[2 * k + 1] = synMagn[k] * sine;
   }
 
-  RealFFT::toSplit(w, splitReal.data(), splitImag.data(), half);
-  fft.inverse(splitReal.data(), splitImag.data(), log2n);
-  for (int k = 0; k < half; ++k) {
-    splitReal[k] *= 0.25f;
-    splitImag[k] *= 0.25f;
-  }
-  RealFFT::fromSplit(splitReal.data(), splitImag.data(), w, half);
+  fft.inverse(w, log2n);
 
-  // Overlap-add, then hand one step to the output and shift both FIFOs.
+  // Overlap-add of the inverse scaled by 1/4 (folded into the norm: scaling
+  // by a power of two is exact in double), then hand one step to the output
+  // and shift both FIFOs.
   if (exactInverse) {
+    const double quarterInverseNorm = 0.25 * inverseNorm;
     for (int k = 0; k < n; ++k)
-      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * inverseNorm);
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] * quarterInverseNorm);
   } else {
     for (int k = 0; k < n; ++k)
-      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * w[k] / norm);
+      outputAccum[k] = static_cast<float>(outputAccum[k] + 2.0 * window[k] * (w[k] * 0.25f) / norm);
   }
   std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
   std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));

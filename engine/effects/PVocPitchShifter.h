@@ -42,8 +42,6 @@ class PVocPitchShifter {
   void processFrame(float pitchRatio, int n, int o, int log2n, double sampleRate);
 
   RealFFT fft;
-  std::array<float, kMaxFrameSize / 2> splitReal{};
-  std::array<float, kMaxFrameSize / 2> splitImag{};
   std::array<float, kMaxFrameSize> inFifo{};
   std::array<float, kMaxFrameSize> outFifo{};
   std::array<float, 2 * kMaxFrameSize> work{};

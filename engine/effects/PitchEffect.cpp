@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "framework/core/Helpers.h"
 
 namespace {
 // Only "more than 9" matters; stopping the count here keeps it from wrapping.
 constexpr int kCentredBlocksLimit = 1000;
+
+// stereo[2i + c] = shifted[i] x mix + (1 - mix) x stereo[2i + c] for a mix
+// that stays put (the arrays never overlap: the shifted signal has its own
+// buffer).
+void blendSteady(const float* __restrict shifted, float mix, float* __restrict stereo, size_t frames) {
+  const float keep = 1 - mix;
+  for (size_t i = 0; i < frames; ++i) {
+    const float wet = shifted[i] * mix;
+    stereo[2 * i] = wet + keep * stereo[2 * i];
+    stereo[2 * i + 1] = wet + keep * stereo[2 * i + 1];
+  }
+}
 }  // namespace
 
 PitchEffect::PitchEffect(AudioSettings& settings, int index)
@@ -46,6 +59,12 @@ void PitchEffect::process(FloatBuffer& buffer) {
     mono.setMonoFromStereo(chunk, n);
     shifter.shiftBuffer(mono);
     const float* m = mono.data();
+    // Once the fade is over the mix stays put for the whole chunk: the same
+    // blend with a constant, which vectorises.
+    if (fadeOut ? mix <= 0 : mix >= 1) {
+      blendSteady(m, mix, chunk, n);
+      continue;
+    }
     for (size_t i = 0; i < n; ++i) {
       if (fadeOut) {
         if (mix > 0) mix = std::max(0.0f, mix - 0.0001f);

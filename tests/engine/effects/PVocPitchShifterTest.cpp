@@ -147,3 +147,31 @@ TEST(PVocPitchShifter, RefusesUnusableFrameSizesByPassingThrough) {
     EXPECT_EQ(y, x) << n;
   }
 }
+
+// The output depends only on the samples, not on how they are cut into
+// calls: in place or into another array, in pieces that end on, just short
+// of and across frame boundaries, at ratios that spread bins apart (up),
+// pile them together (down) and leave them (1).
+TEST(PVocPitchShifter, OutputDoesNotDependOnHowTheInputIsCut) {
+  constexpr long kTotal = 6 * kN + 77;
+  std::vector<float> input(kTotal);
+  TestSignal source;
+  for (float& v : input) v = static_cast<float>(source.next());
+  for (float ratio : {0.5f, 0.7937f, 1.0f, 1.4983f, 2.0f}) {
+    auto whole = std::make_unique<PVocPitchShifter>();
+    std::vector<float> reference = input;
+    whole->vox2PitchShift(ratio, kTotal, kN, 4, 44100, reference.data(), reference.data());
+    for (long piece : {1L, 7L, 511L, 512L, 513L, 4096L}) {
+      for (bool inPlace : {false, true}) {
+        auto cut = std::make_unique<PVocPitchShifter>();
+        std::vector<float> in = input, out(kTotal, 9.0f);
+        for (long at = 0; at < kTotal; at += piece) {
+          const long n = std::min(piece, kTotal - at);
+          float* target = inPlace ? in.data() + at : out.data() + at;
+          cut->vox2PitchShift(ratio, n, kN, 4, 44100, in.data() + at, target);
+        }
+        EXPECT_EQ(inPlace ? in : out, reference) << "ratio " << ratio << ", pieces of " << piece;
+      }
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -96,13 +97,104 @@ TEST(RealFFT, InverseOfForwardIsTwiceNTimesTheInput) {
     std::vector<float> x(n);
     for (float& v : x) v = dist(rng);
     Split s(x);
+    std::vector<float> data = x;
     testsupport::AllocationCounter counter;
     ASSERT_TRUE(fft.forward(s.re.data(), s.im.data(), log2n));
     ASSERT_TRUE(fft.inverse(s.re.data(), s.im.data(), log2n));
+    ASSERT_TRUE(fft.forward(data.data(), log2n));
+    ASSERT_TRUE(fft.inverse(data.data(), log2n));
     EXPECT_EQ(counter.count(), 0u);
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(data[i], 2.0f * n * x[i], 1e-5 * n) << i;
     std::vector<float> y(n);
     RealFFT::fromSplit(s.re.data(), s.im.data(), y.data(), n / 2);
     for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], 2.0f * n * x[i], 2e-3 * n) << i;
+  }
+}
+
+// Every size against a direct DFT in double, both directions, in the
+// interleaved form. The transform's error stays within 1e-6 of the largest
+// value it produces (noise input: the largest bin is a few times the typical
+// one, so this bounds the error of every bin, not only the loud ones).
+TEST(RealFFT, EverySizeMatchesDirectTransformsWithinAMillionth) {
+  RealFFT fft(13);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (int log2n = RealFFT::kMinLog2n; log2n <= 13; ++log2n) {
+    const int n = 1 << log2n;
+    const int m = n / 2;
+    std::vector<double> cosine(n), sine(n);
+    for (int i = 0; i < n; ++i) {
+      cosine[i] = std::cos(2 * kPi * i / n);
+      sine[i] = std::sin(2 * kPi * i / n);
+    }
+    // Forward: x real -> packed 2 X.
+    std::vector<float> x(n);
+    for (float& v : x) v = dist(rng);
+    std::vector<float> data = x;
+    ASSERT_TRUE(fft.forward(data.data(), log2n));
+    std::vector<double> want(n);
+    for (int k = 0; k <= m; ++k) {
+      double re = 0, im = 0;
+      for (int i = 0; i < n; ++i) {
+        const int at = static_cast<int>((static_cast<long>(k) * i) % n);
+        re += x[i] * cosine[at];
+        im -= x[i] * sine[at];
+      }
+      if (k == 0) {
+        want[0] = 2 * re;
+      } else if (k == m) {
+        want[1] = 2 * re;
+      } else {
+        want[2 * k] = 2 * re;
+        want[2 * k + 1] = 2 * im;
+      }
+    }
+    double peak = 0, error = 0;
+    for (int i = 0; i < n; ++i) {
+      peak = std::max(peak, std::fabs(want[i]));
+      error = std::max(error, std::fabs(data[i] - want[i]));
+    }
+    EXPECT_LE(error, 1e-6 * peak) << "forward, n = " << n;
+
+    // Inverse: a random packed spectrum -> the sum over its full symmetric
+    // spectrum.
+    std::vector<float> spectrum(n);
+    for (float& v : spectrum) v = dist(rng);
+    data = spectrum;
+    ASSERT_TRUE(fft.inverse(data.data(), log2n));
+    peak = error = 0;
+    for (int t = 0; t < n; ++t) {
+      double sum = spectrum[0] + spectrum[1] * ((t & 1) ? -1.0 : 1.0);
+      for (int k = 1; k < m; ++k) {
+        const int at = static_cast<int>((static_cast<long>(k) * t) % n);
+        sum += 2 * (spectrum[2 * k] * cosine[at] - spectrum[2 * k + 1] * sine[at]);
+      }
+      peak = std::max(peak, std::fabs(sum));
+      error = std::max(error, std::fabs(data[t] - sum));
+    }
+    EXPECT_LE(error, 1e-6 * peak) << "inverse, n = " << n;
+  }
+}
+
+// The split entry points compute exactly what the interleaved ones do.
+TEST(RealFFT, SplitAndInterleavedFormsAgreeBitForBit) {
+  RealFFT fft(12);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (int log2n : {2, 4, 5, 9, 12}) {
+    const int n = 1 << log2n;
+    std::vector<float> x(n);
+    for (float& v : x) v = dist(rng);
+    Split s(x);
+    std::vector<float> data = x, back(n);
+    ASSERT_TRUE(fft.forward(s.re.data(), s.im.data(), log2n));
+    ASSERT_TRUE(fft.forward(data.data(), log2n));
+    RealFFT::fromSplit(s.re.data(), s.im.data(), back.data(), n / 2);
+    EXPECT_EQ(back, data) << n;
+    ASSERT_TRUE(fft.inverse(s.re.data(), s.im.data(), log2n));
+    ASSERT_TRUE(fft.inverse(data.data(), log2n));
+    RealFFT::fromSplit(s.re.data(), s.im.data(), back.data(), n / 2);
+    EXPECT_EQ(back, data) << n;
   }
 }
 
@@ -117,4 +209,7 @@ TEST(RealFFT, RefusesSizesOutsideItsRange) {
   RealFFT none(0);
   EXPECT_FALSE(none.isValid());
   EXPECT_FALSE(none.forward(re.data(), im.data(), 4));
+  EXPECT_FALSE(none.forward(re.data(), 4));
+  EXPECT_FALSE(fft.inverse(re.data(), 12));
+  EXPECT_EQ(re[0], 1.0f);
 }
