@@ -11,6 +11,8 @@
 //                 x ln 10 in float), below 5e-7 for |x| <= 2
 //   logf, log10f  error below 2e-7 + 2e-7 x |result|
 //   tanhf         absolute error below 3e-7
+//   tanhRational  absolute error below 5e-7 (no exponential: about half the
+//                 work of tanhf)
 //   atan2f        absolute error below 3e-7 rad
 //   sincosf       absolute error below 2e-7 for |x| <= 2 pi
 //   sinTurn       absolute error below 2e-7 for a double phase in 0..2 pi
@@ -104,6 +106,27 @@ inline float tanhf(float x) {
   const float ac = std::min(a, 9.1f);
   const float t = 1.0f - 2.0f / (expf(2.0f * ac) + 1.0f);
   return std::copysign(a < 0.0004f ? a : t, x);
+}
+
+// Hyperbolic tangent as an odd rational function of degree 13 over 6 on
+// |x| <= 7.9053 (beyond it the value at the limit, within 3e-7 of 1); below
+// 0.0004 it is x. NaN gives NaN.
+inline float tanhRational(float x) {
+  const float xc = std::min(std::max(x, -7.90531110763549805f), 7.90531110763549805f);
+  const float x2 = xc * xc;
+  float p = -2.76076847742355e-16f;
+  p = p * x2 + 2.00018790482477e-13f;
+  p = p * x2 - 8.60467152213735e-11f;
+  p = p * x2 + 5.12229709037114e-08f;
+  p = p * x2 + 1.48572235717979e-05f;
+  p = p * x2 + 6.37261928875436e-04f;
+  p = p * x2 + 4.89352455891786e-03f;
+  float q = 1.19825839466702e-06f;
+  q = q * x2 + 1.18534705686654e-04f;
+  q = q * x2 + 2.26843463243900e-03f;
+  q = q * x2 + 4.89352518554385e-03f;
+  const float r = p * xc / q;
+  return std::fabs(x) < 0.0004f ? x : r;
 }
 
 // atan for 0 <= t <= 1, without branches: above tan(pi / 8) it is

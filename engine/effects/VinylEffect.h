@@ -18,6 +18,9 @@ class VinylEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
 
  private:
+  // Threshold, ratio, make-up and slope for the current mix.
+  void updateParameters();
+
   struct Compressor {
     float threshold = -0.1f;      // dB
     float ratio = 1;
