@@ -20,6 +20,23 @@ bool DubDelayEffect::Line::plan(size_t n, float a, float maxMix) {
   const float gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
   firstWrite = wp;
+  const bool wetHolds = a > 0.0f ? m >= maxMix : m <= 0.0f;
+  if (wetHolds && dsp::glideOn(sd, omg * target + gl * sd, target) == sd) {
+    // Settled: the send and the delay keep their values for the chunk, and
+    // only the write position moves.
+    std::fill_n(wets, n, m);
+    for (size_t i = 0; i < n; ++i) {
+      int w = wp + 1 + static_cast<int>(i);
+      w = w >= kSize ? w - kSize : w;
+      const float rp = static_cast<float>(w) - sd;
+      positions[i] = rp < 0.0f ? rp + static_cast<float>(kSize) : rp;
+    }
+    wp += static_cast<int>(n);
+    writePosition = wp >= kSize ? wp - kSize : wp;
+    readPosition = positions[n - 1];
+    const float margin = static_cast<float>(n) + 2.0f;
+    return sd >= margin && sd <= static_cast<float>(kSize) - margin;
+  }
   float shortest = sd, longest = sd;
   for (size_t i = 0; i < n; ++i) {
     // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
@@ -48,8 +65,16 @@ bool DubDelayEffect::Line::plan(size_t n, float a, float maxMix) {
 }
 
 void DubDelayEffect::Line::readAll(size_t n) {
+  // The planned positions lie in 0..kSize (kSize itself only by rounding,
+  // the same place as 0), and b[kSize] repeats b[0]: the interpolation needs
+  // no wrapping. At kSize it weighs b[kSize] fully, which is b[0].
   const float* const b = buffer.data();
-  for (size_t i = 0; i < n; ++i) ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
+  for (size_t i = 0; i < n; ++i) {
+    const float p = positions[i];
+    const int k = std::min(static_cast<int>(p), kSize - 1);
+    const float f = p - static_cast<float>(k);
+    ys[i] = b[k] * (1.0f - f) + b[k + 1] * f;
+  }
 }
 
 void DubDelayEffect::Line::writeAll(size_t n) {
@@ -62,6 +87,7 @@ void DubDelayEffect::Line::writeAll(size_t n) {
   float* out = b + first;
   for (size_t i = 0; i < before; ++i) out[i] = dsp::cleanFeedback(saturate(filtered[i]));
   for (size_t i = before; i < n; ++i) b[i - before] = dsp::cleanFeedback(saturate(filtered[i]));
+  if (before < n || first == 0) b[kSize] = b[0];
 }
 
 void DubDelayEffect::Line::runSerial(const float* c, size_t n) {
@@ -73,6 +99,7 @@ void DubDelayEffect::Line::runSerial(const float* c, size_t n) {
     if (++w >= kSize) w = 0;
     ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
     b[w] = dsp::cleanFeedback(saturate(filter.process(filterInput(c, i))));
+    if (w == 0) b[kSize] = b[0];
   }
   bandPass = filter;
 }
