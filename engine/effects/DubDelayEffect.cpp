@@ -1,9 +1,48 @@
 #include "engine/effects/DubDelayEffect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
+
+namespace {
+
+// Two band-passes with the same coefficients side by side over n inputs,
+// with the arithmetic of BiquadFilter::process but without its care for
+// non-finite and tiny results, which sits on the path from frame to frame.
+// Returns false when a result needed that care; the outputs and states are
+// then to be thrown away. Otherwise they are exactly those of process (zeros
+// may differ in sign only, which the saturator and the line's write take
+// away).
+bool filterPair(BiquadFilter& l, BiquadFilter& r, const float* inL, const float* inR,
+                float* outL, float* outR, size_t n) {
+  const float b0 = l.nb0, b1 = l.nb1, b2 = l.nb2, a1 = l.na1, a2 = l.na2;
+  float lx1 = l.x1, lx2 = l.x2, ly1 = l.y1, ly2 = l.y2;
+  float rx1 = r.x1, rx2 = r.x2, ry1 = r.y1, ry2 = r.y2;
+  for (size_t i = 0; i < n; ++i) {
+    const float xl = inL[i], xr = inR[i];
+    const float yl = b0 * xl + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
+    const float yr = b0 * xr + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
+    lx2 = lx1, lx1 = xl, ly2 = ly1, ly1 = yl;
+    rx2 = rx1, rx1 = xr, ry2 = ry1, ry1 = yr;
+    outL[i] = yl;
+    outR[i] = yr;
+  }
+  bool plain = true;
+  for (size_t i = 0; i < n; ++i) {
+    const float ml = std::fabs(outL[i]), mr = std::fabs(outR[i]);
+    // Finite and not below 1e-20, or exactly 0.
+    plain &= (ml >= 1e-20f && ml <= 3.4e38f) || ml == 0.0f;
+    plain &= (mr >= 1e-20f && mr <= 3.4e38f) || mr == 0.0f;
+  }
+  if (!plain) return false;
+  l.x1 = lx1, l.x2 = lx2, l.y1 = ly1, l.y2 = ly2;
+  r.x1 = rx1, r.x2 = rx2, r.y1 = ry1, r.y2 = ry2;
+  return true;
+}
+
+}  // namespace
 
 DubDelayEffect::Line::Line() {
   // Constant-skirt band-pass at 700 Hz, Q 0.86, for 48000 Hz.
@@ -137,12 +176,21 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
     if (leftApart && rightApart) {
       left.readAll(n);
       right.readAll(n);
+      float inL[Line::kChunk], inR[Line::kChunk];
+      for (size_t i = 0; i < n; ++i) {
+        inL[i] = left.filterInput(c, i);
+        inR[i] = right.filterInput(c + 1, i);
+      }
       // The two feedback filters side by side: each runs from frame to
       // frame, so together they keep the processor twice as busy.
       BiquadFilter l = left.bandPass, r = right.bandPass;
-      for (size_t i = 0; i < n; ++i) {
-        left.filtered[i] = l.process(left.filterInput(c, i));
-        right.filtered[i] = r.process(right.filterInput(c + 1, i));
+      if (!filterPair(l, r, inL, inR, left.filtered, right.filtered, n)) {
+        l = left.bandPass;
+        r = right.bandPass;
+        for (size_t i = 0; i < n; ++i) {
+          left.filtered[i] = l.process(inL[i]);
+          right.filtered[i] = r.process(inR[i]);
+        }
       }
       left.bandPass = l;
       right.bandPass = r;
