@@ -12,6 +12,7 @@ namespace {
 constexpr float kMixFloor = 1e-6f;
 // Detector floor: keeps the level in dB finite for a zero envelope.
 constexpr float kEnvelopeFloor = 1e-30f;
+constexpr float kLargest = 3.4028234663852886e38f;
 // One step of the mix's glide toward the amount (in double, stored as float).
 float nextMix(float mix, float a) { return static_cast<float>(0.99 * mix + 0.01 * a); }
 }  // namespace
@@ -38,8 +39,9 @@ void VinylEffect::process(FloatBuffer& buffer) {
   // The noise is uniform in -na..na, never na itself.
   const float lo = -noiseAmplitude, hi = noiseAmplitude;
   const float span = hi - lo;
-  const float belowHi = std::nextafter(hi, lo);
-  const bool open = hi > lo;
+  // The largest value below hi (a draw may round up to hi itself); no limit
+  // when the range is empty.
+  const float noiseLimit = hi > lo ? std::nextafter(hi, lo) : INFINITY;
 
   // Per chunk, in passes, so that the work that runs from frame to frame (the
   // mix while it glides, the noise filters and the detector envelope, then the
@@ -49,7 +51,7 @@ void VinylEffect::process(FloatBuffer& buffer) {
   constexpr size_t kChunk = 64;
   float lks[kChunk], rks[kChunk], levels[kChunk];
   float thresholds[kChunk], slopes[kChunk], makeUps[kChunk], ks[kChunk];
-  float noise[2 * kChunk];
+  float noiseStates[2 * kChunk];
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
@@ -84,37 +86,75 @@ void VinylEffect::process(FloatBuffer& buffer) {
       }
     }
 
-    // Two random values per frame, left then right.
-    for (size_t i = 0; i < 2 * m; ++i)
-      noise[i] = static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f);
-    for (size_t i = 0; i < 2 * m; ++i) {
-      const float v = lo + noise[i] * span;
-      noise[i] = open && v >= hi ? belowHi : v;
+    // The noise, the boost and the detector envelope. The plain pass leaves
+    // out the care for tiny noise states (flushed to 0) and non-finite frames
+    // (which leave the envelope as it was), which would sit on the paths from
+    // frame to frame; when the chunk turns out to need either, it runs again
+    // with that care from the same state.
+    const dsp::Random randomBefore = random;
+    const float noiseLeftBefore = noiseLeft, noiseRightBefore = noiseRight;
+    const float envelopeBefore = core.envelope;
+    const float ec = core.envelopeCoefficient, ecRest = 1.0f - core.envelopeCoefficient;
+    bool plain = true;
+    {
+      float nl = noiseLeft, nr = noiseRight, env = core.envelope;
+      for (size_t i = 0; i < m; ++i) {
+        const float rl = std::min(
+            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        const float rr = std::min(
+            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        nl = 0.9f * nl + 0.1f * rl;
+        nr = 0.9f * nr + 0.1f * rr;
+        noiseStates[2 * i] = nl;
+        noiseStates[2 * i + 1] = nr;
+        const float k = ks[i];
+        const float lk = k * (chunk[2 * i] + (rl - nl));
+        const float rk = k * (chunk[2 * i + 1] + (rr - nr));
+        lks[i] = lk;
+        rks[i] = rk;
+        const float x = std::fabs(std::max(lk, rk) + 0.00001f);
+        env = x * ecRest + env * ec;
+        levels[i] = std::max(env, kEnvelopeFloor);
+      }
+      for (size_t i = 0; i < 2 * m; ++i) {
+        const float v = std::fabs(noiseStates[i]);
+        plain &= v >= 1e-20f || v == 0.0f;
+      }
+      for (size_t i = 0; i < m; ++i) plain &= std::fabs(lks[i]) <= kLargest && std::fabs(rks[i]) <= kLargest;
+      noiseLeft = nl;
+      noiseRight = nr;
+      core.envelope = env;
     }
+    if (!plain) {
+      random = randomBefore;
+      noiseLeft = noiseLeftBefore;
+      noiseRight = noiseRightBefore;
+      core.envelope = envelopeBefore;
+      for (size_t i = 0; i < m; ++i) {
+        // High-passed noise: the difference between white noise and its
+        // low-pass. In float: the noise is at most 1e-5 of full scale, so its
+        // rounding lies some 200 dB below the signal.
+        const float rl = std::min(
+            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        const float rr = std::min(
+            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        noiseLeft = dsp::flushTiny(0.9f * noiseLeft + 0.1f * rl);
+        const float l = chunk[2 * i] + (rl - noiseLeft);
+        noiseRight = dsp::flushTiny(0.9f * noiseRight + 0.1f * rr);
+        const float r = chunk[2 * i + 1] + (rr - noiseRight);
 
-    for (size_t i = 0; i < m; ++i) {
-      // High-passed noise: the difference between white noise and its
-      // low-pass. In float: the noise is at most 1e-5 of full scale, so its
-      // rounding lies some 200 dB below the signal.
-      const float rl = noise[2 * i];
-      noiseLeft = dsp::flushTiny(0.9f * noiseLeft + 0.1f * rl);
-      const float l = chunk[2 * i] + (rl - noiseLeft);
-      const float rr = noise[2 * i + 1];
-      noiseRight = dsp::flushTiny(0.9f * noiseRight + 0.1f * rr);
-      const float r = chunk[2 * i + 1] + (rr - noiseRight);
+        const float k = ks[i];
+        const float lk = k * l;
+        const float rk = k * r;
+        lks[i] = lk;
+        rks[i] = rk;
 
-      const float k = ks[i];
-      const float lk = k * l;
-      const float rk = k * r;
-      lks[i] = lk;
-      rks[i] = rk;
-
-      // A non-finite frame leaves the detector as it was.
-      const float x = std::fabs(std::max(lk, rk) + 0.00001f);
-      const float e =
-          x * (1.0f - core.envelopeCoefficient) + core.envelope * core.envelopeCoefficient;
-      core.envelope = std::isfinite(x) ? e : core.envelope;
-      levels[i] = std::max(core.envelope, kEnvelopeFloor);
+        // A non-finite frame leaves the detector as it was.
+        const float x = std::fabs(std::max(lk, rk) + 0.00001f);
+        const float e = x * ecRest + core.envelope * ec;
+        core.envelope = std::isfinite(x) ? e : core.envelope;
+        levels[i] = std::max(core.envelope, kEnvelopeFloor);
+      }
     }
 
     for (size_t i = 0; i < m; ++i) levels[i] = 20.0f * fastmath::log10f(levels[i]);
