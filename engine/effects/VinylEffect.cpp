@@ -116,11 +116,15 @@ void VinylEffect::process(FloatBuffer& buffer) {
         env = x * ecRest + env * ec;
         levels[i] = std::max(env, kEnvelopeFloor);
       }
+      // Counted without jumps, so that the checks vectorise.
+      int tiny = 0, huge = 0;
       for (size_t i = 0; i < 2 * m; ++i) {
         const float v = std::fabs(noiseStates[i]);
-        plain &= v >= 1e-20f || v == 0.0f;
+        tiny += (v < 1e-20f) & (v != 0.0f);
       }
-      for (size_t i = 0; i < m; ++i) plain &= std::fabs(lks[i]) <= kLargest && std::fabs(rks[i]) <= kLargest;
+      for (size_t i = 0; i < m; ++i)
+        huge += !(std::fabs(lks[i]) <= kLargest) | !(std::fabs(rks[i]) <= kLargest);
+      plain = tiny == 0 && huge == 0;
       noiseLeft = nl;
       noiseRight = nr;
       core.envelope = env;
