@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr float kLargest = 3.4028234663852886e38f;
+
 // Two band-passes with the same coefficients side by side over n inputs,
 // with the arithmetic of BiquadFilter::process but without its care for
 // non-finite and tiny results, which sits on the path from frame to frame.
@@ -29,14 +31,15 @@ bool filterPair(BiquadFilter& l, BiquadFilter& r, const float* inL, const float*
     outL[i] = yl;
     outR[i] = yr;
   }
-  bool plain = true;
+  // Results that are tiny but not 0, or not finite, counted without jumps
+  // so that the check vectorises.
+  int odd = 0;
   for (size_t i = 0; i < n; ++i) {
     const float ml = std::fabs(outL[i]), mr = std::fabs(outR[i]);
-    // Finite and not below 1e-20, or exactly 0.
-    plain &= (ml >= 1e-20f && ml <= 3.4e38f) || ml == 0.0f;
-    plain &= (mr >= 1e-20f && mr <= 3.4e38f) || mr == 0.0f;
+    odd += ((ml < 1e-20f) & (ml != 0.0f)) | !(ml <= kLargest);
+    odd += ((mr < 1e-20f) & (mr != 0.0f)) | !(mr <= kLargest);
   }
-  if (!plain) return false;
+  if (odd != 0) return false;
   l.x1 = lx1, l.x2 = lx2, l.y1 = ly1, l.y2 = ly2;
   r.x1 = rx1, r.x2 = rx2, r.y1 = ry1, r.y2 = ry2;
   return true;
