@@ -10,6 +10,8 @@
 //   exp10f        relative error below 5e-6 for |x| <= 30 (the rounding of
 //                 x ln 10 in float), below 5e-7 for |x| <= 2
 //   logf, log10f  error below 2e-7 + 2e-7 x |result|
+//   logNormal, log10Normal  the values of logf and log10f, for positive
+//                 normal finite input only
 //   tanhf         absolute error below 3e-7
 //   tanhRational  absolute error below 5e-7 (no exponential: about half the
 //                 work of tanhf)
@@ -98,6 +100,34 @@ inline float logf(float x) {
 }
 
 inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
+
+// logf for a positive normal finite x (at least 2^-126), without the cases
+// of other input: the same value as logf there, with less work.
+inline float logNormal(float x) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  int e = static_cast<int>(bits >> 23) - 126;
+  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+  const bool low = m < 0.707106781186547524f;
+  e -= low ? 1 : 0;
+  m = low ? m + m - 1.0f : m - 1.0f;
+  const float z = m * m;
+  float y = 7.0376836292e-2f;
+  y = y * m - 1.1514610310e-1f;
+  y = y * m + 1.1676998740e-1f;
+  y = y * m - 1.2420140846e-1f;
+  y = y * m + 1.4249322787e-1f;
+  y = y * m - 1.6668057665e-1f;
+  y = y * m + 2.0000714765e-1f;
+  y = y * m - 2.4999993993e-1f;
+  y = y * m + 3.3333331174e-1f;
+  y = y * m * z;
+  const float fe = static_cast<float>(e);
+  y += -2.12194440e-4f * fe;
+  y += -0.5f * z;
+  return m + y + 0.693359375f * fe;
+}
+
+inline float log10Normal(float x) { return logNormal(x) * 0.434294481903251828f; }
 
 // Hyperbolic tangent: 1 - 2 / (e^2|x| + 1) with the sign of x; beyond 9.1
 // the float result is 1, below 0.0004 it is x (x^3 / 3 is below half an ulp).

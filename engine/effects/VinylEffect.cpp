@@ -161,7 +161,8 @@ void VinylEffect::process(FloatBuffer& buffer) {
       }
     }
 
-    for (size_t i = 0; i < m; ++i) levels[i] = 20.0f * fastmath::log10f(levels[i]);
+    // The levels are at least the floor and finite.
+    for (size_t i = 0; i < m; ++i) levels[i] = 20.0f * fastmath::log10Normal(levels[i]);
 
     const float attack = core.attackCoefficient, release = core.releaseCoefficient;
     float follower = core.follower, reduction = core.reduction, smoothed = core.smoothedReduction;

@@ -51,6 +51,17 @@ TEST(FastMath, StaysWithinItsErrorBounds) {
   }
 }
 
+// For positive normal finite input the shortcut gives logf's bits.
+TEST(FastMath, LogNormalIsLogfForNormalInput) {
+  for (int i = 0; i <= 200000; ++i) {
+    const float x = float(std::exp(-87.0 + 175.0 * i / 200000.0));
+    ASSERT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
+    ASSERT_EQ(fastmath::log10Normal(x), fastmath::log10f(x)) << x;
+  }
+  for (float x : {std::numeric_limits<float>::min(), 1.0f, 0.70710677f, 0.7071068f, std::numeric_limits<float>::max()})
+    EXPECT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
+}
+
 TEST(FastMath, Atan2CoversEveryQuadrant) {
   double worst = 0;
   for (int i = 0; i < 2000; ++i)
