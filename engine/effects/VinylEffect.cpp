@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/effects/FastMath.h"
 #include "framework/core/Helpers.h"
@@ -48,10 +49,9 @@ void VinylEffect::process(FloatBuffer& buffer) {
   // follower and the gain reduction) stays in short loops and the maths on
   // values of single frames (the levels in dB, the output gains and the
   // limiter) runs over whole arrays, where it vectorises.
-  constexpr size_t kChunk = 64;
   float lks[kChunk], rks[kChunk], levels[kChunk];
   float thresholds[kChunk], slopes[kChunk], makeUps[kChunk], ks[kChunk];
-  float noiseStates[2 * kChunk];
+  float noiseStates[2 * kChunk], noise[2 * kChunk];
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
@@ -91,7 +91,18 @@ void VinylEffect::process(FloatBuffer& buffer) {
     // (which leave the envelope as it was), which would sit on the paths from
     // frame to frame; when the chunk turns out to need either, it runs again
     // with that care from the same state.
-    const dsp::Random randomBefore = random;
+    // Two random values per frame, left then right: those drawn ahead while
+    // the previous chunk ran its follower, then any more that are needed.
+    const size_t draws = 2 * m;
+    for (size_t i = drawnCount; i < draws; ++i) drawn[i] = random.next();
+    drawnCount = std::max(drawnCount, draws);
+    for (size_t i = 0; i < draws; ++i) {
+      const float u = static_cast<float>(static_cast<std::int32_t>(drawn[i] >> 8));
+      noise[i] = std::min(lo + u * (1.0f / 16777216.0f) * span, noiseLimit);
+    }
+    std::copy(drawn + draws, drawn + drawnCount, drawn);
+    drawnCount -= draws;
+
     const float noiseLeftBefore = noiseLeft, noiseRightBefore = noiseRight;
     const float envelopeBefore = core.envelope;
     const float ec = core.envelopeCoefficient, ecRest = 1.0f - core.envelopeCoefficient;
@@ -99,10 +110,7 @@ void VinylEffect::process(FloatBuffer& buffer) {
     {
       float nl = noiseLeft, nr = noiseRight, env = core.envelope;
       for (size_t i = 0; i < m; ++i) {
-        const float rl = std::min(
-            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
-        const float rr = std::min(
-            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        const float rl = noise[2 * i], rr = noise[2 * i + 1];
         nl = 0.9f * nl + 0.1f * rl;
         nr = 0.9f * nr + 0.1f * rr;
         noiseStates[2 * i] = nl;
@@ -130,7 +138,6 @@ void VinylEffect::process(FloatBuffer& buffer) {
       core.envelope = env;
     }
     if (!plain) {
-      random = randomBefore;
       noiseLeft = noiseLeftBefore;
       noiseRight = noiseRightBefore;
       core.envelope = envelopeBefore;
@@ -138,10 +145,7 @@ void VinylEffect::process(FloatBuffer& buffer) {
         // High-passed noise: the difference between white noise and its
         // low-pass. In float: the noise is at most 1e-5 of full scale, so its
         // rounding lies some 200 dB below the signal.
-        const float rl = std::min(
-            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
-        const float rr = std::min(
-            lo + static_cast<float>(random.next() >> 8) * (1.0f / 16777216.0f) * span, noiseLimit);
+        const float rl = noise[2 * i], rr = noise[2 * i + 1];
         noiseLeft = dsp::flushTiny(0.9f * noiseLeft + 0.1f * rl);
         const float l = chunk[2 * i] + (rl - noiseLeft);
         noiseRight = dsp::flushTiny(0.9f * noiseRight + 0.1f * rr);
@@ -166,7 +170,17 @@ void VinylEffect::process(FloatBuffer& buffer) {
 
     const float attack = core.attackCoefficient, release = core.releaseCoefficient;
     float follower = core.follower, reduction = core.reduction, smoothed = core.smoothedReduction;
+    // The follower runs from frame to frame and leaves the processor idle
+    // between its steps: the random values of the next chunk are drawn
+    // meanwhile (the generator, too, runs from value to value).
+    const size_t aheadFrames = std::min(m, (kDrawn - drawnCount) / 2);
+    std::uint32_t* const next = drawn + drawnCount;
+    dsp::Random generator = random;  // a local copy stays in a register
     for (size_t i = 0; i < m; ++i) {
+      if (i < aheadFrames) {
+        next[2 * i] = generator.next();
+        next[2 * i + 1] = generator.next();
+      }
       const float level = levels[i];
       // Both candidates, then the choice: the comparison runs beside the
       // arithmetic instead of before it.
@@ -178,6 +192,8 @@ void VinylEffect::process(FloatBuffer& buffer) {
       smoothed = dsp::flushTiny((smoothed + reduction) * 0.5f);
       levels[i] = makeUps[i] + smoothed;  // now the output gain in dB
     }
+    random = generator;
+    drawnCount += 2 * aheadFrames;
     core.follower = follower;
     core.reduction = reduction;
     core.smoothedReduction = smoothed;
