@@ -117,13 +117,16 @@ TEST(DubDelayEffect, OutputDoesNotDependOnTheBlockSize) {
   in[2 * (kSegment + 900) + 1] = INFINITY;
   in[2 * (kSegment + 2000)] = 1e30f;
   for (size_t i = 2 * 2 * kSegment; i < 2 * 3 * kSegment; ++i) in[i] *= 2e-18f;
-  for (size_t s : {3u, 5u}) std::fill(in.begin() + 2 * s * kSegment, in.begin() + 2 * (s + 1) * kSegment, 0.0f);
+  for (size_t s : {3u, 5u})
+    std::fill(in.begin() + 2 * s * kSegment, in.begin() + 2 * (s + 1) * kSegment, 0.0f);
   Signal reference;
   for (size_t block : {256u, 1u, 16u, 4096u}) {
     AudioSettings settings;
     settings.sampleRate = 48000.0f;
     DubDelayEffect fx(settings, kDub);
-    const Signal out = render(fx, in, block, [&](size_t start) { setAmount(settings, kDub, amounts[start / kSegment]); });
+    const Signal out = render(fx, in, block, [&](size_t start) {
+      setAmount(settings, kDub, amounts[start / kSegment]);
+    });
     if (reference.empty()) reference = out;
     EXPECT_TRUE(bitIdentical(out, reference)) << block;
   }

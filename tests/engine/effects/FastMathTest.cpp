@@ -58,7 +58,8 @@ TEST(FastMath, LogNormalIsLogfForNormalInput) {
     ASSERT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
     ASSERT_EQ(fastmath::log10Normal(x), fastmath::log10f(x)) << x;
   }
-  for (float x : {std::numeric_limits<float>::min(), 1.0f, 0.70710677f, 0.7071068f, std::numeric_limits<float>::max()})
+  for (float x : {std::numeric_limits<float>::min(), 1.0f, 0.70710677f, 0.7071068f,
+                  std::numeric_limits<float>::max()})
     EXPECT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
 }
 
