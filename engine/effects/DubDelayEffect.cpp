@@ -1,9 +1,51 @@
 #include "engine/effects/DubDelayEffect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
+
+namespace {
+
+constexpr float kLargest = 3.4028234663852886e38f;
+
+// Two band-passes with the same coefficients side by side over n inputs,
+// with the arithmetic of BiquadFilter::process but without its care for
+// non-finite and tiny results, which sits on the path from frame to frame.
+// Returns false when a result needed that care; the outputs and states are
+// then to be thrown away. Otherwise they are exactly those of process (zeros
+// may differ in sign only, which the saturator and the line's write take
+// away).
+bool filterPair(BiquadFilter& l, BiquadFilter& r, const float* inL, const float* inR,
+                float* outL, float* outR, size_t n) {
+  const float b0 = l.nb0, b1 = l.nb1, b2 = l.nb2, a1 = l.na1, a2 = l.na2;
+  float lx1 = l.x1, lx2 = l.x2, ly1 = l.y1, ly2 = l.y2;
+  float rx1 = r.x1, rx2 = r.x2, ry1 = r.y1, ry2 = r.y2;
+  for (size_t i = 0; i < n; ++i) {
+    const float xl = inL[i], xr = inR[i];
+    const float yl = b0 * xl + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
+    const float yr = b0 * xr + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
+    lx2 = lx1, lx1 = xl, ly2 = ly1, ly1 = yl;
+    rx2 = rx1, rx1 = xr, ry2 = ry1, ry1 = yr;
+    outL[i] = yl;
+    outR[i] = yr;
+  }
+  // Results that are tiny but not 0, or not finite, counted without jumps
+  // so that the check vectorises.
+  int odd = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float ml = std::fabs(outL[i]), mr = std::fabs(outR[i]);
+    odd += ((ml < 1e-20f) & (ml != 0.0f)) | !(ml <= kLargest);
+    odd += ((mr < 1e-20f) & (mr != 0.0f)) | !(mr <= kLargest);
+  }
+  if (odd != 0) return false;
+  l.x1 = lx1, l.x2 = lx2, l.y1 = ly1, l.y2 = ly2;
+  r.x1 = rx1, r.x2 = rx2, r.y1 = ry1, r.y2 = ry2;
+  return true;
+}
+
+}  // namespace
 
 DubDelayEffect::Line::Line() {
   // Constant-skirt band-pass at 700 Hz, Q 0.86, for 48000 Hz.
@@ -20,6 +62,23 @@ bool DubDelayEffect::Line::plan(size_t n, float a, float maxMix) {
   const float gl = glide, omg = oneMinusGlide;
   const float target = static_cast<float>(targetDelay);
   firstWrite = wp;
+  const bool wetHolds = a > 0.0f ? m >= maxMix : m <= 0.0f;
+  if (wetHolds && dsp::glideOn(sd, omg * target + gl * sd, target) == sd) {
+    // Settled: the send and the delay keep their values for the chunk, and
+    // only the write position moves.
+    std::fill_n(wets, n, m);
+    for (size_t i = 0; i < n; ++i) {
+      int w = wp + 1 + static_cast<int>(i);
+      w = w >= kSize ? w - kSize : w;
+      const float rp = static_cast<float>(w) - sd;
+      positions[i] = rp < 0.0f ? rp + static_cast<float>(kSize) : rp;
+    }
+    wp += static_cast<int>(n);
+    writePosition = wp >= kSize ? wp - kSize : wp;
+    readPosition = positions[n - 1];
+    const float margin = static_cast<float>(n) + 2.0f;
+    return sd >= margin && sd <= static_cast<float>(kSize) - margin;
+  }
   float shortest = sd, longest = sd;
   for (size_t i = 0; i < n; ++i) {
     // Steps of 0.01, limited to 0..maxMix; the last step down lands on 0
@@ -48,8 +107,16 @@ bool DubDelayEffect::Line::plan(size_t n, float a, float maxMix) {
 }
 
 void DubDelayEffect::Line::readAll(size_t n) {
+  // The planned positions lie in 0..kSize (kSize itself only by rounding,
+  // the same place as 0), and b[kSize] repeats b[0]: the interpolation needs
+  // no wrapping. At kSize it weighs b[kSize] fully, which is b[0].
   const float* const b = buffer.data();
-  for (size_t i = 0; i < n; ++i) ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
+  for (size_t i = 0; i < n; ++i) {
+    const float p = positions[i];
+    const int k = std::min(static_cast<int>(p), kSize - 1);
+    const float f = p - static_cast<float>(k);
+    ys[i] = b[k] * (1.0f - f) + b[k + 1] * f;
+  }
 }
 
 void DubDelayEffect::Line::writeAll(size_t n) {
@@ -62,6 +129,7 @@ void DubDelayEffect::Line::writeAll(size_t n) {
   float* out = b + first;
   for (size_t i = 0; i < before; ++i) out[i] = dsp::cleanFeedback(saturate(filtered[i]));
   for (size_t i = before; i < n; ++i) b[i - before] = dsp::cleanFeedback(saturate(filtered[i]));
+  if (before < n || first == 0) b[kSize] = b[0];
 }
 
 void DubDelayEffect::Line::runSerial(const float* c, size_t n) {
@@ -73,6 +141,7 @@ void DubDelayEffect::Line::runSerial(const float* c, size_t n) {
     if (++w >= kSize) w = 0;
     ys[i] = dsp::readInterpolated(b, kSize, positions[i]);
     b[w] = dsp::cleanFeedback(saturate(filter.process(filterInput(c, i))));
+    if (w == 0) b[kSize] = b[0];
   }
   bandPass = filter;
 }
@@ -110,12 +179,21 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
     if (leftApart && rightApart) {
       left.readAll(n);
       right.readAll(n);
+      float inL[Line::kChunk], inR[Line::kChunk];
+      for (size_t i = 0; i < n; ++i) {
+        inL[i] = left.filterInput(c, i);
+        inR[i] = right.filterInput(c + 1, i);
+      }
       // The two feedback filters side by side: each runs from frame to
       // frame, so together they keep the processor twice as busy.
       BiquadFilter l = left.bandPass, r = right.bandPass;
-      for (size_t i = 0; i < n; ++i) {
-        left.filtered[i] = l.process(left.filterInput(c, i));
-        right.filtered[i] = r.process(right.filterInput(c + 1, i));
+      if (!filterPair(l, r, inL, inR, left.filtered, right.filtered, n)) {
+        l = left.bandPass;
+        r = right.bandPass;
+        for (size_t i = 0; i < n; ++i) {
+          left.filtered[i] = l.process(inL[i]);
+          right.filtered[i] = r.process(inR[i]);
+        }
       }
       left.bandPass = l;
       right.bandPass = r;

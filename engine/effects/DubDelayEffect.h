@@ -21,7 +21,9 @@ class DubDelayEffect : public ChainEffect {
     static constexpr int kSize = 44100;
 
     Line();
-    LineMemory buffer{kSize};
+    // kSize samples and one more that repeats the first, so that an
+    // interpolated read never wraps.
+    LineMemory buffer{kSize + 1};
     float delayControl = 0;  // 0..1
     float smoothedDelay = 0;
     int writePosition = 0;

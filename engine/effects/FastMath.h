@@ -10,7 +10,11 @@
 //   exp10f        relative error below 5e-6 for |x| <= 30 (the rounding of
 //                 x ln 10 in float), below 5e-7 for |x| <= 2
 //   logf, log10f  error below 2e-7 + 2e-7 x |result|
+//   logNormal, log10Normal  the values of logf and log10f, for positive
+//                 normal finite input only
 //   tanhf         absolute error below 3e-7
+//   tanhRational  absolute error below 5e-7 (no exponential: about half the
+//                 work of tanhf)
 //   atan2f        absolute error below 3e-7 rad
 //   sincosf       absolute error below 2e-7 for |x| <= 2 pi
 //   sinTurn       absolute error below 2e-7 for a double phase in 0..2 pi
@@ -97,6 +101,34 @@ inline float logf(float x) {
 
 inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
 
+// logf for a positive normal finite x (at least 2^-126), without the cases
+// of other input: the same value as logf there, with less work.
+inline float logNormal(float x) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  int e = static_cast<int>(bits >> 23) - 126;
+  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+  const bool low = m < 0.707106781186547524f;
+  e -= low ? 1 : 0;
+  m = low ? m + m - 1.0f : m - 1.0f;
+  const float z = m * m;
+  float y = 7.0376836292e-2f;
+  y = y * m - 1.1514610310e-1f;
+  y = y * m + 1.1676998740e-1f;
+  y = y * m - 1.2420140846e-1f;
+  y = y * m + 1.4249322787e-1f;
+  y = y * m - 1.6668057665e-1f;
+  y = y * m + 2.0000714765e-1f;
+  y = y * m - 2.4999993993e-1f;
+  y = y * m + 3.3333331174e-1f;
+  y = y * m * z;
+  const float fe = static_cast<float>(e);
+  y += -2.12194440e-4f * fe;
+  y += -0.5f * z;
+  return m + y + 0.693359375f * fe;
+}
+
+inline float log10Normal(float x) { return logNormal(x) * 0.434294481903251828f; }
+
 // Hyperbolic tangent: 1 - 2 / (e^2|x| + 1) with the sign of x; beyond 9.1
 // the float result is 1, below 0.0004 it is x (x^3 / 3 is below half an ulp).
 inline float tanhf(float x) {
@@ -104,6 +136,27 @@ inline float tanhf(float x) {
   const float ac = std::min(a, 9.1f);
   const float t = 1.0f - 2.0f / (expf(2.0f * ac) + 1.0f);
   return std::copysign(a < 0.0004f ? a : t, x);
+}
+
+// Hyperbolic tangent as an odd rational function of degree 13 over 6 on
+// |x| <= 7.9053 (beyond it the value at the limit, within 3e-7 of 1); below
+// 0.0004 it is x. NaN gives NaN.
+inline float tanhRational(float x) {
+  const float xc = std::min(std::max(x, -7.90531110763549805f), 7.90531110763549805f);
+  const float x2 = xc * xc;
+  float p = -2.76076847742355e-16f;
+  p = p * x2 + 2.00018790482477e-13f;
+  p = p * x2 - 8.60467152213735e-11f;
+  p = p * x2 + 5.12229709037114e-08f;
+  p = p * x2 + 1.48572235717979e-05f;
+  p = p * x2 + 6.37261928875436e-04f;
+  p = p * x2 + 4.89352455891786e-03f;
+  float q = 1.19825839466702e-06f;
+  q = q * x2 + 1.18534705686654e-04f;
+  q = q * x2 + 2.26843463243900e-03f;
+  q = q * x2 + 4.89352518554385e-03f;
+  const float r = p * xc / q;
+  return std::fabs(x) < 0.0004f ? x : r;
 }
 
 // atan for 0 <= t <= 1, without branches: above tan(pi / 8) it is

@@ -27,10 +27,31 @@ void RingModEffect::process(FloatBuffer& buffer) {
   // A frame at mix 0 is left as it is and does not advance the carrier.
   constexpr size_t kChunk = 64;
   double phases[kChunk];
+  float sines[kChunk];
   float mixes[kChunk];
-  const double step = a > 0.0f ? 0.01 : -0.01;
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
+
+  if (a > 0.0f && mix == 1.0f) {
+    // Fully faded in: the mix stays at 1 for the block, and only the carrier
+    // runs from frame to frame.
+    for (size_t start = 0; start < frames; start += kChunk) {
+      const size_t n = std::min(kChunk, frames - start);
+      for (size_t i = 0; i < n; ++i) phases[i] = carrier.advance();
+      for (size_t i = 0; i < n; ++i) sines[i] = fastmath::sinTurnSelect(phases[i]);
+      float* c = s + 2 * start;
+      constexpr float m = 1.0f;
+      for (size_t i = 0; i < n; ++i) {
+        const float o = sines[i];
+        const float l = c[2 * i], r = c[2 * i + 1];
+        c[2 * i] = o * l * m + (1.0f - m) * l;
+        c[2 * i + 1] = o * r * m + (1.0f - m) * r;
+      }
+    }
+    return;
+  }
+
+  const double step = a > 0.0f ? 0.01 : -0.01;
   for (size_t start = 0; start < frames; start += kChunk) {
     const size_t n = std::min(kChunk, frames - start);
     for (size_t i = 0; i < n; ++i) {
@@ -40,10 +61,11 @@ void RingModEffect::process(FloatBuffer& buffer) {
       mixes[i] = mix;
       phases[i] = mix == 0.0f ? 0.0 : carrier.advance();
     }
+    for (size_t i = 0; i < n; ++i) sines[i] = fastmath::sinTurnSelect(phases[i]);
     float* c = s + 2 * start;
     for (size_t i = 0; i < n; ++i) {
       const float m = mixes[i];
-      const float o = fastmath::sinTurnSelect(phases[i]);
+      const float o = sines[i];
       const float l = c[2 * i], r = c[2 * i + 1];
       c[2 * i] = m == 0.0f ? l : o * l * m + (1.0f - m) * l;
       c[2 * i + 1] = m == 0.0f ? r : o * r * m + (1.0f - m) * r;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
 #include "engine/effects/ChainEffect.h"
@@ -18,6 +19,9 @@ class VinylEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
 
  private:
+  // Threshold, ratio, make-up and slope for the current mix.
+  void updateParameters();
+
   struct Compressor {
     float threshold = -0.1f;      // dB
     float ratio = 1;
@@ -42,4 +46,12 @@ class VinylEffect : public ChainEffect {
   // NaN until the first frame.
   float paramsMix = std::numeric_limits<float>::quiet_NaN();
   dsp::Random random;
+  // Frames are processed in chunks of kChunk.
+  static constexpr size_t kChunk = 64;
+  // Values of the generator drawn ahead, in the order they were drawn: they
+  // are used before any newer one, so the noise is the same sequence as if
+  // each were drawn when needed.
+  static constexpr size_t kDrawn = 2 * kChunk;
+  std::uint32_t drawn[kDrawn] = {};
+  size_t drawnCount = 0;
 };

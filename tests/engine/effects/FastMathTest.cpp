@@ -29,6 +29,7 @@ TEST(FastMath, StaysWithinItsErrorBounds) {
       {"logf", [](float x) { return fastmath::logf(x); }, [](double x) { return std::log(x); }, 1e-30f, 1e6f, 2e-7, 2e-7},
       {"log10f", [](float x) { return fastmath::log10f(x); }, [](double x) { return std::log10(x); }, 1e-12f, 100, 2e-7, 2e-7},
       {"tanhf", [](float x) { return fastmath::tanhf(x); }, [](double x) { return std::tanh(x); }, -20, 20, 3e-7, 0},
+      {"tanhRational", [](float x) { return fastmath::tanhRational(x); }, [](double x) { return std::tanh(x); }, -20, 20, 5e-7, 0},
       {"sincos s", [](float x) { float s, c; fastmath::sincosf(x, s, c); return s; }, [](double x) { return std::sin(x); }, float(-2 * pi), float(2 * pi), 2e-7, 0},
       {"sincos c", [](float x) { float s, c; fastmath::sincosf(x, s, c); return c; }, [](double x) { return std::cos(x); }, float(-2 * pi), float(2 * pi), 2e-7, 0},
       {"sinTurn", [](float x) { return fastmath::sinTurn(x); }, [](double x) { return std::sin(double(float(x))); }, 0, float(2 * pi), 2e-7, 0},
@@ -48,6 +49,18 @@ TEST(FastMath, StaysWithinItsErrorBounds) {
       ASSERT_LE(err, b.absolute) << b.name << " at " << x;
     }
   }
+}
+
+// For positive normal finite input the shortcut gives logf's bits.
+TEST(FastMath, LogNormalIsLogfForNormalInput) {
+  for (int i = 0; i <= 200000; ++i) {
+    const float x = float(std::exp(-87.0 + 175.0 * i / 200000.0));
+    ASSERT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
+    ASSERT_EQ(fastmath::log10Normal(x), fastmath::log10f(x)) << x;
+  }
+  for (float x : {std::numeric_limits<float>::min(), 1.0f, 0.70710677f, 0.7071068f,
+                  std::numeric_limits<float>::max()})
+    EXPECT_EQ(fastmath::logNormal(x), fastmath::logf(x)) << x;
 }
 
 TEST(FastMath, Atan2CoversEveryQuadrant) {
@@ -77,6 +90,11 @@ TEST(FastMath, EdgesAndNonFiniteInput) {
   EXPECT_TRUE(std::isnan(fastmath::tanhf(NAN)));
   EXPECT_EQ(fastmath::tanhf(0.0f), 0.0f);
   EXPECT_TRUE(std::isnan(fastmath::atan2f(NAN, 1.0f)));
+  EXPECT_NEAR(fastmath::tanhRational(inf), 1.0f, 3e-7);
+  EXPECT_NEAR(fastmath::tanhRational(-inf), -1.0f, 3e-7);
+  EXPECT_TRUE(std::isnan(fastmath::tanhRational(NAN)));
+  EXPECT_EQ(fastmath::tanhRational(0.0f), 0.0f);
+  EXPECT_EQ(fastmath::tanhRational(-1e-5f), -1e-5f);
 }
 
 }  // namespace
