@@ -38,13 +38,18 @@ class revmodel {
   void processInPlaceStereoInterleaved(FloatBuffer& buffer);
 
  private:
-  // Frames per pass of the block-wise processing (its scratch is on the stack).
+  // Frames per pass of the block-wise processing. A pass may not be longer
+  // than the shortest comb: then every comb output of the pass was written
+  // before it, and the combs' delayed samples can be read ahead.
   static constexpr int kChunk = 256;
+  static constexpr int kLanes = 2 * kNumCombs;
+  static_assert(kChunk <= kCombLengths[0], "a pass must not outrun the shortest comb");
 
-  // Runs four combs (a left-right pair and the next pair) over n frames of
-  // input, adding their outputs to accL and accR in comb order.
-  static void runCombs(comb& l0, comb& r0, comb& l1, comb& r1, const float* input, float* accL,
-                       float* accR, int n);
+  // Runs the 16 combs over n frames of input: their delayed samples (read
+  // ahead into lanes), the sums of the left and right outputs into accL and
+  // accR, the one-pole filters of all 16 combs side by side, and the new
+  // samples written back.
+  void runCombs(const float* input, float* accL, float* accR, int n);
   // Runs one all-pass over n samples in place.
   static void runAllpass(allpass& a, float* x, int n);
   void processChunk(float* s, int n);
@@ -65,6 +70,9 @@ class revmodel {
   allpass allpassL[kNumAllpasses];
   allpass allpassR[kNumAllpasses];
   std::array<float, kStorageSize> storage{};
+  // Per comb (left 0-7, right 8-15) the delayed samples of the current pass,
+  // then the samples to be written back.
+  alignas(16) float lanes[kLanes][kChunk]{};
 
   float wet1Target = 1.0f;
   float wet2Target = 0.0f;
