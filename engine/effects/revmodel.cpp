@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 revmodel::revmodel() {
   float* next = storage.data();
   for (int i = 0; i < kNumCombs; ++i) {
@@ -69,6 +73,7 @@ void revmodel::update() {
 }
 
 void revmodel::mute() {
+  tame = true;
   for (int i = 0; i < kNumCombs; ++i) {
     combL[i].mute();
     combR[i].mute();
@@ -121,30 +126,131 @@ inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
 
 }  // namespace
 
+namespace {
+
+// The filters of one pass, four groups of four combs side by side: lanes[c]
+// holds comb c's delayed samples and receives the samples to write back.
+// With kClean every filter state is cleaned as the comb cleans it; without,
+// the caller has made sure that cleaning could change nothing that is heard.
+template <bool kClean>
+void filterPass(float (*lanes)[256], const float* input, int n, v4f (&state)[4], float damp1,
+                float damp2, float feedback) {
+  const v4f p = splat4(damp1), q = splat4(damp2), g = splat4(feedback);
+  v4f s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
+  auto step = [&](v4f& s, v4f& o, v4f x) {
+    s = o * q + s * p;
+    if constexpr (kClean) s = clean4(s);
+    o = x + s * g;
+  };
+  // Frames f to f + 3 of the group whose combs' lanes start at l.
+  auto block = [&](float (*l)[256], int f, v4f& s, v4f x0, v4f x1, v4f x2, v4f x3) {
+    v4f a = load4(l[0] + f), b = load4(l[1] + f), c = load4(l[2] + f), d = load4(l[3] + f);
+    transpose4(a, b, c, d);  // a: frame f of the four combs, b: frame f + 1, ...
+    step(s, a, x0);
+    step(s, b, x1);
+    step(s, c, x2);
+    step(s, d, x3);
+    transpose4(a, b, c, d);
+    store4(l[0] + f, a);
+    store4(l[1] + f, b);
+    store4(l[2] + f, c);
+    store4(l[3] + f, d);
+  };
+  int f = 0;
+  for (; f + 4 <= n; f += 4) {
+    const v4f x0 = splat4(input[f]), x1 = splat4(input[f + 1]), x2 = splat4(input[f + 2]),
+              x3 = splat4(input[f + 3]);
+    block(lanes, f, s0, x0, x1, x2, x3);
+    block(lanes + 4, f, s1, x0, x1, x2, x3);
+    block(lanes + 8, f, s2, x0, x1, x2, x3);
+    block(lanes + 12, f, s3, x0, x1, x2, x3);
+  }
+  for (; f < n; ++f) {
+    const v4f x = splat4(input[f]);
+    v4f* const groups[4] = {&s0, &s1, &s2, &s3};
+    for (int k = 0; k < 4; ++k) {
+      float (*l)[256] = lanes + 4 * k;
+      v4f o = {l[0][f], l[1][f], l[2][f], l[3][f]};
+      step(*groups[k], o, x);
+      for (int i = 0; i < 4; ++i) l[i][f] = o[i];
+    }
+  }
+  state[0] = s0;
+  state[1] = s1;
+  state[2] = s2;
+  state[3] = s3;
+}
+
+// True when the floating-point unit flushes denormal results to zero and
+// reads denormal operands as zero.
+bool flushingDenormals() {
+#if defined(__SSE2__)
+  return (_mm_getcsr() & 0x8040u) == 0x8040u;
+#else
+  return false;
+#endif
+}
+
+// True when every |x| of the n is at most 1e30 (so none is infinite or NaN).
+bool inputsTame(const float* x, int n) {
+  typedef std::uint32_t v4u __attribute__((vector_size(16)));
+  constexpr std::uint32_t kLimit = 0x7149f2cau;  // the bits of 1e30f
+  // Magnitude bits above the limit's carry into the top bit when this is added.
+  constexpr std::uint32_t kAdd = 0x7fffffffu - kLimit;
+  constexpr std::uint32_t kMagnitude = 0x7fffffffu;
+  v4u any = {};
+  int f = 0;
+  for (; f + 4 <= n; f += 4) {
+    const v4u bits = (v4u)load4(x + f) & v4u{kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+    any |= bits + v4u{kAdd, kAdd, kAdd, kAdd};
+  }
+  std::uint32_t one = any[0] | any[1] | any[2] | any[3];
+  for (; f < n; ++f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, x + f, sizeof bits);
+    one |= (bits & kMagnitude) + kAdd;
+  }
+  return (one & 0x80000000u) == 0;
+}
+
+}  // namespace
+
 // A comb's only recurrence within a pass is its one-pole filter: its delayed
 // samples were all written before the pass (the pass is shorter than the
 // comb), so they are read ahead, and what the pass writes is written back
 // after it. The 16 filters then run as four groups of four lanes, frame by
-// frame, each lane computing exactly what the comb's own process would.
-void revmodel::runCombs(const float* input, float* accL, float* accR, int n) {
+// frame, each lane computing what the comb's own process would. Without
+// cleaning, a zero read or kept may carry the other sign; neither the sums
+// (which start from +0) nor any nonzero value can tell.
+void revmodel::runCombs(const float* input, float* accL, float* accR, int n, bool clean) {
+  static_assert(kChunk == 256, "the passes' lanes are 256 frames long");
   comb* const combs[kLanes] = {&combL[0], &combL[1], &combL[2], &combL[3], &combL[4], &combL[5],
                                &combL[6], &combL[7], &combR[0], &combR[1], &combR[2], &combR[3],
                                &combR[4], &combR[5], &combR[6], &combR[7]};
-  // The delayed samples, cleaned as the comb cleans what it reads.
+  // The model gives all its combs the same damping and feedback.
+  const float damp1 = combL[0].damp1, damp2 = combL[0].damp2, feedback = combL[0].feedback;
+
+  // The delayed samples.
   for (int c = 0; c < kLanes; ++c) {
     const comb& k = *combs[c];
     float* const out = lanes[c];
     const int first = std::min(n, k.bufsize - k.bufidx);
-    const float* from = k.buffer + k.bufidx;
-    int f = 0;
-    for (; f + 4 <= first; f += 4) store4(out + f, clean4(load4(from + f)));
-    for (; f < first; ++f) out[f] = undenormalise(from[f]);
-    from = k.buffer - first;
-    for (; f + 4 <= n; f += 4) store4(out + f, clean4(load4(from + f)));
-    for (; f < n; ++f) out[f] = undenormalise(from[f]);
+    if (clean) {
+      const float* from = k.buffer + k.bufidx;
+      int f = 0;
+      for (; f + 4 <= first; f += 4) store4(out + f, clean4(load4(from + f)));
+      for (; f < first; ++f) out[f] = undenormalise(from[f]);
+      from = k.buffer - first;
+      for (; f + 4 <= n; f += 4) store4(out + f, clean4(load4(from + f)));
+      for (; f < n; ++f) out[f] = undenormalise(from[f]);
+    } else {
+      std::memcpy(out, k.buffer + k.bufidx, static_cast<size_t>(first) * sizeof(float));
+      std::memcpy(out + first, k.buffer, static_cast<size_t>(n - first) * sizeof(float));
+    }
   }
 
-  // The outputs summed in comb order, as the per-frame model adds them.
+  // The outputs summed in comb order, as the per-frame model adds them
+  // (from +0, so that the sign of a zero sum does not depend on the cleaning).
   for (int f = 0; f < n; f += 4) {
     v4f l = v4f{} + load4(lanes[0] + f);
     v4f r = v4f{} + load4(lanes[kNumCombs] + f);
@@ -156,49 +262,12 @@ void revmodel::runCombs(const float* input, float* accL, float* accR, int n) {
     store4(accR + f, r);
   }
 
-  v4f damp1[4], damp2[4], feedback[4], store[4];
-  for (int g = 0; g < 4; ++g) {
-    for (int i = 0; i < 4; ++i) {
-      const comb& k = *combs[4 * g + i];
-      damp1[g][i] = k.damp1;
-      damp2[g][i] = k.damp2;
-      feedback[g][i] = k.feedback;
-      store[g][i] = k.filterstore;
-    }
-  }
-  // One frame of one group: the filter takes the delayed samples o, and the
-  // samples to be written replace them.
-  auto step = [&](int g, v4f& o, float x) {
-    store[g] = clean4(o * damp2[g] + store[g] * damp1[g]);
-    o = splat4(x) + store[g] * feedback[g];
-  };
-  int f = 0;
-  for (; f + 4 <= n; f += 4) {
-    for (int g = 0; g < 4; ++g) {
-      float* const l0 = lanes[4 * g] + f;
-      float* const l1 = lanes[4 * g + 1] + f;
-      float* const l2 = lanes[4 * g + 2] + f;
-      float* const l3 = lanes[4 * g + 3] + f;
-      v4f a = load4(l0), b = load4(l1), c = load4(l2), d = load4(l3);
-      transpose4(a, b, c, d);  // a: frame f of the group's four combs, ...
-      step(g, a, input[f]);
-      step(g, b, input[f + 1]);
-      step(g, c, input[f + 2]);
-      step(g, d, input[f + 3]);
-      transpose4(a, b, c, d);
-      store4(l0, a);
-      store4(l1, b);
-      store4(l2, c);
-      store4(l3, d);
-    }
-  }
-  for (; f < n; ++f) {
-    for (int g = 0; g < 4; ++g) {
-      v4f o = {lanes[4 * g][f], lanes[4 * g + 1][f], lanes[4 * g + 2][f], lanes[4 * g + 3][f]};
-      step(g, o, input[f]);
-      for (int i = 0; i < 4; ++i) lanes[4 * g + i][f] = o[i];
-    }
-  }
+  v4f state[4];
+  for (int c = 0; c < kLanes; ++c) state[c / 4][c % 4] = combs[c]->filterstore;
+  if (clean)
+    filterPass<true>(lanes, input, n, state, damp1, damp2, feedback);
+  else
+    filterPass<false>(lanes, input, n, state, damp1, damp2, feedback);
 
   // The new samples back into the delay lines.
   for (int c = 0; c < kLanes; ++c) {
@@ -209,11 +278,11 @@ void revmodel::runCombs(const float* input, float* accL, float* accR, int n) {
     std::memcpy(k.buffer, in + first, static_cast<size_t>(n - first) * sizeof(float));
     k.bufidx += n;
     if (k.bufidx >= k.bufsize) k.bufidx -= k.bufsize;
-    k.filterstore = store[c / 4][c % 4];
+    k.filterstore = state[c / 4][c % 4];
   }
 }
 
-void revmodel::runAllpass(allpass& a, float* x, int n) {
+void revmodel::runAllpass(allpass& a, float* x, int n, bool clean) {
   float* const buf = a.buffer;
   const float fb = a.feedback;
   const v4f fb4 = splat4(fb);
@@ -227,11 +296,22 @@ void revmodel::runAllpass(allpass& a, float* x, int n) {
     float* const p = buf + idx;
     float* const y = x + f;
     int k = 0;
-    for (; k + 4 <= run; k += 4) {
-      const v4f in = load4(y + k);
-      const v4f bufout = clean4(load4(p + k));
-      store4(p + k, in + bufout * fb4);
-      store4(y + k, bufout - in);
+    if (clean) {
+      for (; k + 4 <= run; k += 4) {
+        const v4f in = load4(y + k);
+        const v4f bufout = clean4(load4(p + k));
+        store4(p + k, in + bufout * fb4);
+        store4(y + k, bufout - in);
+      }
+    } else {
+      // Finite values with denormals read as zero: adding +0 is the
+      // cleaning (it also turns -0 into +0).
+      for (; k + 4 <= run; k += 4) {
+        const v4f in = load4(y + k);
+        const v4f bufout = load4(p + k) + v4f{};
+        store4(p + k, in + bufout * fb4);
+        store4(y + k, bufout - in);
+      }
     }
     for (; k < run; ++k) {
       const float in = y[k];
@@ -252,10 +332,19 @@ void revmodel::processChunk(float* s, int n) {
   alignas(16) float accL[kChunk];
   alignas(16) float accR[kChunk];
   for (int f = 0; f < n; ++f) input[f] = (s[2 * f] + s[2 * f + 1]) * gain;
-  runCombs(input, accL, accR, n);
+  // Cleaning (the filters clean what they read and the combs their filter
+  // state) only matters for denormal, infinite or NaN values. While the
+  // model is tame and the unit reads and makes denormals as zero, there are
+  // none, and the passes skip it with the same output.
+  const float feedback = combL[0].feedback, damp1 = combL[0].damp1, damp2 = combL[0].damp2;
+  const bool stable = feedback >= 0.0f && feedback <= 0.98f && damp1 >= 0.0f && damp1 <= 0.9f &&
+                      damp2 >= 0.0f && damp2 <= 1.0f;
+  tame = tame && stable && inputsTame(input, n);
+  const bool clean = !tame || !flushingDenormals();
+  runCombs(input, accL, accR, n, clean);
   for (int i = 0; i < kNumAllpasses; ++i) {
-    runAllpass(allpassL[i], accL, n);
-    runAllpass(allpassR[i], accR, n);
+    runAllpass(allpassL[i], accL, n, clean);
+    runAllpass(allpassR[i], accR, n, clean);
   }
   // The levels glide frame by frame until they stop moving (their targets
   // are fixed for the pass); from there on they are constants.

@@ -48,10 +48,11 @@ class revmodel {
   // Runs the 16 combs over n frames of input: their delayed samples (read
   // ahead into lanes), the sums of the left and right outputs into accL and
   // accR, the one-pole filters of all 16 combs side by side, and the new
-  // samples written back.
-  void runCombs(const float* input, float* accL, float* accR, int n);
+  // samples written back. Without clean, the values read and the filter
+  // states are used as they are (see processChunk).
+  void runCombs(const float* input, float* accL, float* accR, int n, bool clean);
   // Runs one all-pass over n samples in place.
-  static void runAllpass(allpass& a, float* x, int n);
+  static void runAllpass(allpass& a, float* x, int n, bool clean);
   void processChunk(float* s, int n);
 
   float gain = 0.015f;
@@ -73,6 +74,12 @@ class revmodel {
   // Per comb (left 0-7, right 8-15) the delayed samples of the current pass,
   // then the samples to be written back.
   alignas(16) float lanes[kLanes][kChunk]{};
+  // No input beyond 1e30 in magnitude (nor an infinite or NaN one) has
+  // entered since the memory was last cleared, and the combs' feedback stayed
+  // at or below 0.98 with their damping in 0..0.9: then the combs hold every
+  // value below about 50 times the largest input and the all-passes below a
+  // few times their input, so nothing stored or computed can overflow.
+  bool tame = true;
 
   float wet1Target = 1.0f;
   float wet2Target = 0.0f;
