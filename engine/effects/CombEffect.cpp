@@ -1,5 +1,10 @@
 #include "engine/effects/CombEffect.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
 #include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
 
@@ -23,6 +28,71 @@ inline Read readAt(float p, int n) {
   int j = i + 1;
   if (j >= n) j -= n;
   return {i, j, p - static_cast<float>(i)};
+}
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef std::int32_t v4i __attribute__((vector_size(16)));
+
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+// dsp::cleanFeedback on four lanes: non-finite values and those below 1e-20
+// in magnitude become 0.
+inline v4f cleanFeedback4(v4f v) {
+  const v4i magnitude = (v4i)v & 0x7fffffff;
+  const v4f a = (v4f)magnitude;
+  const v4i keep = (a >= 1e-20f) & (a <= FLT_MAX);
+  return (v4f)((v4i)v & keep);
+}
+
+// The settled line with a delay of d whole samples (at least 4) over frames
+// of the interleaved block s, writing from wp + 1 on: the read falls on one
+// sample, which is the interpolated read exactly (the buffer holds no -0 and
+// nothing non-finite). Returns the last write position.
+int runWhole(float* bl, float* br, int kSize, float* s, size_t frames, int wp, int d, float w,
+             float g, float fb) {
+  const v4f w4 = {w, w, w, w}, g4 = {g, g, g, g}, fb4 = {fb, fb, fb, fb};
+  size_t i = 0;
+  while (i < frames) {
+    int w0 = wp + 1;
+    if (w0 >= kSize) w0 = 0;
+    int r0 = w0 - d;
+    if (r0 < 0) r0 += kSize;
+    const int run = static_cast<int>(
+        std::min<size_t>(frames - i, static_cast<size_t>(std::min(kSize - w0, kSize - r0))));
+    float* const x = s + 2 * i;
+    int k = 0;
+    // Four frames at a time: what they read was written at least 4 frames
+    // earlier.
+    for (; k + 4 <= run; k += 4) {
+      const v4f a = load4(x + 2 * k), b = load4(x + 2 * k + 4);
+      const v4f xl = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+      const v4f xr = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+      const v4f yl = load4(bl + r0 + k), yr = load4(br + r0 + k);
+      store4(bl + w0 + k, cleanFeedback4(xl + fb4 * yl));
+      store4(br + w0 + k, cleanFeedback4(xr + fb4 * yr));
+      const v4f ol = g4 * (xl + w4 * (yl - xl));
+      const v4f orr = g4 * (xr + w4 * (yr - xr));
+      store4(x + 2 * k, __builtin_shufflevector(ol, orr, 0, 4, 1, 5));
+      store4(x + 2 * k + 4, __builtin_shufflevector(ol, orr, 2, 6, 3, 7));
+    }
+    for (; k < run; ++k) {
+      const float xl = x[2 * k], xr = x[2 * k + 1];
+      const float yl = bl[r0 + k], yr = br[r0 + k];
+      bl[w0 + k] = dsp::cleanFeedback(xl + fb * yl);
+      br[w0 + k] = dsp::cleanFeedback(xr + fb * yr);
+      x[2 * k] = g * (xl + w * (yl - xl));
+      x[2 * k + 1] = g * (xr + w * (yr - xr));
+    }
+    wp = w0 + run - 1;
+    i += static_cast<size_t>(run);
+  }
+  return wp;
 }
 
 inline float line(float* b, const Read& r, int wp, float x, float w, float g, float fb) {
@@ -74,6 +144,14 @@ void CombEffect::run(float* s, size_t frames) {
     const Read r = readAt(rp, kSize);
     s[2 * i] = line(bl, r, wp, s[2 * i], w, g, fb);
     s[2 * i + 1] = line(br, r, wp, s[2 * i + 1], w, g, fb);
+  }
+  // Settled on a whole number of samples (where every whole target leaves
+  // the glide), the read position has no fraction.
+  if (i < frames && sd == std::floor(sd) && sd >= 4.0f && sd < static_cast<float>(kSize)) {
+    wp = runWhole(bl, br, kSize, s + 2 * i, frames - i, wp, static_cast<int>(sd), w, g, fb);
+    rp = static_cast<float>(wp) - sd;
+    if (rp < 0.0f) rp += static_cast<float>(kSize);
+    i = frames;
   }
   for (; i < frames; ++i) {
     if (++wp >= kSize) wp = 0;
