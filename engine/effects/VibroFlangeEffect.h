@@ -43,6 +43,8 @@ class VibroFlangeEffect : public ChainEffect {
   float feedbackTarget = 0;
   float wetTarget = 0;
 
-  // Both channels of n frames of the interleaved block in place.
+  // Both channels of n frames (at most kChunk) of the interleaved block in
+  // place; without kGliding the feedback, wet and mix levels stay as they are.
+  template <bool kGliding>
   void run(float* s, size_t n);
 };
