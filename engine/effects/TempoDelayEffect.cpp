@@ -36,7 +36,9 @@ float TempoDelayEffect::TapLine::process(float x) {
   }
   const float y = x + 0.4f * sum;
   const float smoothed = static_cast<float>(0.99 * lastOutput + 0.01 * y);
-  b[writePosition] = static_cast<float>(smoothed - 0.33 * y);
+  // Input near the float limit can overflow y: nothing infinite or NaN may
+  // enter the line, where it would circulate for ever.
+  b[writePosition] = dsp::finiteOrZero(static_cast<float>(smoothed - 0.33 * y));
   lastOutput = y;
   if (++writePosition >= kLength) writePosition = 0;
   return y;
@@ -127,7 +129,9 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
           const v4f lastY = __builtin_shufflevector(previous, y, 3, 4, 5, 6);
           const v2d ylo = lowHalf(y), yhi = highHalf(y);
           const v4f smoothed = join(0.99 * lowHalf(lastY) + 0.01 * ylo, 0.99 * highHalf(lastY) + 0.01 * yhi);
-          store4(b + w0 + g, join(lowHalf(smoothed) - 0.33 * ylo, highHalf(smoothed) - 0.33 * yhi));
+          const v4f stored = join(lowHalf(smoothed) - 0.33 * ylo, highHalf(smoothed) - 0.33 * yhi);
+          const v4f storedMagnitude = (v4f)((v4i)stored & 0x7fffffff);
+          store4(b + w0 + g, (v4f)((v4i)stored & (storedMagnitude <= FLT_MAX)));
           previous = y;
           const v4f out = mix * y + (1 - mix) * dry;
           store4(x + 2 * i, __builtin_shufflevector(out, a, 0, 5, 1, 7));
@@ -151,7 +155,7 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
       }
       const float y = xi + 0.4f * sum;
       const float smoothed = static_cast<float>(0.99 * last + 0.01 * y);
-      b[wp] = static_cast<float>(smoothed - 0.33 * y);
+      b[wp] = dsp::finiteOrZero(static_cast<float>(smoothed - 0.33 * y));
       last = y;
       if (++wp >= kLength) wp = 0;
       x[2 * i] = mix * y + (1 - mix) * dry;
