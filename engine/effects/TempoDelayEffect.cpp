@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
@@ -59,12 +63,24 @@ inline v4f load4(const float* p) {
 
 inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 
+// Widening and narrowing between four floats and two pairs of doubles.
+#if defined(__SSE2__)
+inline v2d lowHalf(v4f v) { return (v2d)_mm_cvtps_pd((__m128)v); }
+inline v2d highHalf(v4f v) { return (v2d)_mm_cvtps_pd(_mm_movehl_ps((__m128)v, (__m128)v)); }
+inline v4f join(v2d lo, v2d hi) {
+  return (v4f)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)lo), _mm_cvtpd_ps((__m128d)hi));
+}
+// Each double rounded to float precision and widened again.
+inline v2d toFloatPrecision(v2d v) { return (v2d)_mm_cvtps_pd(_mm_cvtpd_ps((__m128d)v)); }
+#else
 inline v2d lowHalf(v4f v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), v2d); }
 inline v2d highHalf(v4f v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), v2d); }
 inline v4f join(v2d lo, v2d hi) {
   return __builtin_shufflevector(__builtin_convertvector(lo, v2f), __builtin_convertvector(hi, v2f), 0, 1,
                                  2, 3);
 }
+inline v2d toFloatPrecision(v2d v) { return __builtin_convertvector(__builtin_convertvector(v, v2f), v2d); }
+#endif
 
 }  // namespace
 
@@ -89,8 +105,18 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
     bool settled = true;
     for (int k = 0; k < kNumTaps; ++k)
       settled = settled && 0.999f * gains[k] + 0.0009999871f * targets[k] == gains[k];
+    // Settled, the taps of gain 0 add nothing: the line holds only finite
+    // values, so each would add a zero to a sum that starts at +0.
+    int active[kNumTaps];
+    v4f activeGain[kNumTaps];
+    int numActive = 0;
     if (settled) {
-      for (int k = 0; k < kNumTaps; ++k) std::fill(rows[k], rows[k] + n, gains[k]);
+      for (int k = 0; k < kNumTaps; ++k) {
+        if (gains[k] != 0.0f) {
+          active[numActive] = k;
+          activeGain[numActive++] = v4f{gains[k], gains[k], gains[k], gains[k]};
+        }
+      }
     } else {
       for (size_t i = 0; i < n; ++i)
         for (int k = 0; k < kNumTaps; ++k) {
@@ -103,7 +129,7 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
       // Four frames at a time, in runs in which no read or write position
       // wraps: a group reads only what earlier frames wrote (a tap of 0 reads
       // each slot just before it is overwritten).
-      v4f previous = {0.0f, 0.0f, 0.0f, last};
+      v2d previousHigh = {0.0, static_cast<double>(last)};
       while (i + 4 <= n) {
         const int w0 = wp;
         int r0[kNumTaps];
@@ -124,15 +150,22 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
           const v4f magnitude = (v4f)((v4i)in & 0x7fffffff);
           in = (v4f)((v4i)in & (magnitude <= FLT_MAX));
           v4f sum = {};
-          for (int k = 0; k < kNumTaps; ++k) sum += load4(rows[k] + i) * load4(b + r0[k] + g);
+          if (settled) {
+            for (int t = 0; t < numActive; ++t) sum += activeGain[t] * load4(b + r0[active[t]] + g);
+          } else {
+            for (int k = 0; k < kNumTaps; ++k) sum += load4(rows[k] + i) * load4(b + r0[k] + g);
+          }
           const v4f y = in + 0.4f * sum;
-          const v4f lastY = __builtin_shufflevector(previous, y, 3, 4, 5, 6);
+          // In double precision: this frame's y and the one before it.
           const v2d ylo = lowHalf(y), yhi = highHalf(y);
-          const v4f smoothed = join(0.99 * lowHalf(lastY) + 0.01 * ylo, 0.99 * highHalf(lastY) + 0.01 * yhi);
-          const v4f stored = join(lowHalf(smoothed) - 0.33 * ylo, highHalf(smoothed) - 0.33 * yhi);
+          const v2d lastLo = __builtin_shufflevector(previousHigh, ylo, 1, 2);
+          const v2d lastHi = __builtin_shufflevector(ylo, yhi, 1, 2);
+          const v2d smoothedLo = toFloatPrecision(0.99 * lastLo + 0.01 * ylo);
+          const v2d smoothedHi = toFloatPrecision(0.99 * lastHi + 0.01 * yhi);
+          const v4f stored = join(smoothedLo - 0.33 * ylo, smoothedHi - 0.33 * yhi);
+          previousHigh = yhi;
           const v4f storedMagnitude = (v4f)((v4i)stored & 0x7fffffff);
           store4(b + w0 + g, (v4f)((v4i)stored & (storedMagnitude <= FLT_MAX)));
-          previous = y;
           const v4f out = mix * y + (1 - mix) * dry;
           store4(x + 2 * i, __builtin_shufflevector(out, a, 0, 5, 1, 7));
           store4(x + 2 * i + 4, __builtin_shufflevector(out, c, 2, 5, 3, 7));
@@ -140,7 +173,7 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
         wp = w0 + static_cast<int>(run);
         if (wp >= kLength) wp = 0;
       }
-      last = previous[3];
+      last = static_cast<float>(previousHigh[1]);  // a float widened: exact
     }
     for (; i < n; ++i) {
       const float mix = m[i];
@@ -151,7 +184,7 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
       for (int k = 0; k < kNumTaps; ++k) {
         int j = wp - d[k];
         if (j < 0) j += kLength;
-        sum += rows[k][i] * b[j];
+        sum += (settled ? gains[k] : rows[k][i]) * b[j];
       }
       const float y = xi + 0.4f * sum;
       const float smoothed = static_cast<float>(0.99 * last + 0.01 * y);
