@@ -1,6 +1,7 @@
 #include "engine/effects/VibroFlangeEffect.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,21 @@ inline void sinTurn4(const double* phase, float* out) {
   std::memcpy(out, &result, sizeof result);
 }
 
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+// dsp::cleanFeedback on four lanes: non-finite values and those below 1e-20
+// in magnitude become 0.
+inline v4f cleanFeedback4(v4f v) {
+  const v4f magnitude = (v4f)((v4i)v & 0x7fffffff);
+  return (v4f)((v4i)v & ((magnitude >= 1e-20f) & (magnitude <= FLT_MAX)));
+}
+
 }  // namespace
 
 template <bool kGliding>
@@ -83,28 +99,32 @@ void VibroFlangeEffect::run(float* s, size_t n) {
   float fb = feedback, w = wet, m = mix;
   const float fbTarget = feedbackTarget, wTarget = wetTarget;
   const double mTarget = mixTarget;
-  for (size_t i = 0; i < n; ++i) {
+  // The glides of one frame: the levels (while they move) and the delay.
+  auto glide = [&](size_t i) {
     if constexpr (kGliding) {
       // Feedback glides toward 0 in the vibrato: flush it before it turns denormal.
       fb = dsp::flushTiny(0.99f * fb + 0.01f * fbTarget);
       w = 0.99f * w + 0.01f * wTarget;
       m = dsp::flushTiny(static_cast<float>(0.99 * m + 0.01 * mTarget));
     }
-    if (++wp >= kSize) wp = 0;
     sd = static_cast<float>(0.999 * sd + pull[i]);
+  };
+  // Frame i of both lines with the delay, feedback, wet and mix of that frame.
+  auto frame = [&](size_t i, float delay, float feedbackNow, float wetNow, float mixNow) {
+    if (++wp >= kSize) wp = 0;
     const float xl = s[2 * i], xr = s[2 * i + 1];
     float yl, yr;
-    if (sd < 1.0f) {
+    if (delay < 1.0f) {
       // Under one sample the read lies between this input, which is not in
       // the buffer yet, and the previous one (the slot at the write position
       // still holds the oldest sample of the circle).
-      const float f = std::max(0.0f, sd);
+      const float f = std::max(0.0f, delay);
       const int previous = (wp + kSize - 1) % kSize;
       rp = static_cast<float>(wp) - f;
       yl = xl * (1.0f - f) + bl[previous] * f;
       yr = xr * (1.0f - f) + br[previous] * f;
     } else {
-      rp = static_cast<float>(wp) - sd;
+      rp = static_cast<float>(wp) - delay;
       if (rp < 0.0f) rp += static_cast<float>(kSize);
       // As dsp::readInterpolated, the position shared by both lines.
       const float p = dsp::wrapPosition(rp, kSize);
@@ -116,10 +136,73 @@ void VibroFlangeEffect::run(float* s, size_t n) {
       yl = bl[k] * (1.0f - f) + bl[j] * f;
       yr = br[k] * (1.0f - f) + br[j] * f;
     }
-    bl[wp] = dsp::cleanFeedback(xl + fb * yl);
-    br[wp] = dsp::cleanFeedback(xr + fb * yr);
-    s[2 * i] = m * (w * yl + (1.0f - w) * xl) + (1.0f - m) * xl;
-    s[2 * i + 1] = m * (w * yr + (1.0f - w) * xr) + (1.0f - m) * xr;
+    bl[wp] = dsp::cleanFeedback(xl + feedbackNow * yl);
+    br[wp] = dsp::cleanFeedback(xr + feedbackNow * yr);
+    s[2 * i] = mixNow * (wetNow * yl + (1.0f - wetNow) * xl) + (1.0f - mixNow) * xl;
+    s[2 * i + 1] = mixNow * (wetNow * yr + (1.0f - wetNow) * xr) + (1.0f - mixNow) * xr;
+  };
+
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    alignas(16) float delays[4], feedbacks[4], wets[4], mixes[4];
+    for (int k = 0; k < 4; ++k) {
+      glide(i + static_cast<size_t>(k));
+      delays[k] = sd;
+      feedbacks[k] = fb;
+      wets[k] = w;
+      mixes[k] = m;
+    }
+    const v4f delay = load4(delays);
+    const v4i apart = (delay >= 5.0f) & (delay <= 395.0f);
+    if ((apart[0] & apart[1] & apart[2] & apart[3]) == 0) {
+      for (int k = 0; k < 4; ++k)
+        frame(i + static_cast<size_t>(k), delays[k], feedbacks[k], wets[k], mixes[k]);
+      continue;
+    }
+    // Four frames at once. With the delay between 5 and 395 samples, no
+    // frame reads what another frame of the four writes; the read position
+    // needs no wrap beyond the one below.
+    constexpr std::int32_t n32 = kSize;
+    int w0 = wp + 1;
+    if (w0 >= kSize) w0 = 0;
+    v4i position = v4i{w0, w0 + 1, w0 + 2, w0 + 3};
+    position -= (position >= n32) & n32;
+    v4f read = __builtin_convertvector(position, v4f) - delay;
+    read += (v4f)((read < 0.0f) & (v4i)v4f{400.0f, 400.0f, 400.0f, 400.0f});
+    const v4i below = __builtin_convertvector(read, v4i);
+    const v4f f = read - __builtin_convertvector(below, v4f);
+    v4i above = below + 1;
+    above -= (above >= n32) & n32;
+    const v4f yl = v4f{bl[below[0]], bl[below[1]], bl[below[2]], bl[below[3]]} * (1.0f - f) +
+                   v4f{bl[above[0]], bl[above[1]], bl[above[2]], bl[above[3]]} * f;
+    const v4f yr = v4f{br[below[0]], br[below[1]], br[below[2]], br[below[3]]} * (1.0f - f) +
+                   v4f{br[above[0]], br[above[1]], br[above[2]], br[above[3]]} * f;
+    const v4f a = load4(s + 2 * i), c = load4(s + 2 * i + 4);
+    const v4f xl = __builtin_shufflevector(a, c, 0, 2, 4, 6);
+    const v4f xr = __builtin_shufflevector(a, c, 1, 3, 5, 7);
+    const v4f feedback4 = load4(feedbacks);
+    const v4f toLeft = cleanFeedback4(xl + feedback4 * yl);
+    const v4f toRight = cleanFeedback4(xr + feedback4 * yr);
+    if (w0 + 3 < kSize) {
+      store4(bl + w0, toLeft);
+      store4(br + w0, toRight);
+    } else {
+      for (int k = 0; k < 4; ++k) {
+        bl[position[k]] = toLeft[k];
+        br[position[k]] = toRight[k];
+      }
+    }
+    const v4f wet4 = load4(wets), mix4 = load4(mixes);
+    const v4f ol = mix4 * (wet4 * yl + (1.0f - wet4) * xl) + (1.0f - mix4) * xl;
+    const v4f orr = mix4 * (wet4 * yr + (1.0f - wet4) * xr) + (1.0f - mix4) * xr;
+    store4(s + 2 * i, __builtin_shufflevector(ol, orr, 0, 4, 1, 5));
+    store4(s + 2 * i + 4, __builtin_shufflevector(ol, orr, 2, 6, 3, 7));
+    wp = position[3];
+    rp = read[3];
+  }
+  for (; i < n; ++i) {
+    glide(i);
+    frame(i, sd, fb, w, m);
   }
   writePosition = wp;
   smoothedDelay = sd;
