@@ -144,19 +144,26 @@ void VibroFlangeEffect::run(float* s, size_t n) {
 
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    alignas(16) float delays[4], feedbacks[4], wets[4], mixes[4];
+    alignas(16) float feedbacks[4], wets[4], mixes[4];
+    float delays[4];
     for (int k = 0; k < 4; ++k) {
       glide(i + static_cast<size_t>(k));
       delays[k] = sd;
-      feedbacks[k] = fb;
-      wets[k] = w;
-      mixes[k] = m;
+      if constexpr (kGliding) {
+        feedbacks[k] = fb;
+        wets[k] = w;
+        mixes[k] = m;
+      }
     }
-    const v4f delay = load4(delays);
+    const v4f delay = {delays[0], delays[1], delays[2], delays[3]};
     const v4i apart = (delay >= 5.0f) & (delay <= 395.0f);
     if ((apart[0] & apart[1] & apart[2] & apart[3]) == 0) {
-      for (int k = 0; k < 4; ++k)
-        frame(i + static_cast<size_t>(k), delays[k], feedbacks[k], wets[k], mixes[k]);
+      for (int k = 0; k < 4; ++k) {
+        if constexpr (kGliding)
+          frame(i + static_cast<size_t>(k), delays[k], feedbacks[k], wets[k], mixes[k]);
+        else
+          frame(i + static_cast<size_t>(k), delays[k], fb, w, m);
+      }
       continue;
     }
     // Four frames at once. With the delay between 5 and 395 samples, no
@@ -180,7 +187,7 @@ void VibroFlangeEffect::run(float* s, size_t n) {
     const v4f a = load4(s + 2 * i), c = load4(s + 2 * i + 4);
     const v4f xl = __builtin_shufflevector(a, c, 0, 2, 4, 6);
     const v4f xr = __builtin_shufflevector(a, c, 1, 3, 5, 7);
-    const v4f feedback4 = load4(feedbacks);
+    const v4f feedback4 = kGliding ? load4(feedbacks) : v4f{fb, fb, fb, fb};
     const v4f toLeft = cleanFeedback4(xl + feedback4 * yl);
     const v4f toRight = cleanFeedback4(xr + feedback4 * yr);
     if (w0 + 3 < kSize) {
@@ -192,7 +199,8 @@ void VibroFlangeEffect::run(float* s, size_t n) {
         br[position[k]] = toRight[k];
       }
     }
-    const v4f wet4 = load4(wets), mix4 = load4(mixes);
+    const v4f wet4 = kGliding ? load4(wets) : v4f{w, w, w, w};
+    const v4f mix4 = kGliding ? load4(mixes) : v4f{m, m, m, m};
     const v4f ol = mix4 * (wet4 * yl + (1.0f - wet4) * xl) + (1.0f - mix4) * xl;
     const v4f orr = mix4 * (wet4 * yr + (1.0f - wet4) * xr) + (1.0f - mix4) * xr;
     store4(s + 2 * i, __builtin_shufflevector(ol, orr, 0, 4, 1, 5));
