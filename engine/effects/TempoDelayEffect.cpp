@@ -130,10 +130,13 @@ void TempoDelayEffect::TapLine::run(float* s, const float* mixes, size_t frames)
       // wraps: a group reads only what earlier frames wrote (a tap of 0 reads
       // each slot just before it is overwritten).
       v2d previousHigh = {0.0, static_cast<double>(last)};
-      while (i + 4 <= n) {
+      // A group loads and stores eight samples from its first frame's on,
+      // which for the right channel reach one sample past its fourth frame:
+      // a frame always follows the groups, so that sample is in the block.
+      while (i + 4 < n) {
         const int w0 = wp;
         int r0[kNumTaps];
-        size_t run = std::min(n - i, static_cast<size_t>(kLength - w0));
+        size_t run = std::min(n - 1 - i, static_cast<size_t>(kLength - w0));
         for (int k = 0; k < kNumTaps; ++k) {
           r0[k] = w0 - d[k];
           if (r0[k] < 0) r0[k] += kLength;

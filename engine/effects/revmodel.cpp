@@ -89,6 +89,7 @@ namespace {
 // Four floats side by side (SSE2 on x86-64; any target with 16-byte vectors).
 typedef float v4f __attribute__((vector_size(16)));
 typedef std::int32_t v4i __attribute__((vector_size(16)));
+typedef std::uint32_t v4u __attribute__((vector_size(16)));
 
 inline v4f load4(const float* p) {
   v4f v;
@@ -106,8 +107,9 @@ inline v4f splat4(float x) { return v4f{x, x, x, x}; }
 inline v4f clean4(v4f v) {
   const v4i bits = (v4i)v;  // the same bits
   const v4i exponent = bits & v4i{0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000};
-  constexpr std::int32_t kShift = static_cast<std::int32_t>(0x80000000u - 0x00800000u);
-  const v4i shifted = exponent + v4i{kShift, kShift, kShift, kShift};
+  // (The addition wraps, as unsigned numbers do.)
+  constexpr std::uint32_t kShift = 0x80000000u - 0x00800000u;
+  const v4i shifted = (v4i)((v4u)exponent + v4u{kShift, kShift, kShift, kShift});
   const v4i keep = shifted < v4i{-0x01000000, -0x01000000, -0x01000000, -0x01000000};
   return (v4f)(bits & keep);
 }
@@ -193,7 +195,6 @@ bool flushingDenormals() {
 
 // True when every |x| of the n is at most 1e30 (so none is infinite or NaN).
 bool inputsTame(const float* x, int n) {
-  typedef std::uint32_t v4u __attribute__((vector_size(16)));
   constexpr std::uint32_t kLimit = 0x7149f2cau;  // the bits of 1e30f
   // Magnitude bits above the limit's carry into the top bit when this is added.
   constexpr std::uint32_t kAdd = 0x7fffffffu - kLimit;
