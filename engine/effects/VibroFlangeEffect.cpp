@@ -167,17 +167,21 @@ void VibroFlangeEffect::run(float* s, size_t n) {
       continue;
     }
     // Four frames at once. With the delay between 5 and 395 samples, no
-    // frame reads what another frame of the four writes; the read position
-    // needs no wrap beyond the one below.
+    // frame reads what another frame of the four writes.
     constexpr std::int32_t n32 = kSize;
     int w0 = wp + 1;
     if (w0 >= kSize) w0 = 0;
     v4i position = v4i{w0, w0 + 1, w0 + 2, w0 + 3};
     position -= (position >= n32) & n32;
     v4f read = __builtin_convertvector(position, v4f) - delay;
-    read += (v4f)((read < 0.0f) & (v4i)v4f{400.0f, 400.0f, 400.0f, 400.0f});
-    const v4i below = __builtin_convertvector(read, v4i);
-    const v4f f = read - __builtin_convertvector(below, v4f);
+    constexpr float sizeF = static_cast<float>(kSize);
+    const v4i size = (v4i)v4f{sizeF, sizeF, sizeF, sizeF};
+    read += (v4f)((read < 0.0f) & size);
+    // As dsp::wrapPosition: a position just below 0 can round up to the
+    // size when wrapped, which is the place of 0.
+    const v4f p = read - (v4f)((read >= sizeF) & size);
+    const v4i below = __builtin_convertvector(p, v4i);
+    const v4f f = p - __builtin_convertvector(below, v4f);
     v4i above = below + 1;
     above -= (above >= n32) & n32;
     const v4f yl = v4f{bl[below[0]], bl[below[1]], bl[below[2]], bl[below[3]]} * (1.0f - f) +
