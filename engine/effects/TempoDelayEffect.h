@@ -16,6 +16,7 @@ class TempoDelayEffect : public ChainEffect {
    public:
     static constexpr int kLength = 147000;
     static constexpr int kNumTaps = 5;
+    static constexpr size_t kChunk = 256;  // frames per pass of run
 
     explicit TapLine(AudioSettings& settings);
 
@@ -24,7 +25,8 @@ class TempoDelayEffect : public ChainEffect {
     // One sample through the line; a non-finite input enters as 0.
     float process(float x);
     // One channel of the interleaved block (s[0], s[2], ...) in place with
-    // the effect's mix of each frame: s = mix x process (s x mix) + (1 - mix) s.
+    // the effect's mix of each frame: s = mix x process (s x mix) + (1 - mix) s,
+    // exactly, but four frames at a time where no tap is shorter than that.
     void run(float* s, const float* mixes, size_t frames);
     // Empties the line (buffer and last output).
     void clear();

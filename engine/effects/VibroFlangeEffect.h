@@ -19,33 +19,32 @@ class VibroFlangeEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
 
  private:
-  struct Line {
-    static constexpr int kSize = 400;
+  static constexpr int kSize = 400;
+  static constexpr size_t kChunk = 256;
 
-    std::vector<float> buffer = std::vector<float>(kSize, 0.0f);
-    float smoothedDelay = 0;
-    int writePosition = 0;
-    float readPosition = 0;
-    int depth = 200;  // samples; the delay swings between 0 and 2 x depth
-    float feedback = 0;
-    float wet = 0.5f;
-    // The right line's oscillator is a copy of the left one's, so both give
-    // the same value on every frame: process ticks the left one only and
-    // brings the copy up to date after the block.
-    Oscillator oscillator{12.5f, 48000.0f};
+  // The left and the right line take the same depth, oscillator, levels and
+  // positions on every frame (the right one's are copies of the left one's),
+  // so one set of them drives both; only their delay memory differs. Per
+  // sample x of a channel, with the oscillator's output o: the delay glides
+  // toward depth - depth o, y is read there, x + feedback y is written back
+  // and the line gives wet y + (1 - wet) x, mixed with x by the effect's mix.
+  std::vector<float> left = std::vector<float>(kSize, 0.0f);
+  std::vector<float> right = std::vector<float>(kSize, 0.0f);
+  float smoothedDelay = 0;
+  int writePosition = 0;
+  float readPosition = 0;
+  int depth = 200;  // samples; the delay swings between 0 and 2 x depth
+  float feedback = 0;
+  float wet = 0.5f;
+  Oscillator oscillator{12.5f, 48000.0f};
 
-    // One channel of the interleaved block (s[0], s[2], ...) in place, with
-    // per frame the oscillator's output o, the feedback and wet levels and
-    // the effect's mix: s = mix x (line output) + (1 - mix) s. Per sample x:
-    // the delay glides toward depth - depth o, y is read there, x + feedback y
-    // is written back and the line gives wet y + (1 - wet) x.
-    void run(float* s, const float* o, const float* feedbacks, const float* wets,
-             const float* mixes, size_t frames);
-  };
-
-  Line left, right;
   float mix = 0;
   float mixTarget = 0;
   float feedbackTarget = 0;
   float wetTarget = 0;
+
+  // Both channels of n frames (at most kChunk) of the interleaved block in
+  // place; without kGliding the feedback, wet and mix levels stay as they are.
+  template <bool kGliding>
+  void run(float* s, size_t n);
 };

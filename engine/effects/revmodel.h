@@ -38,15 +38,21 @@ class revmodel {
   void processInPlaceStereoInterleaved(FloatBuffer& buffer);
 
  private:
-  // Frames per pass of the block-wise processing (its scratch is on the stack).
+  // Frames per pass of the block-wise processing. A pass may not be longer
+  // than the shortest comb: then every comb output of the pass was written
+  // before it, and the combs' delayed samples can be read ahead.
   static constexpr int kChunk = 256;
+  static constexpr int kLanes = 2 * kNumCombs;
+  static_assert(kChunk <= kCombLengths[0], "a pass must not outrun the shortest comb");
 
-  // Runs four combs (a left-right pair and the next pair) over n frames of
-  // input, adding their outputs to accL and accR in comb order.
-  static void runCombs(comb& l0, comb& r0, comb& l1, comb& r1, const float* input, float* accL,
-                       float* accR, int n);
+  // Runs the 16 combs over n frames of input: their delayed samples (read
+  // ahead into lanes), the sums of the left and right outputs into accL and
+  // accR, the one-pole filters of all 16 combs side by side, and the new
+  // samples written back. Without clean, the values read and the filter
+  // states are used as they are (see processChunk).
+  void runCombs(const float* input, float* accL, float* accR, int n, bool clean);
   // Runs one all-pass over n samples in place.
-  static void runAllpass(allpass& a, float* x, int n);
+  static void runAllpass(allpass& a, float* x, int n, bool clean);
   void processChunk(float* s, int n);
 
   float gain = 0.015f;
@@ -65,6 +71,15 @@ class revmodel {
   allpass allpassL[kNumAllpasses];
   allpass allpassR[kNumAllpasses];
   std::array<float, kStorageSize> storage{};
+  // Per comb (left 0-7, right 8-15) the delayed samples of the current pass,
+  // then the samples to be written back.
+  alignas(16) float lanes[kLanes][kChunk]{};
+  // No input beyond 1e30 in magnitude (nor an infinite or NaN one) has
+  // entered since the memory was last cleared, and the combs' feedback stayed
+  // at or below 0.98 with their damping in 0..0.9: then the combs hold every
+  // value below about 50 times the largest input and the all-passes below a
+  // few times their input, so nothing stored or computed can overflow.
+  bool tame = true;
 
   float wet1Target = 1.0f;
   float wet2Target = 0.0f;

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
 
+#include "engine/effects/DspUtil.h"
+#include "framework/core/Helpers.h"
 #include "support/AudioMeasure.h"
 #include "tests/engine/EffectTestUtil.h"
 
@@ -109,4 +116,93 @@ TEST(CombEffect, RealTimeSafe) {
   // than in denormal numbers.
   const Signal out = expectNoDenormals<CombEffect>(kComb, 0.005f, 90000);
   EXPECT_EQ(out.back(), 0.0f);
+}
+
+namespace {
+
+// The effect frame by frame as it is described: a left and a right line, each
+// with its own levels, glides and positions.
+class CombReference {
+ public:
+  void process(float a, float* s, size_t frames) {
+    for (Line* line : {&left, &right}) {
+      if (a <= 0.0f) {
+        line->gainTarget = 1.0f;
+        line->wetTarget = 0.0f;
+        line->feedbackTarget = 0.0f;
+      } else {
+        line->targetDelay = static_cast<int>(mapf(a, 0.0f, 1.0f, 20.0f, 2000.0f));
+        line->wetTarget = 0.6f;
+        line->feedbackTarget = 0.96f;
+        line->gainTarget = 0.7f;
+        if (!wasOn) line->smoothedDelay = static_cast<float>(line->targetDelay);
+      }
+    }
+    for (size_t i = 0; i < frames; ++i) {
+      s[2 * i] = left.step(s[2 * i]);
+      s[2 * i + 1] = right.step(s[2 * i + 1]);
+    }
+    wasOn = a > 0.0f;
+  }
+
+ private:
+  struct Line {
+    static constexpr int n = 20000;
+    std::vector<float> b = std::vector<float>(n, 0.0f);
+    float smoothedDelay = 0, feedback = 0.2f, wet = 0.5f, gain = 1;
+    float gainTarget = 1, wetTarget = 0.5f, feedbackTarget = 0.2f;
+    int writePosition = 0, targetDelay = 11025;
+
+    float step(float x) {
+      wet = static_cast<float>(0.99 * wet + 0.01 * wetTarget);
+      if (wet < 1e-9f) wet = 0.0f;  // flushed, so that a faded line stops for good
+      if (wet < 0.002f) return x;
+      gain = static_cast<float>(0.99 * gain + 0.01 * gainTarget);
+      feedback = static_cast<float>(0.99 * feedback + 0.01 * feedbackTarget);
+      if (++writePosition >= n) writePosition = 0;
+      const float glide = 0.99975f, target = static_cast<float>(targetDelay);
+      smoothedDelay = dsp::glideOn(smoothedDelay, glide * smoothedDelay + (1.0f - glide) * target, target);
+      float p = static_cast<float>(writePosition) - smoothedDelay;
+      if (p < 0.0f) p += static_cast<float>(n);
+      const float y = dsp::readInterpolated(b.data(), n, p);
+      b[writePosition] = dsp::cleanFeedback(x + feedback * y);
+      return gain * (x + wet * (y - x));
+    }
+  };
+
+  Line left, right;
+  bool wasOn = false;
+};
+
+}  // namespace
+
+// The effect's single pass over both channels, and its settled lines four
+// frames at a time, give to the bit what the two lines give frame by frame:
+// switched on, gliding, settled on short and long delays, fading out, in
+// blocks of every size.
+TEST(CombEffect, MatchesTheFrameByFrameLines) {
+  AudioSettings s;
+  auto fx = std::make_unique<CombEffect>(s, kComb);
+  CombReference reference;
+  const auto in = mtNoise(48000 * 8, 0.5f, 41);
+  const float amounts[] = {1.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.002f, 0.002f, 0.3f, 0.31f, 0.0f};
+  const size_t sizes[] = {256, 1, 37, 1000, 333, 4096, 3};
+  std::vector<float> out(in), expected(in);
+  size_t pos = 0, b = 0;
+  FloatBuffer block;
+  while (pos < in.size() / 2) {
+    const size_t n = std::min(sizes[b++ % std::size(sizes)], in.size() / 2 - pos);
+    const float a = amounts[(pos * 11 / (48000 * 8)) % std::size(amounts)];
+    setAmount(s, kComb, a);
+    block.assign(in.begin() + static_cast<std::ptrdiff_t>(2 * pos),
+                 in.begin() + static_cast<std::ptrdiff_t>(2 * (pos + n)));
+    fx->process(block);
+    std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(2 * pos));
+    reference.process(a, expected.data() + 2 * pos, n);
+    pos += n;
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (std::memcmp(&out[i], &expected[i], sizeof(float)) != 0) ++differing;
+  EXPECT_EQ(differing, 0u);
 }

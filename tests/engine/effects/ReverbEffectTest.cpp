@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
@@ -172,4 +178,76 @@ TEST(ReverbEffect, ProcessAllocatesNothing) {
     for (int i = 0; i < 40; ++i) fx->process(block);
   }
   EXPECT_EQ(counter.count(), 0u);
+}
+
+namespace {
+
+// Sets the unit to read and make denormals as zero (as the engine's audio
+// thread does) for as long as it lives.
+struct FlushDenormals {
+#if defined(__SSE2__)
+  FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+  ~FlushDenormals() { _mm_setcsr(saved); }
+  unsigned saved;
+#endif
+};
+
+// On, lower, off long enough to mute, on again, in blocks of every size.
+std::vector<float> renderSchedule(const std::vector<float>& in) {
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  const size_t sizes[] = {256, 1, 37, 1000, 333, 4096, 64};
+  std::vector<float> out;
+  size_t pos = 0, b = 0;
+  FloatBuffer block;
+  while (pos < in.size() / 2) {
+    const size_t n = std::min(sizes[b++ % std::size(sizes)], in.size() / 2 - pos);
+    const size_t t = pos / 4410;
+    setAmount(s, kReverb, t < 6 ? 1.0f : t < 10 ? 0.4f : t < 30 ? 0.0f : 0.8f);
+    block.assign(in.begin() + static_cast<std::ptrdiff_t>(2 * pos),
+                 in.begin() + static_cast<std::ptrdiff_t>(2 * (pos + n)));
+    fx->process(block);
+    out.insert(out.end(), block.begin(), block.end());
+    pos += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+// With denormals flushed the model skips cleaning values that cannot need it:
+// on ordinary sound the output is the same to the bit either way.
+TEST(ReverbEffect, SameSoundWhetherOrNotDenormalsAreFlushed) {
+  const auto in = mtNoise(44100 * 4, 0.5f, 11);
+  const auto plain = renderSchedule(in);
+  std::vector<float> flushed;
+  {
+    FlushDenormals flush;
+    flushed = renderSchedule(in);
+  }
+  ASSERT_EQ(plain.size(), flushed.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (std::memcmp(&plain[i], &flushed[i], sizeof(float)) != 0) ++differing;
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(rms(flushed, 2 * 44100, 44100), 0.05);
+}
+
+// Huge, infinite and NaN input, with and without flushing: once it has passed,
+// the reverb sounds again and stays finite.
+TEST(ReverbEffect, SurvivesExtremeInput) {
+  expectSurvivesExtremeInput<ReverbEffect>(kReverb, {0.0f, 0.5f, 1.0f});
+  FlushDenormals flush;
+  expectSurvivesExtremeInput<ReverbEffect>(kReverb, {0.0f, 0.5f, 1.0f});
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  setAmount(s, kReverb, 1);
+  auto in = mtNoise(44100, 0.5f, 12);
+  in[3000] = 3e38f;
+  in[3001] = 3e38f;
+  in[5000] = NAN;
+  const auto out = render(*fx, in, 256);
+  const std::vector<float> later(out.begin() + 2 * 20000, out.end());
+  EXPECT_TRUE(allFinite(later));
+  EXPECT_GT(rms(later, 0, later.size()), 0.05);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "support/AllocationCounter.h"
@@ -118,4 +122,50 @@ TEST(TempoDelayEffect, ProcessAllocatesNothing) {
     for (int i = 0; i < 5; ++i) fx->process(block);
   }
   EXPECT_EQ(counter.count(), 0u);
+}
+
+// A line's block pass gives, to the bit, what its one-sample process gives
+// inside the effect's mix, whatever the taps (a tap of 0 reads each slot just
+// before it is overwritten; taps of 1 to 3 read the frames just written),
+// while the gains glide and once they have settled, across the line's wrap.
+TEST(TempoDelayEffect, BlockPassMatchesTheSampleByStepLine) {
+  using Taps = std::array<int, TempoDelayEffect::TapLine::kNumTaps>;
+  for (const Taps& taps : {Taps{5512, 11024, 16536, 22050, 44100}, Taps{0, 2, 7, 100, 146999},
+                           Taps{4, 5, 6, 3, 1}}) {
+    AudioSettings s;
+    TempoDelayEffect::TapLine block(s), sample(s);
+    block.taps = sample.taps = taps;
+    const auto in = mtNoise(160000, 0.5f, 21);
+    const size_t sizes[] = {256, 1, 37, 255, 4, 100, 3};
+    std::vector<float> out(in), expected(in);
+    std::vector<float> mixes;
+    size_t pos = 0, b = 0;
+    float mix = 0;
+    while (pos < in.size() / 2) {
+      const size_t n = std::min(sizes[b++ % std::size(sizes)], in.size() / 2 - pos);
+      // A new tap now and then; the gains glide toward it, then settle.
+      if (b % 97 == 1) {
+        block.targets.fill(0.0f);
+        block.targets[(b / 97) % 5] = 1.0f;
+        sample.targets = block.targets;
+      }
+      mixes.resize(n);
+      for (size_t i = 0; i < n; ++i) mixes[i] = mix = std::min(1.0f, mix + 0.003f);
+      block.run(out.data() + 2 * pos, mixes.data(), n);
+      for (size_t i = 0; i < n; ++i) {
+        const float dry = expected[2 * (pos + i)];
+        expected[2 * (pos + i)] = mixes[i] * sample.process(dry * mixes[i]) + (1 - mixes[i]) * dry;
+      }
+      pos += n;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+      if (std::memcmp(&out[i], &expected[i], sizeof(float)) != 0) ++differing;
+    EXPECT_EQ(differing, 0u) << "taps " << taps[0] << " " << taps[1];
+    EXPECT_EQ(block.writePosition, sample.writePosition);
+  }
+}
+
+TEST(TempoDelayEffect, SurvivesExtremeInput) {
+  expectSurvivesExtremeInput<TempoDelayEffect>(kTempoDelay, {0.0f, 0.3f, 1.0f});
 }

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <numbers>
+#include <vector>
 
+#include "engine/effects/DspUtil.h"
+#include "engine/effects/Oscillator.h"
+#include "framework/core/Helpers.h"
 #include "support/AudioMeasure.h"
 #include "tests/engine/EffectTestUtil.h"
 
@@ -110,5 +118,117 @@ TEST(VibroFlangeEffect, RealTimeSafe) {
   for (float a : {0.0f, 1.0f}) {
     const Signal out = expectNoDenormals<VibroFlangeEffect>(kVibroFlange, a, 30000);
     EXPECT_EQ(out.back(), 0.0f) << a;
+  }
+}
+
+namespace {
+
+// The effect frame by frame as it is described: a left and a right line,
+// each with its own delay glide and positions, the right one's depth and
+// oscillator copies of the left one's.
+class VibroFlangeReference {
+ public:
+  void process(float a, float sampleRate, float* s, size_t frames) {
+    const double d = static_cast<double>(a) - 0.5;
+    mixTarget = std::fabs(d) > 0.04 ? 1.0f : 0.0f;
+    if (std::fabs(d) <= 0.04 && mix < 0.01f) {
+      for (Line* line : {&left, &right}) std::fill(line->b.begin(), line->b.end(), 0.0f);
+      return;
+    }
+    const double u = 2.0 * d;
+    if (std::fabs(u) < 0.05) {
+      mixTarget = 0.0f;
+    } else if (u > 0.0) {
+      const float uf = static_cast<float>(u);
+      feedbackTarget = mapf(uf, 0.0f, 1.0f, 0.7f, 0.2f, true);
+      wetTarget = 0.5f;
+      depth = static_cast<int>(mapf(uf, 0.0f, 0.5f, 1.0f, 200.0f, true));
+      oscillator.frequency = mapf(uf, 0.5f, 1.0f, 0.0f, 1.0f, true);
+      oscillator.setSampleRate(sampleRate);
+    } else {
+      const float v = static_cast<float>(-u);
+      feedbackTarget = 0.0f;
+      wetTarget = 1.0f;
+      depth = static_cast<int>(v < 0.2f ? mapf(v, 0.0f, 0.2f, 1.0f, 100.0f, true)
+                                        : mapf(v, 0.2f, 1.0f, 100.0f, 40.0f, true));
+      oscillator.frequency = mapf(v, 0.4f, 1.0f, 0.5f, 7.0f, true);
+      oscillator.setSampleRate(sampleRate);
+    }
+    for (size_t i = 0; i < frames; ++i) {
+      feedback = dsp::flushTiny(0.99f * feedback + 0.01f * feedbackTarget);
+      wet = 0.99f * wet + 0.01f * wetTarget;
+      mix = dsp::flushTiny(static_cast<float>(0.99 * mix + 0.01 * mixTarget));
+      const float o = oscillator.tick();
+      for (int c = 0; c < 2; ++c) {
+        const float x = s[2 * i + c];
+        const float y = (c == 0 ? left : right).step(x, o, depth, feedback);
+        s[2 * i + c] = mix * (wet * y + (1.0f - wet) * x) + (1.0f - mix) * x;
+      }
+    }
+  }
+
+ private:
+  struct Line {
+    std::vector<float> b = std::vector<float>(400, 0.0f);
+    float smoothedDelay = 0;
+    int writePosition = 0;
+
+    float step(float x, float o, int depth, float feedback) {
+      constexpr int n = 400;
+      if (++writePosition >= n) writePosition = 0;
+      const float d = static_cast<float>(depth);
+      smoothedDelay = static_cast<float>(0.999 * smoothedDelay + 0.001 * (d - d * o));
+      float y;
+      if (smoothedDelay < 1.0f) {
+        const float f = std::max(0.0f, smoothedDelay);
+        y = x * (1.0f - f) + b[(writePosition + n - 1) % n] * f;
+      } else {
+        float p = static_cast<float>(writePosition) - smoothedDelay;
+        if (p < 0.0f) p += static_cast<float>(n);
+        y = dsp::readInterpolated(b.data(), n, p);
+      }
+      b[writePosition] = dsp::cleanFeedback(x + feedback * y);
+      return y;
+    }
+  };
+
+  Line left, right;
+  Oscillator oscillator{12.5f, 48000.0f};
+  int depth = 200;
+  float feedback = 0, wet = 0.5f, mix = 0, mixTarget = 0, feedbackTarget = 0, wetTarget = 0;
+};
+
+}  // namespace
+
+// The effect's single pass over both channels gives, to the bit, what the
+// two lines give frame by frame: flanger and vibrato, gliding and settled,
+// fading out at the centre, in blocks of every size.
+TEST(VibroFlangeEffect, MatchesTheFrameByFrameLines) {
+  for (float rate : {44100.0f, 48000.0f}) {
+    AudioSettings s;
+    s.sampleRate = rate;
+    auto fx = std::make_unique<VibroFlangeEffect>(s, kVibroFlange);
+    VibroFlangeReference reference;
+    const auto in = mtNoise(static_cast<size_t>(rate) * 6, 0.5f, 31);
+    const float amounts[] = {1.0f, 0.0f, 0.5f, 0.8f, 0.6f, 0.52f, 0.3f, 0.1f, 0.5f};
+    const size_t sizes[] = {256, 1, 37, 1000, 333, 4096, 3};
+    std::vector<float> out(in), expected(in);
+    size_t pos = 0, b = 0;
+    FloatBuffer block;
+    while (pos < in.size() / 2) {
+      const size_t n = std::min(sizes[b++ % std::size(sizes)], in.size() / 2 - pos);
+      const float a = amounts[(pos * 3 / static_cast<size_t>(rate)) % std::size(amounts)];
+      setAmount(s, kVibroFlange, a);
+      block.assign(in.begin() + static_cast<std::ptrdiff_t>(2 * pos),
+                   in.begin() + static_cast<std::ptrdiff_t>(2 * (pos + n)));
+      fx->process(block);
+      std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(2 * pos));
+      reference.process(a, rate, expected.data() + 2 * pos, n);
+      pos += n;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+      if (std::memcmp(&out[i], &expected[i], sizeof(float)) != 0) ++differing;
+    EXPECT_EQ(differing, 0u) << rate;
   }
 }
