@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Our LV2 plug-in against Debian's LV2 effects that do the same jobs, in one
+# lilv host (bench/lv2_peer_host.cpp): 48 kHz, 256-frame blocks of a
+# music-like signal, thread CPU time per block, ours and the peer's runs
+# alternating. Prints each effect alone (only its amount on, at 1) beside its
+# peer, and the chain of every effect on beside the chain of every peer, with
+# and without PITCH. Not part of CI: it installs the peers with apt-get.
+#
+#   bench/lv2-peers.sh [runs]
+#
+# runs defaults to 3. Builds the plug-in and the host in build/release with
+# at most 3 jobs (JOBS to change).
+#
+# The peers (effect: Debian package, plug-in; the controls set that differ
+# from the peer's defaults, so that it does its work at about our full
+# amount). A peer with one audio input and one output runs twice, one
+# instance per channel.
+#   CRUSH       calf-plugins    Calf Crusher
+#   PITCH       rubberband-lv2  Rubber Band Stereo Pitch Shifter, +12 semitones
+#   COMB        swh-lv2         Comb Filter (mono), feedback 0.96
+#   RING        swh-lv2         Mono Amplitude Modulator (ringmod_1i1o1l), depth 1, 1 kHz sine
+#   REVERB      calf-plugins    Calf Reverb
+#   STUTTER     -               none in Debian
+#   GATE        calf-plugins    Calf Gate
+#   FILTER      calf-plugins    Calf Filter
+#   CUTTER      calf-plugins    Calf Pulsator (tempo-synchronised tremolo), square wave
+#   REVERSE     calf-plugins    Calf Reverse Delay, fully wet
+#   DUB         mda-lv2         MDA DubDelay
+#   TEMPO DELAY calf-plugins    Calf Vintage Delay
+#   TALKBOX     -               none in Debian (MDA TalkBox is a vocoder that needs a carrier)
+#   VIBROFLANGE calf-plugins    Calf Flanger
+#   DIRTY       mda-lv2         MDA Overdrive, drive 1
+#   COMPRESSOR  x42-plugins     x42 Dynamic Compressor (darc) stereo, ratio 0.5
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-3}"
+jobs="${JOBS:-3}"
+build="$root/build/release"
+
+packages=(calf-plugins mda-lv2 swh-lv2 x42-plugins rubberband-lv2 liblilv-dev lv2-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$jobs" -t tarvo_auv3_plugin lv2_peer_host >/dev/null
+
+peers=(
+  "0|http://calf.sourceforge.net/plugins/Crusher"
+  "1|http://breakfastquay.com/rdf/lv2-rubberband#stereo|semitones=12"
+  "2|http://plugin.org.uk/swh-plugins/comb|fb=0.96"
+  "3|http://plugin.org.uk/swh-plugins/ringmod_1i1o1l|depthp=1,freq=1000"
+  "4|http://calf.sourceforge.net/plugins/Reverb"
+  "6|http://calf.sourceforge.net/plugins/Gate"
+  "7|http://calf.sourceforge.net/plugins/Filter"
+  "8|http://calf.sourceforge.net/plugins/Pulsator|mode=1"
+  "9|http://calf.sourceforge.net/plugins/ReverseDelay|amount=1"
+  "10|http://drobilla.net/plugins/mda/DubDelay"
+  "11|http://calf.sourceforge.net/plugins/VintageDelay"
+  "13|http://calf.sourceforge.net/plugins/Flanger"
+  "14|http://drobilla.net/plugins/mda/Overdrive|drive=1"
+  "15|http://gareus.org/oss/lv2/darc#stereo|Ratio=0.5"
+)
+
+# Our bundle first, then the system's; the plug-in's own files stay out of
+# the user's folders.
+documents="$(mktemp -d)"
+trap 'rm -rf "$documents"' EXIT
+export LV2_PATH="$build/lv2:/usr/lib/lv2:/usr/local/lib/lv2"
+export TARVOFX_DOCUMENTS_DIR="$documents"
+"$build/bench/lv2_peer_host" --runs "$runs" "${peers[@]}"

@@ -1,0 +1,627 @@
+// A small lilv host that measures the Tarvo FX plug-in against other LV2
+// plug-ins doing the same jobs, block by block, in the thread's CPU time
+// (time the scheduler gives other processes does not count).
+//
+//   lv2_peer_host [--runs N] PEER...
+//
+// Each PEER is "NUMBER|URI" or "NUMBER|URI|symbol=value,symbol=value":
+// the effect number (0 to 15) it stands beside, the peer's URI, and control
+// values that differ from the peer's defaults. Effects with no peer are
+// measured alone all the same. Everything runs at 48 kHz in 256-frame
+// blocks of the benchmarks' test signal (noise and a sine at -12 dBFS):
+//   - our plug-in at rest (every port at its default);
+//   - our plug-in with one effect's amount at 1 and the rest at their
+//     defaults, beside its peer (mean per block, timed in runs of 50
+//     blocks); "marginal" is that mean less the plug-in at rest;
+//   - the two chains: every effect on (FILTER at 0.25) but PITCH against
+//     every peer but PITCH's, then every effect against every peer, in
+//     effect-number order (mean and p99 of blocks timed one by one).
+// A peer with one audio input and one output runs as two instances, one per
+// channel. Within a run, ours and the peer alternate in which goes first, so
+// that a change of the machine's load falls on both alike. Every instance
+// plays 400 blocks before it is timed. The table shows the median over the
+// runs; the chains also print every run.
+//
+// The plug-in is found by its URI through LV2_PATH, as any host finds it.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSignal.h"
+#include "engine/AudioSettings.h"
+#include "engine/effects/FXChain.h"
+#include "platform/audiounit/PortSymbol.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr const char* kOurUri = "urn:tarvofx:auv3";
+constexpr std::uint32_t kFrames = 256;
+constexpr double kRate = benchsignal::kRate;
+constexpr int kLeadIn = 400;
+constexpr int kAloneRuns = 40, kAloneRunBlocks = 50;
+constexpr int kChainBlocks = 3750;  // 20 s
+constexpr std::uint32_t kAtomCapacity = 8192;
+
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// urid:map and urid:unmap; only called while instances are made.
+struct UridMap {
+  std::vector<std::string> uris;
+  LV2_URID_Map map{this, &UridMap::mapUri};
+  LV2_URID_Unmap unmap{this, &UridMap::unmapUri};
+
+  static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+    auto* self = static_cast<UridMap*>(handle);
+    for (size_t i = 0; i < self->uris.size(); ++i)
+      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+    self->uris.emplace_back(uri);
+    return static_cast<LV2_URID>(self->uris.size());
+  }
+  static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
+    auto* self = static_cast<UridMap*>(handle);
+    return urid >= 1 && urid <= self->uris.size() ? self->uris[urid - 1].c_str() : nullptr;
+  }
+  LV2_URID id(const char* uri) { return map.map(map.handle, uri); }
+};
+
+// The lilv world and the features every instance gets.
+struct Host {
+  LilvWorld* world = lilv_world_new();
+  UridMap urids;
+  std::int32_t minBlock = static_cast<std::int32_t>(kFrames);
+  std::int32_t maxBlock = static_cast<std::int32_t>(kFrames);
+  std::int32_t sequenceSize = static_cast<std::int32_t>(kAtomCapacity);
+  float sampleRate = static_cast<float>(kRate);
+  std::vector<LV2_Options_Option> options;
+  LV2_Feature mapFeature{LV2_URID__map, &urids.map};
+  LV2_Feature unmapFeature{LV2_URID__unmap, &urids.unmap};
+  LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
+  LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+  std::vector<const LV2_Feature*> features;
+
+  Host() {
+    lilv_world_load_all(world);
+    const LV2_URID atomInt = urids.id(LV2_ATOM__Int), atomFloat = urids.id(LV2_ATOM__Float);
+    options = {
+        {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), atomInt,
+         &minBlock},
+        {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), atomInt,
+         &maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t),
+         atomInt, &maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_BUF_SIZE__sequenceSize), sizeof(std::int32_t), atomInt,
+         &sequenceSize},
+        {LV2_OPTIONS_INSTANCE, 0, urids.id("http://lv2plug.in/ns/ext/parameters#sampleRate"),
+         sizeof(float), atomFloat, &sampleRate},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    optionsFeature.data = options.data();
+    features = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr};
+  }
+  ~Host() { lilv_world_free(world); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  const LilvPlugin* plugin(const std::string& uri) {
+    LilvNode* node = lilv_new_uri(world, uri.c_str());
+    const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+    lilv_node_free(node);
+    return p;
+  }
+
+  bool supports(const char* featureUri) const {
+    for (const LV2_Feature* f : features)
+      if (f != nullptr && std::strcmp(f->URI, featureUri) == 0) return true;
+    return false;
+  }
+};
+
+using Controls = std::map<std::string, float>;
+
+// One plug-in as a stereo processor: one instance, or two for a plug-in with
+// one audio input and one output (left and right).
+class Processor {
+ public:
+  Processor(Host& host, const LilvPlugin* plugin, const Controls& controls) : host_(host) {
+    LilvNode* audio = lilv_new_uri(host.world, LV2_CORE__AudioPort);
+    LilvNode* control = lilv_new_uri(host.world, LV2_CORE__ControlPort);
+    LilvNode* atom = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
+    LilvNode* input = lilv_new_uri(host.world, LV2_CORE__InputPort);
+    const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    std::vector<std::uint32_t> audioIn, audioOut;
+    for (std::uint32_t i = 0; i < ports; ++i) {
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+      if (lilv_port_is_a(plugin, port, audio))
+        (lilv_port_is_a(plugin, port, input) ? audioIn : audioOut).push_back(i);
+    }
+    const bool dualMono = audioIn.size() == 1 && audioOut.size() == 1;
+    if (!dualMono && (audioIn.size() < 2 || audioOut.size() < 2)) {
+      error_ = "neither mono nor stereo audio ports";
+    } else {
+      LilvNodes* required = lilv_plugin_get_required_features(plugin);
+      LILV_FOREACH(nodes, it, required) {
+        const char* uri = lilv_node_as_uri(lilv_nodes_get(required, it));
+        if (!host.supports(uri)) error_ = std::string("needs ") + uri;
+      }
+      lilv_nodes_free(required);
+    }
+    for (int part = 0; error_.empty() && part < (dualMono ? 2 : 1); ++part) {
+      Part p;
+      p.instance = lilv_plugin_instantiate(plugin, kRate, host.features.data());
+      if (p.instance == nullptr) {
+        error_ = "cannot be instantiated";
+        break;
+      }
+      p.values.assign(ports, 0.0f);
+      p.sequences.resize(ports);
+      for (std::uint32_t i = 0; i < ports; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        const bool in = lilv_port_is_a(plugin, port, input);
+        if (lilv_port_is_a(plugin, port, control)) {
+          LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+          lilv_port_get_range(plugin, port, &def, &min, &max);
+          float v = def ? lilv_node_as_float(def) : min ? lilv_node_as_float(min) : 0.0f;
+          const auto set = controls.find(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
+          if (in && set != controls.end()) v = set->second;
+          p.values[i] = v;
+          lilv_node_free(def);
+          lilv_node_free(min);
+          lilv_node_free(max);
+          lilv_instance_connect_port(p.instance, i, &p.values[i]);
+        } else if (lilv_port_is_a(plugin, port, atom)) {
+          p.sequences[i].assign(kAtomCapacity / sizeof(std::uint64_t), 0);
+          (in ? p.atomIn : p.atomOut).push_back(i);
+          lilv_instance_connect_port(p.instance, i, p.sequences[i].data());
+        } else if (!lilv_port_is_a(plugin, port, audio)) {
+          // CV and anything else: a silent buffer.
+          lilv_instance_connect_port(p.instance, i, silence_.data());
+        }
+      }
+      // Audio ports past the first two (side-chains, extra outputs).
+      for (size_t k = dualMono ? 1 : 2; k < audioIn.size(); ++k)
+        lilv_instance_connect_port(p.instance, audioIn[k], silence_.data());
+      for (size_t k = dualMono ? 1 : 2; k < audioOut.size(); ++k)
+        lilv_instance_connect_port(p.instance, audioOut[k], scratch_.data());
+      p.in = {audioIn[0], dualMono ? audioIn[0] : audioIn[1]};
+      p.out = {audioOut[0], dualMono ? audioOut[0] : audioOut[1]};
+      for (const std::string& symbol : unknownControls(plugin, controls))
+        error_ = "has no control port " + symbol;
+      lilv_instance_activate(p.instance);
+      parts_.push_back(std::move(p));
+    }
+    dualMono_ = dualMono;
+    lilv_node_free(audio);
+    lilv_node_free(control);
+    lilv_node_free(atom);
+    lilv_node_free(input);
+  }
+
+  ~Processor() {
+    for (Part& p : parts_) {
+      lilv_instance_deactivate(p.instance);
+      lilv_instance_free(p.instance);
+    }
+  }
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+
+  const std::string& error() const { return error_; }
+  bool dualMono() const { return dualMono_; }
+
+  void run(const float* inL, const float* inR, float* outL, float* outR) {
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      Part& p = parts_[k];
+      const bool right = dualMono_ && k == 1;
+      lilv_instance_connect_port(p.instance, p.in[0], const_cast<float*>(right ? inR : inL));
+      lilv_instance_connect_port(p.instance, p.out[0], right ? outR : outL);
+      if (!dualMono_) {
+        lilv_instance_connect_port(p.instance, p.in[1], const_cast<float*>(inR));
+        lilv_instance_connect_port(p.instance, p.out[1], outR);
+      }
+      for (std::uint32_t i : p.atomIn) prepareInput(p, i);
+      for (std::uint32_t i : p.atomOut) {
+        auto* seq = reinterpret_cast<LV2_Atom*>(p.sequences[i].data());
+        seq->size = kAtomCapacity - sizeof(LV2_Atom);
+        seq->type = host_.urids.id(LV2_ATOM__Chunk);
+      }
+      lilv_instance_run(p.instance, kFrames);
+    }
+    started_ = true;
+  }
+
+ private:
+  struct Part {
+    LilvInstance* instance = nullptr;
+    std::vector<float> values;
+    std::vector<std::vector<std::uint64_t>> sequences;
+    std::vector<std::uint32_t> atomIn, atomOut;
+    std::array<std::uint32_t, 2> in{}, out{};
+  };
+
+  static std::vector<std::string> unknownControls(const LilvPlugin* plugin, const Controls& controls) {
+    std::vector<std::string> unknown;
+    for (const auto& [symbol, value] : controls) {
+      (void)value;
+      bool found = false;
+      for (std::uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin) && !found; ++i)
+        found = symbol == lilv_node_as_string(
+                              lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, i)));
+      if (!found) unknown.push_back(symbol);
+    }
+    return unknown;
+  }
+
+  // An empty event sequence, except in the first block: the transport
+  // rolling at 120 beats per minute from beat 0.
+  void prepareInput(Part& p, std::uint32_t port) {
+    auto* buffer = reinterpret_cast<std::uint8_t*>(p.sequences[port].data());
+    UridMap& u = host_.urids;
+    if (started_) {
+      auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(buffer);
+      seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      seq->atom.type = u.id(LV2_ATOM__Sequence);
+      seq->body.unit = 0;
+      seq->body.pad = 0;
+      return;
+    }
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &u.map);
+    lv2_atom_forge_set_buffer(&forge, buffer, kAtomCapacity);
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, u.id(LV2_TIME__Position));
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__speed));
+    lv2_atom_forge_float(&forge, 1.0f);
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float(&forge, static_cast<float>(benchsignal::kTempo));
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__beatsPerBar));
+    lv2_atom_forge_float(&forge, 4.0f);
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__bar));
+    lv2_atom_forge_long(&forge, 0);
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__barBeat));
+    lv2_atom_forge_float(&forge, 0.0f);
+    lv2_atom_forge_key(&forge, u.id(LV2_TIME__beat));
+    lv2_atom_forge_double(&forge, 0.0);
+    lv2_atom_forge_pop(&forge, &object);
+    lv2_atom_forge_pop(&forge, &sequence);
+  }
+
+  Host& host_;
+  std::vector<Part> parts_;
+  bool dualMono_ = false;
+  bool started_ = false;
+  std::string error_;
+  std::vector<float> silence_ = std::vector<float>(kFrames, 0.0f);
+  std::vector<float> scratch_ = std::vector<float>(kFrames, 0.0f);
+};
+
+// The test signal, one array per channel.
+struct Signal {
+  std::vector<float> left, right;
+  Signal() {
+    const std::vector<float>& s = benchsignal::testSignal();
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+      left.push_back(s[i]);
+      right.push_back(s[i + 1]);
+    }
+  }
+  // Block b's start; the signal holds a whole number of blocks.
+  size_t at(long b) const { return (static_cast<size_t>(b) * kFrames) % left.size(); }
+};
+
+// A chain of processors in order, ping-ponging between two stereo buffers.
+class Chain {
+ public:
+  explicit Chain(std::vector<std::unique_ptr<Processor>> stages) : stages_(std::move(stages)) {}
+
+  void block(const Signal& signal, long b) {
+    const size_t at = signal.at(b);
+    const float* inL = signal.left.data() + at;
+    const float* inR = signal.right.data() + at;
+    for (size_t k = 0; k < stages_.size(); ++k) {
+      std::vector<float>* out = buffers_[k % 2];
+      stages_[k]->run(inL, inR, out[0].data(), out[1].data());
+      inL = out[0].data();
+      inR = out[1].data();
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<Processor>> stages_;
+  std::vector<float> buffers_[2][2] = {{std::vector<float>(kFrames), std::vector<float>(kFrames)},
+                                       {std::vector<float>(kFrames), std::vector<float>(kFrames)}};
+};
+
+// The cost of a thread-time reading, taken off each block timed alone.
+double clockCost() {
+  const double t0 = threadMicros();
+  for (int i = 0; i < 10000; ++i) threadMicros();
+  return (threadMicros() - t0) / 10000.0;
+}
+
+// Mean per block, timed in runs of kAloneRunBlocks.
+double meanPerBlock(Chain& chain, const Signal& signal) {
+  long b = 0;
+  for (; b < kLeadIn; ++b) chain.block(signal, b);
+  double total = 0;
+  for (int r = 0; r < kAloneRuns; ++r) {
+    const double t0 = threadMicros();
+    for (int k = 0; k < kAloneRunBlocks; ++k, ++b) chain.block(signal, b);
+    total += threadMicros() - t0;
+  }
+  return total / (kAloneRuns * kAloneRunBlocks);
+}
+
+struct Spread {
+  double mean = 0, p99 = 0;
+};
+
+// Mean and p99 of blocks timed one by one.
+Spread spreadPerBlock(Chain& chain, const Signal& signal, double clock) {
+  long b = 0;
+  for (; b < kLeadIn; ++b) chain.block(signal, b);
+  std::vector<double> micros;
+  micros.reserve(kChainBlocks);
+  for (int k = 0; k < kChainBlocks; ++k, ++b) {
+    const double t0 = threadMicros();
+    chain.block(signal, b);
+    micros.push_back(std::max(0.0, threadMicros() - t0 - clock));
+  }
+  Spread s;
+  for (double m : micros) s.mean += m;
+  s.mean /= static_cast<double>(micros.size());
+  std::sort(micros.begin(), micros.end());
+  s.p99 = micros[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(micros.size()))) - 1];
+  return s;
+}
+
+struct Peer {
+  int number = -1;
+  std::string uri, label;
+  Controls controls;
+  const LilvPlugin* plugin = nullptr;
+  bool dualMono = false;
+};
+
+Controls parseControls(const std::string& text) {
+  Controls c;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos) c[item.substr(0, eq)] = std::strtof(item.c_str() + eq + 1, nullptr);
+    start = end + 1;
+  }
+  return c;
+}
+
+bool parsePeer(const std::string& text, Peer& peer) {
+  const size_t bar1 = text.find('|');
+  if (bar1 == std::string::npos) return false;
+  const size_t bar2 = text.find('|', bar1 + 1);
+  peer.number = std::atoi(text.substr(0, bar1).c_str());
+  peer.uri = text.substr(bar1 + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar1 - 1);
+  if (bar2 != std::string::npos) peer.controls = parseControls(text.substr(bar2 + 1));
+  return peer.number >= 0 && peer.number < 16 && !peer.uri.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);  // as a host's audio thread
+#endif
+  int runs = 3;
+  std::vector<Peer> peers;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    Peer peer;
+    if (!parsePeer(argv[i], peer)) {
+      std::fprintf(stderr, "not a peer: %s (NUMBER|URI[|symbol=value,...])\n", argv[i]);
+      return 2;
+    }
+    peers.push_back(peer);
+  }
+
+  Host host;
+  const Signal signal;
+  const LilvPlugin* ours = host.plugin(kOurUri);
+  if (ours == nullptr) {
+    std::fprintf(stderr, "%s not found: put its bundle's folder on LV2_PATH\n", kOurUri);
+    return 1;
+  }
+
+  // Our amount ports, by the engine's effect names.
+  AudioSettings settings;
+  FXChain fx(settings);
+  std::vector<std::string> names, symbols;
+  for (const auto& effect : fx.effects) {
+    names.push_back(effect->getName());
+    symbols.push_back(lv2PortSymbol(effect->getName()));
+  }
+  const int pitch = 1, filter = 7;
+
+  // Peers that load and run; the first for an effect number stands in the chain.
+  std::vector<Peer> usable;
+  for (Peer& p : peers) {
+    p.plugin = host.plugin(p.uri);
+    if (p.plugin == nullptr) {
+      std::fprintf(stderr, "peer %s not installed; left out\n", p.uri.c_str());
+      continue;
+    }
+    LilvNode* name = lilv_plugin_get_name(p.plugin);
+    p.label = name ? lilv_node_as_string(name) : p.uri;
+    lilv_node_free(name);
+    Processor probe(host, p.plugin, p.controls);
+    if (!probe.error().empty()) {
+      std::fprintf(stderr, "peer %s %s; left out\n", p.uri.c_str(), probe.error().c_str());
+      continue;
+    }
+    p.dualMono = probe.dualMono();
+    if (p.dualMono) p.label += " x2";
+    usable.push_back(p);
+  }
+
+  auto oursWith = [&](const Controls& c) {
+    std::vector<std::unique_ptr<Processor>> stages;
+    stages.push_back(std::make_unique<Processor>(host, ours, c));
+    return Chain(std::move(stages));
+  };
+  auto peerChain = [&](const std::vector<const Peer*>& list) {
+    std::vector<std::unique_ptr<Processor>> stages;
+    for (const Peer* p : list) stages.push_back(std::make_unique<Processor>(host, p->plugin, p->controls));
+    return Chain(std::move(stages));
+  };
+  auto allOn = [&](bool withPitch) {
+    Controls c;
+    for (int i = 0; i < 16; ++i) c[symbols[static_cast<size_t>(i)]] = 1.0f;
+    c[symbols[filter]] = 0.25f;
+    if (!withPitch) c.erase(symbols[pitch]);
+    return c;
+  };
+  std::vector<const Peer*> firstPeer(16, nullptr);
+  for (const Peer& p : usable)
+    if (firstPeer[static_cast<size_t>(p.number)] == nullptr) firstPeer[static_cast<size_t>(p.number)] = &p;
+  std::vector<const Peer*> chainWith, chainWithout;
+  for (int i = 0; i < 16; ++i)
+    if (const Peer* p = firstPeer[static_cast<size_t>(i)]) {
+      chainWith.push_back(p);
+      if (i != pitch) chainWithout.push_back(p);
+    }
+
+  const double clock = clockCost();
+  std::vector<double> rest;
+  std::vector<std::vector<double>> alone(16), peerAlone(usable.size());
+  struct ChainRun {
+    Spread ours, peers;
+  };
+  std::vector<ChainRun> without, with;
+  for (int r = 0; r < runs; ++r) {
+    const bool oursFirst = r % 2 == 0;
+    {
+      Chain c = oursWith({});
+      rest.push_back(meanPerBlock(c, signal));
+    }
+    for (int i = 0; i < 16; ++i) {
+      auto measureOurs = [&] {
+        Chain c = oursWith({{symbols[static_cast<size_t>(i)], 1.0f}});
+        alone[static_cast<size_t>(i)].push_back(meanPerBlock(c, signal));
+      };
+      auto measurePeers = [&] {
+        for (size_t k = 0; k < usable.size(); ++k)
+          if (usable[k].number == i) {
+            Chain c = peerChain({&usable[k]});
+            peerAlone[k].push_back(meanPerBlock(c, signal));
+          }
+      };
+      if (oursFirst) {
+        measureOurs();
+        measurePeers();
+      } else {
+        measurePeers();
+        measureOurs();
+      }
+    }
+    for (bool withPitch : {false, true}) {
+      ChainRun run;
+      auto measureOurs = [&] {
+        Chain c = oursWith(allOn(withPitch));
+        run.ours = spreadPerBlock(c, signal, clock);
+      };
+      auto measurePeers = [&] {
+        Chain c = peerChain(withPitch ? chainWith : chainWithout);
+        run.peers = spreadPerBlock(c, signal, clock);
+      };
+      if (oursFirst) {
+        measureOurs();
+        measurePeers();
+      } else {
+        measurePeers();
+        measureOurs();
+      }
+      (withPitch ? with : without).push_back(run);
+    }
+    std::fprintf(stderr, "run %d of %d done\n", r + 1, runs);
+  }
+
+  const double restMedian = median(rest);
+  std::printf("48 kHz, %u-frame blocks, thread CPU time per block in microseconds, median of %d runs\n",
+              kFrames, runs);
+  std::printf("Tarvo FX at rest (every port at its default): %.2f\n\n", restMedian);
+  std::printf("%-12s %8s %8s  %-34s %8s %7s\n", "effect", "ours", "marginal", "peer", "peer", "ratio");
+  for (int i = 0; i < 16; ++i) {
+    const double o = median(alone[static_cast<size_t>(i)]);
+    const double marginal = std::max(0.0, o - restMedian);
+    bool any = false;
+    for (size_t k = 0; k < usable.size(); ++k) {
+      if (usable[k].number != i) continue;
+      const double p = median(peerAlone[k]);
+      std::printf("%-12s %8.2f %8.2f  %-34.34s %8.2f %7.2f\n", any ? "" : names[static_cast<size_t>(i)].c_str(),
+                  o, marginal, usable[k].label.c_str(), p, p > 0 ? marginal / p : 0.0);
+      any = true;
+    }
+    if (!any)
+      std::printf("%-12s %8.2f %8.2f  %-34s %8s %7s\n", names[static_cast<size_t>(i)].c_str(), o, marginal,
+                  "(no Debian peer)", "-", "-");
+  }
+  std::printf("(ratio: our marginal cost over the peer's)\n\n");
+
+  auto printChains = [&](const char* title, const std::vector<ChainRun>& list, size_t ourCount,
+                         size_t peerCount) {
+    std::vector<double> om, op, pm, pp;
+    for (const ChainRun& c : list) {
+      om.push_back(c.ours.mean);
+      op.push_back(c.ours.p99);
+      pm.push_back(c.peers.mean);
+      pp.push_back(c.peers.p99);
+    }
+    std::printf("%-40s ours (%zu on) mean %7.1f p99 %7.1f | %zu peers mean %7.1f p99 %7.1f | mean ratio %.2f\n",
+                title, ourCount, median(om), median(op), peerCount, median(pm), median(pp),
+                median(pm) > 0 ? median(om) / median(pm) : 0.0);
+    for (size_t r = 0; r < list.size(); ++r)
+      std::printf("  run %zu%33s ours mean %7.1f p99 %7.1f | peers mean %7.1f p99 %7.1f\n", r + 1, "",
+                  list[r].ours.mean, list[r].ours.p99, list[r].peers.mean, list[r].peers.p99);
+  };
+  printChains("chain without PITCH (FILTER at 0.25)", without, 15, chainWithout.size());
+  printChains("chain with PITCH (FILTER at 0.25)", with, 16, chainWith.size());
+  return 0;
+}
