@@ -72,8 +72,13 @@ peers=(
 
 # Our bundle first, then the system's; the plug-in's own files stay out of
 # the user's folders.
-documents="$(mktemp -d)"
-trap 'rm -rf "$documents"' EXIT
+# What the plug-ins print goes to a log, shown only when the host fails.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/documents"
 export LV2_PATH="$build/lv2:/usr/lib/lv2:/usr/local/lib/lv2"
-export TARVOFX_DOCUMENTS_DIR="$documents"
-"$build/bench/lv2_peer_host" --runs "$runs" "${peers[@]}"
+export TARVOFX_DOCUMENTS_DIR="$work/documents"
+if ! "$build/bench/lv2_peer_host" --runs "$runs" "${peers[@]}" 2>"$work/log"; then
+  tail -20 "$work/log" >&2
+  exit 1
+fi

@@ -44,7 +44,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/BenchSignal.h"
 #include "engine/AudioSettings.h"
@@ -155,7 +158,10 @@ using Controls = std::map<std::string, float>;
 // one audio input and one output (left and right).
 class Processor {
  public:
-  Processor(Host& host, const LilvPlugin* plugin, const Controls& controls) : host_(host) {
+  // `preset`: the label of one of the plug-in's presets to restore first
+  // (its state and port values); `controls` are set over it.
+  Processor(Host& host, const LilvPlugin* plugin, const Controls& controls, const std::string& preset = {})
+      : host_(host) {
     LilvNode* audio = lilv_new_uri(host.world, LV2_CORE__AudioPort);
     LilvNode* control = lilv_new_uri(host.world, LV2_CORE__ControlPort);
     LilvNode* atom = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
@@ -193,10 +199,7 @@ class Processor {
         if (lilv_port_is_a(plugin, port, control)) {
           LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
           lilv_port_get_range(plugin, port, &def, &min, &max);
-          float v = def ? lilv_node_as_float(def) : min ? lilv_node_as_float(min) : 0.0f;
-          const auto set = controls.find(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
-          if (in && set != controls.end()) v = set->second;
-          p.values[i] = v;
+          p.values[i] = def ? lilv_node_as_float(def) : min ? lilv_node_as_float(min) : 0.0f;
           lilv_node_free(def);
           lilv_node_free(min);
           lilv_node_free(max);
@@ -209,6 +212,22 @@ class Processor {
           // CV and anything else: a silent buffer.
           lilv_instance_connect_port(p.instance, i, silence_.data());
         }
+      }
+      if (!preset.empty() && !restorePreset(plugin, p, preset)) {
+        error_ = "has no preset " + preset;
+        lilv_instance_free(p.instance);
+        break;
+      }
+      // Over a restored preset the controls change in the second block, as
+      // a user's would after the preset loaded; else from the first.
+      for (const auto& [symbol, value] : controls) {
+        if (preset.empty()) {
+          setControl(plugin, p, symbol.c_str(), value);
+          continue;
+        }
+        for (std::uint32_t i = 0; i < ports; ++i)
+          if (symbol == lilv_node_as_string(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, i))))
+            p.pending.emplace_back(i, value);
       }
       // Audio ports past the first two (side-chains, extra outputs).
       for (size_t k = dualMono ? 1 : 2; k < audioIn.size(); ++k)
@@ -258,6 +277,8 @@ class Processor {
         seq->type = host_.urids.id(LV2_ATOM__Chunk);
       }
       lilv_instance_run(p.instance, kFrames);
+      for (const auto& [port, value] : p.pending) p.values[port] = value;
+      p.pending.clear();
     }
     started_ = true;
   }
@@ -268,8 +289,65 @@ class Processor {
     std::vector<float> values;
     std::vector<std::vector<std::uint64_t>> sequences;
     std::vector<std::uint32_t> atomIn, atomOut;
+    std::vector<std::pair<std::uint32_t, float>> pending;  // control values for the second block
     std::array<std::uint32_t, 2> in{}, out{};
   };
+
+  static void setControl(const LilvPlugin* plugin, Part& p, const char* symbol, float value) {
+    for (std::uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i)
+      if (std::strcmp(symbol, lilv_node_as_string(lilv_port_get_symbol(
+                                  plugin, lilv_plugin_get_port_by_index(plugin, i)))) == 0)
+        p.values[i] = value;
+  }
+
+  struct Restoring {
+    const LilvPlugin* plugin;
+    Part* part;
+    LV2_URID atomFloat, atomDouble, atomInt;
+  };
+
+  static void restoredValue(const char* symbol, void* data, const void* value, std::uint32_t size,
+                            std::uint32_t type) {
+    auto* r = static_cast<Restoring*>(data);
+    float v = 0;
+    if (type == r->atomFloat && size == sizeof(float))
+      std::memcpy(&v, value, sizeof v);
+    else if (type == r->atomDouble && size == sizeof(double))
+      v = static_cast<float>(*static_cast<const double*>(value));
+    else if (type == r->atomInt && size == sizeof(std::int32_t))
+      v = static_cast<float>(*static_cast<const std::int32_t*>(value));
+    else
+      return;
+    setControl(r->plugin, *r->part, symbol, v);
+  }
+
+  bool restorePreset(const LilvPlugin* plugin, Part& p, const std::string& label) {
+    LilvWorld* world = host_.world;
+    LilvNode* presetClass = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNode* rdfsLabel = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+    bool restored = false;
+    LILV_FOREACH(nodes, it, presets) {
+      const LilvNode* node = lilv_nodes_get(presets, it);
+      lilv_world_load_resource(world, node);
+      LilvNode* name = lilv_world_get(world, node, rdfsLabel, nullptr);
+      const bool match = name != nullptr && label == lilv_node_as_string(name);
+      lilv_node_free(name);
+      if (!match) continue;
+      LilvState* state = lilv_state_new_from_world(world, &host_.urids.map, node);
+      if (state == nullptr) break;
+      Restoring r{plugin, &p, host_.urids.id(LV2_ATOM__Float), host_.urids.id(LV2_ATOM__Double),
+                  host_.urids.id(LV2_ATOM__Int)};
+      lilv_state_restore(state, p.instance, &Processor::restoredValue, &r, 0, host_.features.data());
+      lilv_state_free(state);
+      restored = true;
+      break;
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(rdfsLabel);
+    lilv_node_free(presetClass);
+    return restored;
+  }
 
   static std::vector<std::string> unknownControls(const LilvPlugin* plugin, const Controls& controls) {
     std::vector<std::string> unknown;
@@ -358,12 +436,24 @@ class Chain {
       inL = out[0].data();
       inR = out[1].data();
     }
+    last_ = stages_.empty() ? nullptr : buffers_[(stages_.size() - 1) % 2];
+  }
+
+  // The last block's output level (RMS over both channels): a processor
+  // that plays silence or non-finite values is not doing the job measured.
+  double lastLevel() const {
+    if (last_ == nullptr) return 0;
+    double sum = 0;
+    for (int c = 0; c < 2; ++c)
+      for (float v : last_[c]) sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / (2.0 * kFrames));
   }
 
  private:
   std::vector<std::unique_ptr<Processor>> stages_;
   std::vector<float> buffers_[2][2] = {{std::vector<float>(kFrames), std::vector<float>(kFrames)},
                                        {std::vector<float>(kFrames), std::vector<float>(kFrames)}};
+  const std::vector<float>* last_ = nullptr;
 };
 
 // The cost of a thread-time reading, taken off each block timed alone.
@@ -462,6 +552,14 @@ int main(int argc, char** argv) {
     peers.push_back(peer);
   }
 
+  // What plug-ins print goes to the standard error; the table alone to the
+  // standard output.
+  std::fflush(stdout);
+  const int tableFd = dup(STDOUT_FILENO);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  FILE* table = fdopen(tableFd, "w");
+  if (table == nullptr) return 1;
+
   Host host;
   const Signal signal;
   const LilvPlugin* ours = host.plugin(kOurUri);
@@ -479,13 +577,16 @@ int main(int argc, char** argv) {
     symbols.push_back(lv2PortSymbol(effect->getName()));
   }
   const int pitch = 1, filter = 7;
+  Controls restAmounts;  // every amount at the value the editor's sliders spring back to
+  for (size_t i = 0; i < fx.effects.size(); ++i) restAmounts[symbols[i]] = fx.effects[i]->isBipolar() ? 0.5f : 0.0f;
 
   // Peers that load and run; the first for an effect number stands in the chain.
   std::vector<Peer> usable;
+  std::vector<std::string> notes;
   for (Peer& p : peers) {
     p.plugin = host.plugin(p.uri);
     if (p.plugin == nullptr) {
-      std::fprintf(stderr, "peer %s not installed; left out\n", p.uri.c_str());
+      notes.push_back("peer " + p.uri + " not installed; left out");
       continue;
     }
     LilvNode* name = lilv_plugin_get_name(p.plugin);
@@ -493,7 +594,7 @@ int main(int argc, char** argv) {
     lilv_node_free(name);
     Processor probe(host, p.plugin, p.controls);
     if (!probe.error().empty()) {
-      std::fprintf(stderr, "peer %s %s; left out\n", p.uri.c_str(), probe.error().c_str());
+      notes.push_back("peer " + p.uri + " " + probe.error() + "; left out");
       continue;
     }
     p.dualMono = probe.dualMono();
@@ -503,7 +604,9 @@ int main(int argc, char** argv) {
 
   auto oursWith = [&](const Controls& c) {
     std::vector<std::unique_ptr<Processor>> stages;
-    stages.push_back(std::make_unique<Processor>(host, ours, c));
+    Controls all = restAmounts;
+    for (const auto& [symbol, value] : c) all[symbol] = value;
+    stages.push_back(std::make_unique<Processor>(host, ours, all, "Init"));
     return Chain(std::move(stages));
   };
   auto peerChain = [&](const std::vector<const Peer*>& list) {
@@ -528,6 +631,13 @@ int main(int argc, char** argv) {
       if (i != pitch) chainWithout.push_back(p);
     }
 
+  auto checkLevel = [&](const Chain& c, const std::string& what) {
+    const double level = c.lastLevel();
+    if (!(level > 1e-6 && std::isfinite(level))) {
+      const std::string note = "warning: " + what + " played " + (std::isfinite(level) ? "silence" : "non-finite values");
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+  };
   const double clock = clockCost();
   std::vector<double> rest;
   std::vector<std::vector<double>> alone(16), peerAlone(usable.size());
@@ -545,12 +655,14 @@ int main(int argc, char** argv) {
       auto measureOurs = [&] {
         Chain c = oursWith({{symbols[static_cast<size_t>(i)], 1.0f}});
         alone[static_cast<size_t>(i)].push_back(meanPerBlock(c, signal));
+        checkLevel(c, "ours, " + names[static_cast<size_t>(i)] + " alone");
       };
       auto measurePeers = [&] {
         for (size_t k = 0; k < usable.size(); ++k)
           if (usable[k].number == i) {
             Chain c = peerChain({&usable[k]});
             peerAlone[k].push_back(meanPerBlock(c, signal));
+            checkLevel(c, usable[k].label);
           }
       };
       if (oursFirst) {
@@ -566,10 +678,12 @@ int main(int argc, char** argv) {
       auto measureOurs = [&] {
         Chain c = oursWith(allOn(withPitch));
         run.ours = spreadPerBlock(c, signal, clock);
+        checkLevel(c, "our chain");
       };
       auto measurePeers = [&] {
         Chain c = peerChain(withPitch ? chainWith : chainWithout);
         run.peers = spreadPerBlock(c, signal, clock);
+        checkLevel(c, "the peers' chain");
       };
       if (oursFirst) {
         measureOurs();
@@ -584,10 +698,10 @@ int main(int argc, char** argv) {
   }
 
   const double restMedian = median(rest);
-  std::printf("48 kHz, %u-frame blocks, thread CPU time per block in microseconds, median of %d runs\n",
+  std::fprintf(table, "48 kHz, %u-frame blocks, thread CPU time per block in microseconds, median of %d runs\n",
               kFrames, runs);
-  std::printf("Tarvo FX at rest (every port at its default): %.2f\n\n", restMedian);
-  std::printf("%-12s %8s %8s  %-34s %8s %7s\n", "effect", "ours", "marginal", "peer", "peer", "ratio");
+  std::fprintf(table, "Tarvo FX at rest (its Init preset): %.2f\n\n", restMedian);
+  std::fprintf(table, "%-12s %8s %8s  %-34s %8s %7s\n", "effect", "ours", "marginal", "peer", "peer", "ratio");
   for (int i = 0; i < 16; ++i) {
     const double o = median(alone[static_cast<size_t>(i)]);
     const double marginal = std::max(0.0, o - restMedian);
@@ -595,15 +709,15 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < usable.size(); ++k) {
       if (usable[k].number != i) continue;
       const double p = median(peerAlone[k]);
-      std::printf("%-12s %8.2f %8.2f  %-34.34s %8.2f %7.2f\n", any ? "" : names[static_cast<size_t>(i)].c_str(),
+      std::fprintf(table, "%-12s %8.2f %8.2f  %-34.34s %8.2f %7.2f\n", any ? "" : names[static_cast<size_t>(i)].c_str(),
                   o, marginal, usable[k].label.c_str(), p, p > 0 ? marginal / p : 0.0);
       any = true;
     }
     if (!any)
-      std::printf("%-12s %8.2f %8.2f  %-34s %8s %7s\n", names[static_cast<size_t>(i)].c_str(), o, marginal,
+      std::fprintf(table, "%-12s %8.2f %8.2f  %-34s %8s %7s\n", names[static_cast<size_t>(i)].c_str(), o, marginal,
                   "(no Debian peer)", "-", "-");
   }
-  std::printf("(ratio: our marginal cost over the peer's)\n\n");
+  std::fprintf(table, "(ratio: our marginal cost over the peer's)\n\n");
 
   auto printChains = [&](const char* title, const std::vector<ChainRun>& list, size_t ourCount,
                          size_t peerCount) {
@@ -614,14 +728,16 @@ int main(int argc, char** argv) {
       pm.push_back(c.peers.mean);
       pp.push_back(c.peers.p99);
     }
-    std::printf("%-40s ours (%zu on) mean %7.1f p99 %7.1f | %zu peers mean %7.1f p99 %7.1f | mean ratio %.2f\n",
+    std::fprintf(table, "%-40s ours (%zu on) mean %7.1f p99 %7.1f | %zu peers mean %7.1f p99 %7.1f | mean ratio %.2f\n",
                 title, ourCount, median(om), median(op), peerCount, median(pm), median(pp),
                 median(pm) > 0 ? median(om) / median(pm) : 0.0);
     for (size_t r = 0; r < list.size(); ++r)
-      std::printf("  run %zu%33s ours mean %7.1f p99 %7.1f | peers mean %7.1f p99 %7.1f\n", r + 1, "",
+      std::fprintf(table, "  run %zu%33s ours mean %7.1f p99 %7.1f | peers mean %7.1f p99 %7.1f\n", r + 1, "",
                   list[r].ours.mean, list[r].ours.p99, list[r].peers.mean, list[r].peers.p99);
   };
   printChains("chain without PITCH (FILTER at 0.25)", without, 15, chainWithout.size());
   printChains("chain with PITCH (FILTER at 0.25)", with, 16, chainWith.size());
+  for (const std::string& note : notes) std::fprintf(table, "%s\n", note.c_str());
+  std::fclose(table);
   return 0;
 }
