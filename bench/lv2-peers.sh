@@ -24,7 +24,7 @@
 #   GATE        calf-plugins    Calf Gate
 #   FILTER      calf-plugins    Calf Filter
 #   CUTTER      calf-plugins    Calf Pulsator (tempo-synchronised tremolo), square wave
-#   REVERSE     calf-plugins    Calf Reverse Delay, fully wet
+#   REVERSE     calf-plugins    Calf Reverse Delay
 #   DUB         mda-lv2         MDA DubDelay
 #   TEMPO DELAY calf-plugins    Calf Vintage Delay
 #   TALKBOX     -               none in Debian (MDA TalkBox is a vocoder that needs a carrier)
@@ -62,7 +62,7 @@ peers=(
   "6|http://calf.sourceforge.net/plugins/Gate"
   "7|http://calf.sourceforge.net/plugins/Filter"
   "8|http://calf.sourceforge.net/plugins/Pulsator|mode=1"
-  "9|http://calf.sourceforge.net/plugins/ReverseDelay|amount=1"
+  "9|http://calf.sourceforge.net/plugins/ReverseDelay"
   "10|http://drobilla.net/plugins/mda/DubDelay"
   "11|http://calf.sourceforge.net/plugins/VintageDelay"
   "13|http://calf.sourceforge.net/plugins/Flanger"

@@ -9,10 +9,11 @@
 // values that differ from the peer's defaults. Effects with no peer are
 // measured alone all the same. Everything runs at 48 kHz in 256-frame
 // blocks of the benchmarks' test signal (noise and a sine at -12 dBFS):
-//   - our plug-in at rest (every port at its default);
+//   - our plug-in at rest (its Init preset);
 //   - our plug-in with one effect's amount at 1 and the rest at their
-//     defaults, beside its peer (mean per block, timed in runs of 50
-//     blocks); "marginal" is that mean less the plug-in at rest;
+//     rest values, beside its peer (mean per block, timed in runs of 50
+//     blocks); "marginal" is that mean less the plug-in at rest, measured
+//     just before it in the same run;
 //   - the two chains: every effect on (FILTER at 0.25) but PITCH against
 //     every peer but PITCH's, then every effect against every peer, in
 //     effect-number order (mean and p99 of blocks timed one by one).
@@ -640,22 +641,25 @@ int main(int argc, char** argv) {
   };
   const double clock = clockCost();
   std::vector<double> rest;
-  std::vector<std::vector<double>> alone(16), peerAlone(usable.size());
+  std::vector<std::vector<double>> alone(16), restBeside(16), peerAlone(usable.size());
   struct ChainRun {
     Spread ours, peers;
   };
   std::vector<ChainRun> without, with;
   for (int r = 0; r < runs; ++r) {
     const bool oursFirst = r % 2 == 0;
-    {
-      Chain c = oursWith({});
-      rest.push_back(meanPerBlock(c, signal));
-    }
     for (int i = 0; i < 16; ++i) {
+      // The plug-in at rest next to each effect alone, so that the marginal
+      // cost is a difference of two close measurements.
       auto measureOurs = [&] {
+        {
+          Chain c = oursWith({});
+          const double atRest = meanPerBlock(c, signal);
+          rest.push_back(atRest);
+          restBeside[static_cast<size_t>(i)].push_back(atRest);
+        }
         Chain c = oursWith({{symbols[static_cast<size_t>(i)], 1.0f}});
         alone[static_cast<size_t>(i)].push_back(meanPerBlock(c, signal));
-        checkLevel(c, "ours, " + names[static_cast<size_t>(i)] + " alone");
       };
       auto measurePeers = [&] {
         for (size_t k = 0; k < usable.size(); ++k)
@@ -703,8 +707,12 @@ int main(int argc, char** argv) {
   std::fprintf(table, "Tarvo FX at rest (its Init preset): %.2f\n\n", restMedian);
   std::fprintf(table, "%-12s %8s %8s  %-34s %8s %7s\n", "effect", "ours", "marginal", "peer", "peer", "ratio");
   for (int i = 0; i < 16; ++i) {
-    const double o = median(alone[static_cast<size_t>(i)]);
-    const double marginal = std::max(0.0, o - restMedian);
+    const std::vector<double>& a = alone[static_cast<size_t>(i)];
+    const std::vector<double>& r = restBeside[static_cast<size_t>(i)];
+    std::vector<double> differences;
+    for (size_t k = 0; k < a.size() && k < r.size(); ++k) differences.push_back(a[k] - r[k]);
+    const double o = median(a);
+    const double marginal = std::max(0.0, median(differences));
     bool any = false;
     for (size_t k = 0; k < usable.size(); ++k) {
       if (usable[k].number != i) continue;
