@@ -10,18 +10,20 @@
 // measured alone all the same. Everything runs at 48 kHz in 256-frame
 // blocks of the benchmarks' test signal (noise and a sine at -12 dBFS):
 //   - our plug-in at rest (its Init preset);
-//   - our plug-in with one effect's amount at 1 and the rest at their
-//     rest values, beside its peer (mean per block, timed in runs of 50
-//     blocks); "marginal" is that mean less the plug-in at rest, measured
-//     just before it in the same run;
+//   - our plug-in with one effect's amount at 1 and the rest at their rest
+//     values, beside its peer: the mean per block, the instances taking
+//     turns of 50 blocks (40 turns each); "marginal" is that mean less the
+//     plug-in at rest, measured in the same turns;
 //   - the two chains: every effect on (FILTER at 0.25) but PITCH against
 //     every peer but PITCH's, then every effect against every peer, in
-//     effect-number order (mean and p99 of blocks timed one by one).
-// A peer with one audio input and one output runs as two instances, one per
-// channel. Within a run, ours and the peer alternate in which goes first, so
-// that a change of the machine's load falls on both alike. Every instance
-// plays 400 blocks before it is timed. The table shows the median over the
-// runs; the chains also print every run.
+//     effect-number order: mean and p99 of 3,750 blocks (20 s) timed one by
+//     one, the two chains taking turns of 375 blocks.
+// Taking turns, ours and the peers share whatever load the machine has. A
+// peer with one audio input and one output runs as two instances, one per
+// channel. Every instance plays 400 blocks before it is timed. The table
+// shows the median over the runs; the chains also print every run. A
+// warning follows the table when a peer or a chain played silence or
+// non-finite values (not doing the job it is measured for).
 //
 // The plug-in is found by its URI through LV2_PATH, as any host finds it.
 
@@ -67,6 +69,7 @@ constexpr double kRate = benchsignal::kRate;
 constexpr int kLeadIn = 400;
 constexpr int kAloneRuns = 40, kAloneRunBlocks = 50;
 constexpr int kChainBlocks = 3750;  // 20 s
+constexpr int kChainTurnBlocks = 375;
 constexpr std::uint32_t kAtomCapacity = 8192;
 
 double threadMicros() {
@@ -464,40 +467,61 @@ double clockCost() {
   return (threadMicros() - t0) / 10000.0;
 }
 
-// Mean per block, timed in runs of kAloneRunBlocks.
-double meanPerBlock(Chain& chain, const Signal& signal) {
-  long b = 0;
-  for (; b < kLeadIn; ++b) chain.block(signal, b);
-  double total = 0;
-  for (int r = 0; r < kAloneRuns; ++r) {
+// The chains take turns of `turn` blocks, each chain's blocks following on
+// from its own last one, the first chain of a turn rotating, so that a change
+// of the machine's load falls on all alike. Each chain first plays kLeadIn
+// blocks untimed. `timed` is called for every turn of every chain.
+template <typename Timed>
+void takeTurns(const std::vector<Chain*>& chains, const Signal& signal, int turns, int turn, Timed timed) {
+  for (Chain* c : chains)
+    for (long b = 0; b < kLeadIn; ++b) c->block(signal, b);
+  for (int t = 0; t < turns; ++t)
+    for (size_t k = 0; k < chains.size(); ++k) {
+      const size_t which = (k + static_cast<size_t>(t)) % chains.size();
+      const long first = kLeadIn + static_cast<long>(t) * turn;
+      timed(which, *chains[which], first);
+    }
+}
+
+// The mean per block of each chain, timed in turns of kAloneRunBlocks.
+std::vector<double> meansPerBlock(const std::vector<Chain*>& chains, const Signal& signal) {
+  std::vector<double> total(chains.size(), 0.0);
+  takeTurns(chains, signal, kAloneRuns, kAloneRunBlocks, [&](size_t which, Chain& c, long first) {
     const double t0 = threadMicros();
-    for (int k = 0; k < kAloneRunBlocks; ++k, ++b) chain.block(signal, b);
-    total += threadMicros() - t0;
-  }
-  return total / (kAloneRuns * kAloneRunBlocks);
+    for (long b = first; b < first + kAloneRunBlocks; ++b) c.block(signal, b);
+    total[which] += threadMicros() - t0;
+  });
+  for (double& t : total) t /= kAloneRuns * kAloneRunBlocks;
+  return total;
 }
 
 struct Spread {
   double mean = 0, p99 = 0;
 };
 
-// Mean and p99 of blocks timed one by one.
-Spread spreadPerBlock(Chain& chain, const Signal& signal, double clock) {
-  long b = 0;
-  for (; b < kLeadIn; ++b) chain.block(signal, b);
-  std::vector<double> micros;
-  micros.reserve(kChainBlocks);
-  for (int k = 0; k < kChainBlocks; ++k, ++b) {
-    const double t0 = threadMicros();
-    chain.block(signal, b);
-    micros.push_back(std::max(0.0, threadMicros() - t0 - clock));
+// Mean and p99 of each chain's blocks timed one by one, in turns of
+// kChainTurnBlocks (long turns, so that the first block of a turn, which
+// finds the caches cold, stays out of the p99).
+std::vector<Spread> spreadsPerBlock(const std::vector<Chain*>& chains, const Signal& signal, double clock) {
+  std::vector<std::vector<double>> micros(chains.size());
+  takeTurns(chains, signal, kChainBlocks / kChainTurnBlocks, kChainTurnBlocks,
+            [&](size_t which, Chain& c, long first) {
+              for (long b = first; b < first + kChainTurnBlocks; ++b) {
+                const double t0 = threadMicros();
+                c.block(signal, b);
+                micros[which].push_back(std::max(0.0, threadMicros() - t0 - clock));
+              }
+            });
+  std::vector<Spread> spreads;
+  for (std::vector<double>& m : micros) {
+    Spread s;
+    for (double v : m) s.mean += v;
+    s.mean /= static_cast<double>(m.size());
+    std::sort(m.begin(), m.end());
+    s.p99 = m[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(m.size()))) - 1];
+    spreads.push_back(s);
   }
-  Spread s;
-  for (double m : micros) s.mean += m;
-  s.mean /= static_cast<double>(micros.size());
-  std::sort(micros.begin(), micros.end());
-  s.p99 = micros[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(micros.size()))) - 1];
-  return s;
+  return spreads;
 }
 
 struct Peer {
@@ -647,56 +671,35 @@ int main(int argc, char** argv) {
   };
   std::vector<ChainRun> without, with;
   for (int r = 0; r < runs; ++r) {
-    const bool oursFirst = r % 2 == 0;
     for (int i = 0; i < 16; ++i) {
-      // The plug-in at rest next to each effect alone, so that the marginal
-      // cost is a difference of two close measurements.
-      auto measureOurs = [&] {
-        {
-          Chain c = oursWith({});
-          const double atRest = meanPerBlock(c, signal);
-          rest.push_back(atRest);
-          restBeside[static_cast<size_t>(i)].push_back(atRest);
+      // The plug-in at rest, the effect alone and its peers, taking turns.
+      Chain atRest = oursWith({});
+      Chain on = oursWith({{symbols[static_cast<size_t>(i)], 1.0f}});
+      std::vector<Chain> peerChains;
+      std::vector<size_t> peerIndex;
+      for (size_t k = 0; k < usable.size(); ++k)
+        if (usable[k].number == i) {
+          peerChains.push_back(peerChain({&usable[k]}));
+          peerIndex.push_back(k);
         }
-        Chain c = oursWith({{symbols[static_cast<size_t>(i)], 1.0f}});
-        alone[static_cast<size_t>(i)].push_back(meanPerBlock(c, signal));
-      };
-      auto measurePeers = [&] {
-        for (size_t k = 0; k < usable.size(); ++k)
-          if (usable[k].number == i) {
-            Chain c = peerChain({&usable[k]});
-            peerAlone[k].push_back(meanPerBlock(c, signal));
-            checkLevel(c, usable[k].label);
-          }
-      };
-      if (oursFirst) {
-        measureOurs();
-        measurePeers();
-      } else {
-        measurePeers();
-        measureOurs();
+      std::vector<Chain*> chains = {&atRest, &on};
+      for (Chain& c : peerChains) chains.push_back(&c);
+      const std::vector<double> means = meansPerBlock(chains, signal);
+      rest.push_back(means[0]);
+      restBeside[static_cast<size_t>(i)].push_back(means[0]);
+      alone[static_cast<size_t>(i)].push_back(means[1]);
+      for (size_t k = 0; k < peerChains.size(); ++k) {
+        peerAlone[peerIndex[k]].push_back(means[2 + k]);
+        checkLevel(peerChains[k], usable[peerIndex[k]].label);
       }
     }
     for (bool withPitch : {false, true}) {
-      ChainRun run;
-      auto measureOurs = [&] {
-        Chain c = oursWith(allOn(withPitch));
-        run.ours = spreadPerBlock(c, signal, clock);
-        checkLevel(c, "our chain");
-      };
-      auto measurePeers = [&] {
-        Chain c = peerChain(withPitch ? chainWith : chainWithout);
-        run.peers = spreadPerBlock(c, signal, clock);
-        checkLevel(c, "the peers' chain");
-      };
-      if (oursFirst) {
-        measureOurs();
-        measurePeers();
-      } else {
-        measurePeers();
-        measureOurs();
-      }
-      (withPitch ? with : without).push_back(run);
+      Chain oursChain = oursWith(allOn(withPitch));
+      Chain peersChain = peerChain(withPitch ? chainWith : chainWithout);
+      const std::vector<Spread> spreads = spreadsPerBlock({&oursChain, &peersChain}, signal, clock);
+      checkLevel(oursChain, "our chain");
+      checkLevel(peersChain, "the peers' chain");
+      (withPitch ? with : without).push_back(ChainRun{spreads[0], spreads[1]});
     }
     std::fprintf(stderr, "run %d of %d done\n", r + 1, runs);
   }
