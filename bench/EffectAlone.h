@@ -20,7 +20,9 @@ class EffectAlone {
 
   // Effect `number` with every amount at its default.
   explicit EffectAlone(int number)
-      : number(number), chain(prepared(settings)), effect(*chain.effects[static_cast<size_t>(number)]) {}
+      : number(number),
+        chain(prepared(settings)),
+        effect(*chain.effects[static_cast<size_t>(number)]) {}
 
   EffectAlone(const EffectAlone&) = delete;
   EffectAlone& operator=(const EffectAlone&) = delete;
