@@ -13,24 +13,36 @@
 #
 # The peers (effect: Debian package, plug-in; the controls set that differ
 # from the peer's defaults, so that it does its work at about our full
-# amount). A peer with one audio input and one output runs twice, one
-# instance per channel.
+# amount). The first peer of an effect stands in the peers' chain; the others
+# are there to show the cheapest way to do the same job. A peer with one
+# audio input and one output runs twice, one instance per channel.
 #   CRUSH       calf-plugins    Calf Crusher
+#               mda-lv2         MDA Degrade
+#               swh-lv2         Decimator (mono), 4 bits at a quarter of the rate
 #   PITCH       rubberband-lv2  Rubber Band Stereo Pitch Shifter, +12 semitones
 #   COMB        swh-lv2         Comb Filter (mono), feedback 0.96
-#   RING        swh-lv2         Mono Amplitude Modulator (ringmod_1i1o1l), depth 1, 1 kHz sine
+#   RING        swh-lv2         Ringmod with LFO (mono, ringmod_1i1o1l), depth 1, 1 kHz sine
 #   REVERB      calf-plugins    Calf Reverb
+#               mda-lv2         MDA Ambience
 #   STUTTER     -               none in Debian
 #   GATE        calf-plugins    Calf Gate
+#               swh-lv2         Gate (mono)
 #   FILTER      calf-plugins    Calf Filter
+#               swh-lv2         State Variable Filter (mono), low-pass at 1 kHz, resonance 0.5
 #   CUTTER      calf-plugins    Calf Pulsator (tempo-synchronised tremolo), square wave
 #   REVERSE     calf-plugins    Calf Reverse Delay
+#               swh-lv2         Reverse Delay (mono), 0.5 s
 #   DUB         mda-lv2         MDA DubDelay
 #   TEMPO DELAY calf-plugins    Calf Vintage Delay
+#               mda-lv2         MDA Delay
 #   TALKBOX     -               none in Debian (MDA TalkBox is a vocoder that needs a carrier)
 #   VIBROFLANGE calf-plugins    Calf Flanger
+#               swh-lv2         Flanger (mono)
 #   DIRTY       mda-lv2         MDA Overdrive, drive 1
+#               calf-plugins    Calf Saturator
 #   COMPRESSOR  x42-plugins     x42 Dynamic Compressor (darc) stereo, ratio 0.5
+#               swh-lv2         SC4 (stereo), threshold -20 dB, ratio 4
+#               calf-plugins    Calf Compressor
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,19 +67,30 @@ cmake --build "$build" -j"$jobs" -t tarvo_auv3_plugin lv2_peer_host >/dev/null
 
 peers=(
   "0|http://calf.sourceforge.net/plugins/Crusher"
+  "0|http://drobilla.net/plugins/mda/Degrade"
+  "0|http://plugin.org.uk/swh-plugins/decimator|bits=4,fs=0.25"
   "1|http://breakfastquay.com/rdf/lv2-rubberband#stereo|semitones=12"
   "2|http://plugin.org.uk/swh-plugins/comb|fb=0.96"
   "3|http://plugin.org.uk/swh-plugins/ringmod_1i1o1l|depthp=1,freq=1000"
   "4|http://calf.sourceforge.net/plugins/Reverb"
+  "4|http://drobilla.net/plugins/mda/Ambience"
   "6|http://calf.sourceforge.net/plugins/Gate"
+  "6|http://plugin.org.uk/swh-plugins/gate"
   "7|http://calf.sourceforge.net/plugins/Filter"
+  "7|http://plugin.org.uk/swh-plugins/svf|filt_type=1,filt_freq=1000,filt_res=0.5"
   "8|http://calf.sourceforge.net/plugins/Pulsator|mode=1"
   "9|http://calf.sourceforge.net/plugins/ReverseDelay"
+  "9|http://plugin.org.uk/swh-plugins/revdelay|delay_time=0.5"
   "10|http://drobilla.net/plugins/mda/DubDelay"
   "11|http://calf.sourceforge.net/plugins/VintageDelay"
+  "11|http://drobilla.net/plugins/mda/Delay"
   "13|http://calf.sourceforge.net/plugins/Flanger"
+  "13|http://plugin.org.uk/swh-plugins/flanger"
   "14|http://drobilla.net/plugins/mda/Overdrive|drive=1"
+  "14|http://calf.sourceforge.net/plugins/Saturator"
   "15|http://gareus.org/oss/lv2/darc#stereo|Ratio=0.5"
+  "15|http://plugin.org.uk/swh-plugins/sc4|threshold=-20,ratio=4"
+  "15|http://calf.sourceforge.net/plugins/Compressor"
 )
 
 # Our bundle first, then the system's; the plug-in's own files stay out of

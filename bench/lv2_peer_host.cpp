@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
       "48 kHz, %u-frame blocks, thread CPU time per block in microseconds, median of %d runs\n",
       kFrames, runs);
   std::fprintf(table, "Tarvo FX at rest (its Init preset): %.2f\n\n", restMedian);
-  std::fprintf(table, "%-12s %8s %8s  %-34s %8s %7s\n", "effect", "ours", "marginal", "peer",
+  std::fprintf(table, "%-12s %8s %8s  %-40s %8s %7s\n", "effect", "ours", "marginal", "peer",
                "peer", "ratio");
   for (int i = 0; i < 16; ++i) {
     const std::vector<double>& a = alone[static_cast<size_t>(i)];
@@ -402,17 +402,23 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < usable.size(); ++k) {
       if (usable[k].number != i) continue;
       const double p = median(peerAlone[k]);
-      std::fprintf(table, "%-12s %8.2f %8.2f  %-34.34s %8.2f %7.2f\n",
-                   any ? "" : names[static_cast<size_t>(i)].c_str(), o, marginal,
-                   usable[k].label.c_str(), p, p > 0 ? marginal / p : 0.0);
+      if (any)  // ours as on the line above
+        std::fprintf(table, "%-12s %8s %8s  %-40.40s %8.2f %7.2f\n", "", "", "",
+                     usable[k].label.c_str(), p, p > 0 ? marginal / p : 0.0);
+      else
+        std::fprintf(table, "%-12s %8.2f %8.2f  %-40.40s %8.2f %7.2f\n",
+                     names[static_cast<size_t>(i)].c_str(), o, marginal, usable[k].label.c_str(), p,
+                     p > 0 ? marginal / p : 0.0);
       any = true;
     }
     if (!any)
-      std::fprintf(table, "%-12s %8.2f %8.2f  %-34s %8s %7s\n",
+      std::fprintf(table, "%-12s %8.2f %8.2f  %-40s %8s %7s\n",
                    names[static_cast<size_t>(i)].c_str(), o, marginal, "(no Debian peer)", "-",
                    "-");
   }
-  std::fprintf(table, "(ratio: our marginal cost over the peer's)\n\n");
+  std::fprintf(table,
+               "(ratio: our marginal cost over the peer's; the first peer of an effect stands in "
+               "the peers' chain)\n\n");
 
   auto printChains = [&](const char* title, const std::vector<ChainRun>& list, size_t ourCount,
                          size_t peerCount) {
