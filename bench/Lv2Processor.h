@@ -30,7 +30,8 @@ constexpr std::uint32_t kFrames = 256;
 constexpr double kRate = benchsignal::kRate;
 constexpr std::uint32_t kAtomCapacity = 8192;
 
-// urid:map and urid:unmap; only called while instances are made.
+// urid:map and urid:unmap (a linear search: for making instances, not for
+// the blocks).
 struct UridMap {
   std::vector<std::string> uris;
   LV2_URID_Map map{this, &UridMap::mapUri};
@@ -64,6 +65,7 @@ struct Host {
   LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
   LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
   std::vector<const LV2_Feature*> features;
+  LV2_URID atomSequence = 0, atomChunk = 0;  // mapped once, for the blocks' event buffers
 
   Host() {
     lilv_world_load_all(world);
@@ -80,6 +82,8 @@ struct Host {
                 sizeof(float), atomFloat, &sampleRate},
                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     optionsFeature.data = options.data();
+    atomSequence = urids.id(LV2_ATOM__Sequence);
+    atomChunk = urids.id(LV2_ATOM__Chunk);
     features = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr};
   }
   ~Host() { lilv_world_free(world); }
@@ -224,7 +228,7 @@ class Processor {
       for (std::uint32_t i : p.atomOut) {
         auto* seq = reinterpret_cast<LV2_Atom*>(p.sequences[i].data());
         seq->size = kAtomCapacity - sizeof(LV2_Atom);
-        seq->type = host_.urids.id(LV2_ATOM__Chunk);
+        seq->type = host_.atomChunk;
       }
       lilv_instance_run(p.instance, kFrames);
       for (const auto& [port, value] : p.pending) p.values[port] = value;
@@ -318,15 +322,15 @@ class Processor {
   // rolling at 120 beats per minute from beat 0.
   void prepareInput(Part& p, std::uint32_t port) {
     auto* buffer = reinterpret_cast<std::uint8_t*>(p.sequences[port].data());
-    UridMap& u = host_.urids;
     if (started_) {
       auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(buffer);
       seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-      seq->atom.type = u.id(LV2_ATOM__Sequence);
+      seq->atom.type = host_.atomSequence;
       seq->body.unit = 0;
       seq->body.pad = 0;
       return;
     }
+    UridMap& u = host_.urids;
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &u.map);
     lv2_atom_forge_set_buffer(&forge, buffer, kAtomCapacity);
