@@ -62,7 +62,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_APPS=ON -DTARVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" -t tarvo_auv3_plugin lv2_peer_host >/dev/null
 
 peers=(
