@@ -25,7 +25,7 @@ else
   git -C "$base/src" checkout -q --detach "$commit"
 fi
 # Today's measuring code on the baseline's engine.
-cp "$root"/bench/engine_profile.cpp "$root"/bench/BenchSignal.h "$base/src/bench/"
+cp "$root"/bench/engine_profile.cpp "$root"/bench/BenchSignal.h "$root"/bench/EffectAlone.h "$base/src/bench/"
 
 opts=(-DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_APPS=OFF -DTARVO_BUILD_TESTS=OFF)
 cmake -S "$base/src" -B "$base/build" "${opts[@]}" >/dev/null

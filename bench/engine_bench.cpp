@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchSignal.h"
+#include "bench/EffectAlone.h"
 #include "engine/AudioSettings.h"
 #include "engine/TarvoFXEngine.h"
 #include "engine/effects/FXChain.h"
@@ -159,34 +160,22 @@ struct FlushDenormals {
 // the sixteenth clock ticking as the engine would.
 void BM_Effect(benchmark::State& state) {
   const int number = static_cast<int>(state.range(0));
-  const int frames = 256;
-  AudioSettings settings;
-  settings.tempo = static_cast<float>(kTempo);
-  settings.sampleRate = static_cast<float>(kRate);
-  FXChain chain(settings);
-  for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
-  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
-  state.SetLabel(effect.getName());
+  const int frames = benchsignal::EffectAlone::kFrames;
+  benchsignal::EffectAlone alone(number);
+  alone.setAmount(1.0f);
+  state.SetLabel(alone.effect.getName());
 
   FlushDenormals flush;
   const std::vector<float>& signal = testSignal();
-  FloatBuffer buffer(static_cast<size_t>(frames) * 2);
+  FloatBuffer& buffer = alone.buffer;
   size_t cursor = 0;
-  const double sixteenth = 15.0 * kRate / kTempo;
-  double untilTick = 0;
-  long step = 0;
   const double start = threadSeconds();
   for (auto _ : state) {
     std::copy(signal.begin() + static_cast<long>(cursor),
               signal.begin() + static_cast<long>(cursor + buffer.size()), buffer.begin());
     cursor = (cursor + buffer.size()) % (signal.size() - buffer.size());
-    if (untilTick < frames) {
-      effect.tick(static_cast<int>(step % 16), static_cast<int>(untilTick), true);
-      ++step;
-      untilTick += sixteenth;
-    }
-    untilTick -= frames;
-    effect.process(buffer);
+    alone.clock(frames);
+    alone.effect.process(buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
   const double elapsed = threadSeconds() - start;

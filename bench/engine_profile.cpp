@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/BenchSignal.h"
+#include "bench/EffectAlone.h"
 #include "engine/AudioSettings.h"
 #include "engine/TarvoFXEngine.h"
 #include "engine/effects/FXChain.h"
@@ -54,6 +55,7 @@
 
 namespace {
 
+using benchsignal::EffectAlone;
 using benchsignal::kRate;
 using benchsignal::kTempo;
 using benchsignal::testSignal;
@@ -112,26 +114,6 @@ void prepare(TarvoFXEngine& engine) {
 
 __attribute__((noinline)) void profileBlocks(const std::function<void()>& run) { run(); }
 
-void runEffectBlocks(ChainEffect& effect, FloatBuffer& buffer,
-                                               long blocks, size_t& cursor, double& untilTick,
-                                               long& step) {
-  const std::vector<float>& signal = testSignal();
-  const double sixteenth = 15.0 * kRate / kTempo;
-  for (long b = 0; b < blocks; ++b) {
-    for (size_t i = 0; i < buffer.size(); ++i) {
-      buffer[i] = signal[cursor];
-      cursor = (cursor + 1) % signal.size();
-    }
-    if (untilTick < kFrames) {
-      effect.tick(static_cast<int>(step % 16), static_cast<int>(untilTick), true);
-      ++step;
-      untilTick += sixteenth;
-    }
-    untilTick -= kFrames;
-    effect.process(buffer);
-  }
-}
-
 struct Hash {
   std::uint64_t h = 1469598103934665603ull;
   void add(const float* p, size_t n) {
@@ -178,20 +160,12 @@ std::uint64_t hashEngine() {
 }
 
 std::uint64_t hashEffect(int number) {
-  AudioSettings settings;
-  settings.tempo = static_cast<float>(kTempo);
-  settings.sampleRate = static_cast<float>(kRate);
-  FXChain chain(settings);
-  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
-  FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
-  size_t cursor = 0;
-  double untilTick = 0;
-  long step = 0;
+  EffectAlone alone(number);
   Hash hash;
   for (long b = 0; b < 1800; ++b) {
-    for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = scriptAmount(number, b);
-    runEffectBlocks(effect, buffer, 1, cursor, untilTick, step);
-    hash.add(buffer.data(), buffer.size());
+    alone.setAmount(scriptAmount(number, b));
+    alone.run(1);
+    hash.add(alone.buffer.data(), alone.buffer.size());
   }
   return hash.h;
 }
@@ -271,21 +245,13 @@ double atRest() {
 // Effect `number` alone, fully on: the mean per 256-frame block, timed in
 // runs of 50 blocks, minus the cost of filling the block.
 double effectAlone(int number) {
-  AudioSettings settings;
-  settings.tempo = static_cast<float>(kTempo);
-  settings.sampleRate = static_cast<float>(kRate);
-  FXChain chain(settings);
-  for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
-  ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
-  FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
-  size_t cursor = 0;
-  double untilTick = 0;
-  long step = 0;
-  runEffectBlocks(effect, buffer, 400, cursor, untilTick, step);
+  EffectAlone alone(number);
+  alone.setAmount(1.0f);
+  alone.run(400);
   std::vector<double> micros;
   for (int r = 0; r < 40; ++r) {
     const double t0 = threadMicros();
-    runEffectBlocks(effect, buffer, 50, cursor, untilTick, step);
+    alone.run(50);
     micros.push_back((threadMicros() - t0) / 50.0);
   }
   return spreadOf(micros).mean;
@@ -384,19 +350,11 @@ int main(int argc, char** argv) {
     const int number = std::atoi(argv[2]);
     const long blocks = argc > 3 ? std::atol(argv[3]) : 200;
     if (number < 0 || number > 15) return 1;
-    AudioSettings settings;
-    settings.tempo = static_cast<float>(kTempo);
-    settings.sampleRate = static_cast<float>(kRate);
-    FXChain chain(settings);
-    for (int k = 0; k < 9; ++k) settings.preset.scenes[k].values[number] = 1.0f;
-    ChainEffect& effect = *chain.effects[static_cast<size_t>(number)];
-    FloatBuffer buffer(static_cast<size_t>(kFrames) * 2);
-    size_t cursor = 0;
-    double untilTick = 0;
-    long step = 0;
-    runEffectBlocks(effect, buffer, 400, cursor, untilTick, step);  // lead-in
-    profileBlocks([&] { runEffectBlocks(effect, buffer, blocks, cursor, untilTick, step); });
-    std::printf("%s %ld blocks\n", effect.getName().c_str(), blocks);
+    EffectAlone alone(number);
+    alone.setAmount(1.0f);
+    alone.run(400);  // lead-in
+    profileBlocks([&] { alone.run(blocks); });
+    std::printf("%s %ld blocks\n", alone.effect.getName().c_str(), blocks);
     return 0;
   }
   const long blocks = argc > 1 ? std::atol(argv[1]) : 3750;
