@@ -13,7 +13,7 @@ Credits::Credits(Global& look, Graphics& graphics)
             "SVG files: pugixml",
             "Text: stb_truetype",
             "Maths: GLM",
-            "FFT: our own",
+            "FFT: Orvane",
             "Window and audio: SDL2",
             "Thanks for playing!"} {
   width = 100;
