@@ -1,6 +1,7 @@
 #include "engine/TarvoFXEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -67,7 +68,91 @@ int stepInBar(double sixteenths) {
   return static_cast<int>(m);
 }
 
+// The output meter in groups of kMeterGroup frames. One frame is
+//   L' = L < a ? L x 0.991 + a x 0.009 : L x 0.9997 + a x 0.0003,
+// which is the larger of its two branches, since the rising one is the
+// larger exactly when L < a. A run of frames is therefore the largest of the
+// affine maps along every choice of branches, and as both slopes are
+// positive, maps with the same number k of rising frames share one slope and
+// only the largest offset among them matters: a group of n frames is
+//   L' = max over k = 0..n of (0.991^k x 0.9997^(n-k) x L + offset[k]).
+// The offsets depend only on the samples, so they are worked out for several
+// groups side by side, and the level's own chain is one multiply, add and
+// maximum per group instead of a multiply, add and choice per frame.
+constexpr int kMeterGroup = 4;
+constexpr int kMeterLanes = 4;  // groups worked out side by side
+constexpr float kRiseKeep = 0.991f, kRiseTake = 0.009f, kFallKeep = 0.9997f, kFallTake = 0.0003f;
+
+struct MeterSlopes {
+  float slope[kMeterGroup + 1] = {};
+};
+constexpr MeterSlopes makeMeterSlopes() {
+  MeterSlopes m;
+  for (int k = 0; k <= kMeterGroup; ++k) {
+    double s = 1.0;
+    for (int i = 0; i < k; ++i) s *= static_cast<double>(kRiseKeep);
+    for (int i = k; i < kMeterGroup; ++i) s *= static_cast<double>(kFallKeep);
+    m.slope[k] = static_cast<float>(s);
+  }
+  return m;
+}
+constexpr MeterSlopes kMeterSlopes = makeMeterSlopes();
+
+typedef float MeterLanes __attribute__((vector_size(sizeof(float) * kMeterLanes)));
+typedef std::int32_t MeterMask __attribute__((vector_size(sizeof(float) * kMeterLanes)));
+
+inline MeterLanes maxLanes(MeterLanes x, MeterLanes y) {
+  const MeterMask pick = x > y;
+  return reinterpret_cast<MeterLanes>((reinterpret_cast<MeterMask>(x) & pick) |
+                                      (reinterpret_cast<MeterMask>(y) & ~pick));
+}
+
 }  // namespace
+
+float TarvoFXEngine::meterFrame(float level, float a) {
+  if (!(a <= FLT_MAX)) return level;  // a faulty effect never freezes the meter
+  return level < a ? level * kRiseKeep + a * kRiseTake : level * kFallKeep + a * kFallTake;
+}
+
+float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, size_t stride) {
+  constexpr size_t kSpan = static_cast<size_t>(kMeterGroup * kMeterLanes);
+  size_t f = 0;
+  for (; f + kSpan <= frames; f += kSpan) {
+    // a[i][j]: frame i of group j.
+    MeterLanes a[kMeterGroup];
+    for (int i = 0; i < kMeterGroup; ++i)
+      for (int j = 0; j < kMeterLanes; ++j)
+        a[i][j] = std::fabs(x[(f + static_cast<size_t>(j * kMeterGroup + i)) * stride]);
+    MeterMask finite = a[0] <= FLT_MAX;
+    for (int i = 1; i < kMeterGroup; ++i) finite &= a[i] <= FLT_MAX;
+    bool allFinite = true;
+    for (int j = 0; j < kMeterLanes; ++j) allFinite = allFinite && finite[j] != 0;
+    if (!allFinite) {
+      for (size_t i = f; i < f + kSpan; ++i) level = meterFrame(level, std::fabs(x[i * stride]));
+      continue;
+    }
+    // offset[k]: the largest offset with k rising frames, after the frames so far.
+    MeterLanes offset[kMeterGroup + 1];
+    offset[0] = a[0] * kFallTake;
+    offset[1] = a[0] * kRiseTake;
+    for (int i = 1; i < kMeterGroup; ++i) {
+      const MeterLanes rise = a[i] * kRiseTake;
+      const MeterLanes fall = a[i] * kFallTake;
+      offset[i + 1] = offset[i] * kRiseKeep + rise;
+      for (int k = i; k >= 1; --k)
+        offset[k] = maxLanes(offset[k] * kFallKeep + fall, offset[k - 1] * kRiseKeep + rise);
+      offset[0] = offset[0] * kFallKeep + fall;
+    }
+    for (int j = 0; j < kMeterLanes; ++j) {
+      float p[kMeterGroup + 1];
+      for (int k = 0; k <= kMeterGroup; ++k) p[k] = level * kMeterSlopes.slope[k] + offset[k][j];
+      static_assert(kMeterGroup == 4, "the maximum below is written out for 4");
+      level = std::max(std::max(std::max(p[0], p[1]), std::max(p[2], p[3])), p[4]);
+    }
+  }
+  for (; f < frames; ++f) level = meterFrame(level, std::fabs(x[f * stride]));
+  return level;
+}
 
 TarvoFXEngine::TarvoFXEngine() : settings(), fx(settings), pendingPreset("") {
   workBuffer.reserve(static_cast<size_t>(kMaxFrames) * 2);
@@ -325,6 +410,15 @@ bool TarvoFXEngine::mixXYScene() {
 
 float TarvoFXEngine::gainStep() {
   float v = settings.preset.scenes[validScene(settings.preset.currScene)].volume;
+  // The volume seldom moves: the step of the last block is kept for it.
+  if (std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(stepVolume))
+    return stepForVolume;
+  stepVolume = v;
+  stepForVolume = rampStep(v);
+  return stepForVolume;
+}
+
+float TarvoFXEngine::rampStep(float v) {
   if (std::isnan(v)) v = TFXScene().volume;
   v = clampf(v, 0.0f, 1.0f);
   double target = db2rms(42.0f * v - 36.0f);
@@ -433,15 +527,6 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   }
   gain = g;
 
-  // The meter follows the left (or mono) output sample. It runs frame by
-  // frame, so in float: half the latency of the same step in double, and a
-  // display value needs no more.
-  float level = settings.outputLevel;
-  const size_t stride = channels == 2 ? 2 : 1;
-  for (size_t i = 0; i < available; ++i) {
-    const float a = std::fabs(out[i * stride]);
-    if (!(a <= FLT_MAX)) continue;  // a faulty effect never freezes the meter
-    level = level < a ? level * 0.991f + a * 0.009f : level * 0.9997f + a * 0.0003f;
-  }
-  settings.outputLevel = level;
+  // The meter follows the left (or mono) output sample.
+  settings.outputLevel = followLevel(settings.outputLevel, out, available, channels == 2 ? 2 : 1);
 }
