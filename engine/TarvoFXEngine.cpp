@@ -11,6 +11,10 @@
 #include <xmmintrin.h>
 #define TARVO_MXCSR 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TARVO_SSE 1
+#endif
 
 #include "framework/core/Files.h"
 #include "framework/core/Helpers.h"
@@ -98,15 +102,6 @@ constexpr MeterSlopes makeMeterSlopes() {
 }
 constexpr MeterSlopes kMeterSlopes = makeMeterSlopes();
 
-typedef float MeterLanes __attribute__((vector_size(sizeof(float) * kMeterLanes)));
-typedef std::int32_t MeterMask __attribute__((vector_size(sizeof(float) * kMeterLanes)));
-
-inline MeterLanes maxLanes(MeterLanes x, MeterLanes y) {
-  const MeterMask pick = x > y;
-  return reinterpret_cast<MeterLanes>((reinterpret_cast<MeterMask>(x) & pick) |
-                                      (reinterpret_cast<MeterMask>(y) & ~pick));
-}
-
 }  // namespace
 
 float TarvoFXEngine::meterFrame(float level, float a) {
@@ -115,41 +110,80 @@ float TarvoFXEngine::meterFrame(float level, float a) {
 }
 
 float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, size_t stride) {
-  constexpr size_t kSpan = static_cast<size_t>(kMeterGroup * kMeterLanes);
   size_t f = 0;
-  for (; f + kSpan <= frames; f += kSpan) {
-    // a[i][j]: frame i of group j.
-    MeterLanes a[kMeterGroup];
-    for (int i = 0; i < kMeterGroup; ++i)
-      for (int j = 0; j < kMeterLanes; ++j)
-        a[i][j] = std::fabs(x[(f + static_cast<size_t>(j * kMeterGroup + i)) * stride]);
-    MeterMask finite = a[0] <= FLT_MAX;
-    for (int i = 1; i < kMeterGroup; ++i) finite &= a[i] <= FLT_MAX;
-    bool allFinite = true;
-    for (int j = 0; j < kMeterLanes; ++j) allFinite = allFinite && finite[j] != 0;
-    if (!allFinite) {
-      for (size_t i = f; i < f + kSpan; ++i) level = meterFrame(level, std::fabs(x[i * stride]));
+#if defined(TARVO_SSE)
+  static_assert(kMeterGroup == 4 && kMeterLanes == 4, "written out for four groups of four");
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  const __m128 riseKeep = _mm_set1_ps(kRiseKeep), riseTake = _mm_set1_ps(kRiseTake);
+  const __m128 fallKeep = _mm_set1_ps(kFallKeep), fallTake = _mm_set1_ps(kFallTake);
+  alignas(16) float offsets[kMeterGroup + 1][kMeterLanes];
+  for (; f + 16 <= frames; f += 16) {
+    // Rows: the 4 groups of 4 frames; after the transposition a0..a3 hold
+    // frame 0..3 of every group.
+    __m128 a0, a1, a2, a3;
+    if (stride == 2) {
+      const float* p = x + 2 * f;
+      a0 = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+      a1 = _mm_shuffle_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), _MM_SHUFFLE(2, 0, 2, 0));
+      a2 = _mm_shuffle_ps(_mm_loadu_ps(p + 16), _mm_loadu_ps(p + 20), _MM_SHUFFLE(2, 0, 2, 0));
+      a3 = _mm_shuffle_ps(_mm_loadu_ps(p + 24), _mm_loadu_ps(p + 28), _MM_SHUFFLE(2, 0, 2, 0));
+    } else if (stride == 1) {
+      a0 = _mm_loadu_ps(x + f);
+      a1 = _mm_loadu_ps(x + f + 4);
+      a2 = _mm_loadu_ps(x + f + 8);
+      a3 = _mm_loadu_ps(x + f + 12);
+    } else {
+      break;
+    }
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    a0 = _mm_and_ps(a0, magnitude);
+    a1 = _mm_and_ps(a1, magnitude);
+    a2 = _mm_and_ps(a2, magnitude);
+    a3 = _mm_and_ps(a3, magnitude);
+    // A sample that is not finite (or a sum too large for a float) sends the
+    // 16 frames through the frame-by-frame rule.
+    const __m128 sum = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
+    if (_mm_movemask_ps(_mm_cmpnle_ps(sum, largest)) != 0) {
+      for (size_t i = f; i < f + 16; ++i) level = meterFrame(level, std::fabs(x[i * stride]));
       continue;
     }
-    // offset[k]: the largest offset with k rising frames, after the frames so far.
-    MeterLanes offset[kMeterGroup + 1];
-    offset[0] = a[0] * kFallTake;
-    offset[1] = a[0] * kRiseTake;
-    for (int i = 1; i < kMeterGroup; ++i) {
-      const MeterLanes rise = a[i] * kRiseTake;
-      const MeterLanes fall = a[i] * kFallTake;
-      offset[i + 1] = offset[i] * kRiseKeep + rise;
-      for (int k = i; k >= 1; --k)
-        offset[k] = maxLanes(offset[k] * kFallKeep + fall, offset[k - 1] * kRiseKeep + rise);
-      offset[0] = offset[0] * kFallKeep + fall;
-    }
+    // o[k]: the largest offset with k rising frames among the frames so far.
+    auto step = [&](__m128 o, __m128 fall) { return _mm_add_ps(_mm_mul_ps(o, fallKeep), fall); };
+    auto rise = [&](__m128 o, __m128 take) { return _mm_add_ps(_mm_mul_ps(o, riseKeep), take); };
+    __m128 o0 = _mm_mul_ps(a0, fallTake);
+    __m128 o1 = _mm_mul_ps(a0, riseTake);
+    __m128 fall = _mm_mul_ps(a1, fallTake), up = _mm_mul_ps(a1, riseTake);
+    __m128 o2 = rise(o1, up);
+    o1 = _mm_max_ps(step(o1, fall), rise(o0, up));
+    o0 = step(o0, fall);
+    fall = _mm_mul_ps(a2, fallTake);
+    up = _mm_mul_ps(a2, riseTake);
+    __m128 o3 = rise(o2, up);
+    o2 = _mm_max_ps(step(o2, fall), rise(o1, up));
+    o1 = _mm_max_ps(step(o1, fall), rise(o0, up));
+    o0 = step(o0, fall);
+    fall = _mm_mul_ps(a3, fallTake);
+    up = _mm_mul_ps(a3, riseTake);
+    const __m128 o4 = rise(o3, up);
+    o3 = _mm_max_ps(step(o3, fall), rise(o2, up));
+    o2 = _mm_max_ps(step(o2, fall), rise(o1, up));
+    o1 = _mm_max_ps(step(o1, fall), rise(o0, up));
+    o0 = step(o0, fall);
+    _mm_store_ps(offsets[0], o0);
+    _mm_store_ps(offsets[1], o1);
+    _mm_store_ps(offsets[2], o2);
+    _mm_store_ps(offsets[3], o3);
+    _mm_store_ps(offsets[4], o4);
     for (int j = 0; j < kMeterLanes; ++j) {
-      float p[kMeterGroup + 1];
-      for (int k = 0; k <= kMeterGroup; ++k) p[k] = level * kMeterSlopes.slope[k] + offset[k][j];
-      static_assert(kMeterGroup == 4, "the maximum below is written out for 4");
-      level = std::max(std::max(std::max(p[0], p[1]), std::max(p[2], p[3])), p[4]);
+      const float* s = kMeterSlopes.slope;
+      const float p0 = level * s[0] + offsets[0][j], p1 = level * s[1] + offsets[1][j];
+      const float p2 = level * s[2] + offsets[2][j], p3 = level * s[3] + offsets[3][j];
+      const float p4 = level * s[4] + offsets[4][j];
+      level = std::max(std::max(std::max(p0, p1), std::max(p2, p3)), p4);
     }
   }
+#endif
   for (; f < frames; ++f) level = meterFrame(level, std::fabs(x[f * stride]));
   return level;
 }
@@ -487,10 +521,33 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
     };
     float* work = workBuffer.data();
     const float* in = input.data();
+    size_t done = 0;  // frames
+#if defined(TARVO_SSE)
+    // The same four at a time; the compiler does not pick the packed minimum
+    // and maximum for std::min and std::max by itself (their NaN rules
+    // differ, but a NaN becomes 0 here either way).
+    const __m128 high = _mm_set1_ps(kInputLimit), low = _mm_set1_ps(-kInputLimit);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    auto admit4 = [&](__m128 v) {
+      const __m128 limited = _mm_min_ps(_mm_max_ps(v, low), high);
+      return _mm_and_ps(limited, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
+    };
     if (channels == 2) {
-      for (size_t i = 0; i < 2 * frames; ++i) work[i] = admit(in[i]);
+      for (; done + 2 <= frames; done += 2)
+        _mm_storeu_ps(work + 2 * done, admit4(_mm_loadu_ps(in + 2 * done)));
     } else {
-      for (size_t f = 0; f < frames; ++f) work[2 * f] = work[2 * f + 1] = admit(in[f]);
+      for (; done + 4 <= frames; done += 4) {
+        const __m128 v = admit4(_mm_loadu_ps(in + done));
+        _mm_storeu_ps(work + 2 * done, _mm_unpacklo_ps(v, v));
+        _mm_storeu_ps(work + 2 * done + 4, _mm_unpackhi_ps(v, v));
+      }
+    }
+#endif
+    if (channels == 2) {
+      for (size_t i = 2 * done; i < 2 * frames; ++i) work[i] = admit(in[i]);
+    } else {
+      for (size_t f = done; f < frames; ++f) work[2 * f] = work[2 * f + 1] = admit(in[f]);
     }
   }
 

@@ -30,6 +30,8 @@ void GateEffect::release(float r) {
 
 void GateEffect::process(FloatBuffer& buffer) {
   const float a = amount();
+  // Off and faded out: the frame loop would stop at its first frame.
+  if (a <= 0.0f && mix == 0.0f) return;
   if (a > 0.0f) {
     threshold = mapf(a * a, 0.0f, 1.0f, -22.0f, -5.0f);
     releaseExponent = mapf(a, 0.0f, 1.0f, 4.0f, 2.9f);
