@@ -33,27 +33,28 @@ void FilterEffect::process(FloatBuffer& buffer) {
   // The glide toward a steady amount settles on a float it no longer leaves;
   // from then on it stays there for the rest of the block.
   bool gliding = true;
+  float smooth = smoothed;
   for (size_t i = 0; i < frames; ++i, s += 2) {
     if (gliding) {
-      const float next = dsp::flushTiny(static_cast<float>(0.995 * smoothed + 0.005 * a));
-      gliding = next != smoothed;
-      smoothed = next;
+      const float next = dsp::flushTiny(static_cast<float>(0.995 * smooth + 0.005 * a));
+      gliding = next != smooth;
+      smooth = next;
     }
     m = std::clamp(m + (active ? 0.001f : -0.001f), 0.0f, 1.0f);
     // Everything but the wet level follows from the smoothed amount alone,
     // which settles on a steady amount: recomputed only when it moved.
-    if (smoothed != shapeFor || !shapeValid) {
-      const float w = std::fabs(0.5f - smoothed);
+    if (smooth != shapeFor || !shapeValid) {
+      const float w = std::fabs(0.5f - smooth);
       shape.wetScale = w < 0.05f ? 20.0f * w : 1.0f;
       const float q = std::max(1.0f, mapf(w, 0.1f, 0.5f, 1.0f, 3.0f, true));
-      shape.lowPassMode = smoothed < 0.5f;
+      shape.lowPassMode = smooth < 0.5f;
       const float cutoff = shape.lowPassMode
-                               ? mapf(4.0f * smoothed * smoothed, 0.0f, 1.0f, 200.0f, 8000.0f)
-                               : mapf(smoothed, 0.5f, 1.0f, 50.0f, 2000.0f);
+                               ? mapf(4.0f * smooth * smooth, 0.0f, 1.0f, 200.0f, 8000.0f)
+                               : mapf(smooth, 0.5f, 1.0f, 50.0f, 2000.0f);
       const float c = std::cos(cutoff * factor);
       shape.k = 2.0f - 2.0f * c;
       shape.damping = 1.0f - std::sqrt(2.0f) * std::sqrt(1.0f - c) / q;
-      shapeFor = smoothed;
+      shapeFor = smooth;
       shapeValid = true;
     }
     const float wet = m * shape.wetScale;
@@ -87,6 +88,7 @@ void FilterEffect::process(FloatBuffer& buffer) {
     lowPass[ch].velocity = velocity[ch];
     lowPass[ch].position = position[ch];
   }
+  smoothed = smooth;
   mix = m;
   wasActive = active;
 }

@@ -80,15 +80,18 @@ void FormantEffect::process(FloatBuffer& buffer) {
   const __m128 largest = _mm_set1_ps(FLT_MAX), tiny = _mm_set1_ps(1e-20f);
   alignas(16) float y[4];
 #endif
+  // The mix in a local: a store into the buffer could otherwise be taken to
+  // change it, which would then go through memory on every frame.
+  float m = mix;
   size_t i = 0;
   for (; i < frames; ++i, s += 2) {
     // Steps of 0.01, limited to 0..1; the last step down lands on 0 exactly.
     if (a > 0.0f) {
-      mix = std::min(1.0f, mix + 0.01f);
+      m = std::min(1.0f, m + 0.01f);
     } else {
-      if (mix <= 0.0f) break;
-      mix -= 0.01f;
-      if (mix < 0.005f) mix = 0.0f;
+      if (m <= 0.0f) break;
+      m -= 0.01f;
+      if (m < 0.005f) m = 0.0f;
     }
     if (moving && (moving = moveFormants(a))) {
 #if defined(TARVO_FORMANT_SSE)
@@ -118,13 +121,14 @@ void FormantEffect::process(FloatBuffer& buffer) {
     y2 = _mm_and_ps(y1, keep);
     y1 = v;
     _mm_store_ps(y, v);
-    s[0] = mix * (y[0] + y[1]) * 0.5f + (1.0f - mix) * l;
-    s[1] = mix * (y[2] + y[3]) * 0.5f + (1.0f - mix) * r;
+    s[0] = m * (y[0] + y[1]) * 0.5f + (1.0f - m) * l;
+    s[1] = m * (y[2] + y[3]) * 0.5f + (1.0f - m) * r;
 #else
-    s[0] = mix * (firstLeft.process(l) + secondLeft.process(l)) * 0.5f + (1.0f - mix) * l;
-    s[1] = mix * (firstRight.process(r) + secondRight.process(r)) * 0.5f + (1.0f - mix) * r;
+    s[0] = m * (firstLeft.process(l) + secondLeft.process(l)) * 0.5f + (1.0f - m) * l;
+    s[1] = m * (firstRight.process(r) + secondRight.process(r)) * 0.5f + (1.0f - m) * r;
 #endif
   }
+  mix = m;
 #if defined(TARVO_FORMANT_SSE)
   _mm_store_ps(lanes.x1, x1);
   _mm_store_ps(lanes.x2, x2);
