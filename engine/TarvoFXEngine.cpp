@@ -541,8 +541,10 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
       return _mm_and_ps(limited, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
     };
     if (channels == 2) {
-      for (; done + 2 <= frames; done += 2)
+      for (; done + 4 <= frames; done += 4) {
         _mm_storeu_ps(work + 2 * done, admit4(_mm_loadu_ps(in + 2 * done)));
+        _mm_storeu_ps(work + 2 * done + 4, admit4(_mm_loadu_ps(in + 2 * done + 4)));
+      }
     } else {
       for (; done + 4 <= frames; done += 4) {
         const __m128 v = admit4(_mm_loadu_ps(in + done));
@@ -585,7 +587,17 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
     }
   }
   if (channels == 2) {
-    for (size_t i = 2 * f; i < 2 * available; ++i) out[i] = work[i] * g;
+    size_t i = 2 * f;
+#if defined(TARVO_SSE)
+    // Eight at a time, which the compiler does not do by itself (it must
+    // allow for the output and the work buffer overlapping, which they never do).
+    const __m128 gains = _mm_set1_ps(g);
+    for (; i + 8 <= 2 * available; i += 8) {
+      _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(work + i), gains));
+      _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_loadu_ps(work + i + 4), gains));
+    }
+#endif
+    for (; i < 2 * available; ++i) out[i] = work[i] * g;
   } else {
     for (size_t i = f; i < available; ++i) out[i] = (work[2 * i] + work[2 * i + 1]) * 0.5f * g;
   }

@@ -68,6 +68,7 @@ bool FormantEffect::moveFormants(float a) {
 
 void FormantEffect::process(FloatBuffer& buffer) {
   const float a = amount();
+  if (a <= 0.0f && mix <= 0.0f) return;  // off and faded out: the loop would stop at once
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
   bool moving = true;

@@ -1,11 +1,16 @@
 #include "engine/effects/RevDelayEffect.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using dsp::finiteOrZero;
 using dsp::framesToInt;
@@ -136,7 +141,18 @@ void RevDelayEffect::restRun(const float* s, size_t n) {
     const size_t m = std::min(room, n - f);
     float* out = recording.data() + 2 * writeFrame;
     const float* in = s + 2 * f;
-    for (size_t i = 0; i < 2 * m; ++i) out[i] = finiteOrZero(in[i]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // finiteOrZero eight samples at a time.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    for (; i + 8 <= 2 * m; i += 8) {
+      const __m128 v0 = _mm_loadu_ps(in + i), v1 = _mm_loadu_ps(in + i + 4);
+      _mm_storeu_ps(out + i, _mm_and_ps(v0, _mm_cmple_ps(_mm_and_ps(v0, magnitude), largest)));
+      _mm_storeu_ps(out + i + 4, _mm_and_ps(v1, _mm_cmple_ps(_mm_and_ps(v1, magnitude), largest)));
+    }
+#endif
+    for (; i < 2 * m; ++i) out[i] = finiteOrZero(in[i]);
     writeFrame += static_cast<std::int64_t>(m);
     if (writeFrame >= kRingFrames) writeFrame = 0;
     f += m;
