@@ -117,10 +117,7 @@ float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, siz
   const __m128 largest = _mm_set1_ps(FLT_MAX);
   const __m128 riseKeep = _mm_set1_ps(kRiseKeep), riseTake = _mm_set1_ps(kRiseTake);
   const __m128 fallKeep = _mm_set1_ps(kFallKeep), fallTake = _mm_set1_ps(kFallTake);
-  const float* slope = kMeterSlopes.slope;
-  const __m128 slopes = _mm_setr_ps(slope[0], slope[1], slope[2], slope[3]);
-  const __m128 slope4 = _mm_set1_ps(slope[4]);
-  __m128 levels = _mm_set1_ps(level);  // the level in every lane
+  alignas(16) float offsets[kMeterGroup + 1][kMeterLanes];
   for (; f + 16 <= frames; f += 16) {
     // Rows: the 4 groups of 4 frames; after the transposition a0..a3 hold
     // frame 0..3 of every group.
@@ -148,9 +145,7 @@ float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, siz
     // 16 frames through the frame-by-frame rule.
     const __m128 sum = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
     if (_mm_movemask_ps(_mm_cmpnle_ps(sum, largest)) != 0) {
-      level = _mm_cvtss_f32(levels);
       for (size_t i = f; i < f + 16; ++i) level = meterFrame(level, std::fabs(x[i * stride]));
-      levels = _mm_set1_ps(level);
       continue;
     }
     // o[k]: the largest offset with k rising frames among the frames so far.
@@ -175,21 +170,22 @@ float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, siz
     o2 = _mm_max_ps(step(o2, fall), rise(o1, up));
     o1 = _mm_max_ps(step(o1, fall), rise(o0, up));
     o0 = step(o0, fall);
-    // Per group the offsets over k (k = 4 in every lane of its own), then
-    // the level through each group in turn: the largest piece, taken across
-    // the lanes so that every lane holds it.
-    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-    const __m128 groups[4] = {o0, o1, o2, o3};
-    const __m128 allRising[4] = {_mm_shuffle_ps(o4, o4, 0x00), _mm_shuffle_ps(o4, o4, 0x55),
-                                 _mm_shuffle_ps(o4, o4, 0xaa), _mm_shuffle_ps(o4, o4, 0xff)};
+    _mm_store_ps(offsets[0], o0);
+    _mm_store_ps(offsets[1], o1);
+    _mm_store_ps(offsets[2], o2);
+    _mm_store_ps(offsets[3], o3);
+    _mm_store_ps(offsets[4], o4);
+    // The level through each group in turn: scalar, as the level's own chain
+    // is the cost here (a comparison across the lanes of one register takes
+    // longer than the four maxima below).
     for (int j = 0; j < kMeterLanes; ++j) {
-      __m128 m = _mm_max_ps(_mm_add_ps(_mm_mul_ps(levels, slopes), groups[j]),
-                            _mm_add_ps(_mm_mul_ps(levels, slope4), allRising[j]));
-      m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-      levels = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+      const float* s = kMeterSlopes.slope;
+      const float p0 = level * s[0] + offsets[0][j], p1 = level * s[1] + offsets[1][j];
+      const float p2 = level * s[2] + offsets[2][j], p3 = level * s[3] + offsets[3][j];
+      const float p4 = level * s[4] + offsets[4][j];
+      level = std::max(std::max(std::max(p0, p1), std::max(p2, p3)), p4);
     }
   }
-  level = _mm_cvtss_f32(levels);
 #endif
   for (; f < frames; ++f) level = meterFrame(level, std::fabs(x[f * stride]));
   return level;
