@@ -50,7 +50,7 @@ void BitcrushEffect::process(FloatBuffer& buffer) {
   Crusher l = left, r = right;
   float m = mix;
   size_t i = 0;
-  if (a > 0.0f && m == 1.0f && l.bits >= 1 && l.holdCounter == r.holdCounter) {
+  if (a > 0.0f && m == 1.0f && l.bits >= 1 && l.bits == r.bits && l.holdCounter == r.holdCounter) {
     // Fully on: the mix stays at 1 and both crushers, counting in step, hold
     // their samples for runs of frames; each run is one plain loop, the same
     // sum per sample as below.
