@@ -105,12 +105,19 @@ void StutterEffect::process(FloatBuffer& buffer) {
 void StutterEffect::restRun(const float* s, size_t frames, int loop) {
   // What the frame loop does while the loop is off and faded out: the sound
   // passes unchanged, the recording and both positions move on.
-  for (size_t f = 0; f < frames && writePosition < kRecordFrames; ++f) {
-    ++writePosition;
-    if (writePosition >= 0 && writePosition < kRecordFrames) {
-      recording[2 * writePosition] = finiteOrZero(s[2 * f]);
-      recording[2 * writePosition + 1] = finiteOrZero(s[2 * f + 1]);
+  // Frame f goes to position w0 + 1 + f while that lies inside the
+  // recording; the position stops at its end.
+  if (writePosition < kRecordFrames) {
+    const std::int64_t w0 = writePosition;
+    const std::int64_t first = std::max<std::int64_t>(0, w0 + 1);
+    const std::int64_t last = std::min<std::int64_t>(kRecordFrames - 1, w0 + static_cast<std::int64_t>(frames));
+    float* rec = recording.data();
+    for (std::int64_t w = first; w <= last; ++w) {
+      const size_t f = static_cast<size_t>(w - (w0 + 1));
+      rec[2 * w] = finiteOrZero(s[2 * f]);
+      rec[2 * w + 1] = finiteOrZero(s[2 * f + 1]);
     }
+    writePosition = static_cast<int>(std::min<std::int64_t>(kRecordFrames, w0 + static_cast<std::int64_t>(frames)));
   }
   size_t remaining = frames;
   while (remaining > 0) {
