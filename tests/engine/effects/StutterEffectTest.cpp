@@ -154,7 +154,7 @@ TEST(StutterEffect, RecordsAtRestFrameByFrameFromTheWritePosition) {
     fx.writePosition = c.start;
     FloatBuffer block(2 * c.frames);
     for (size_t i = 0; i < block.size(); ++i) block[i] = 0.001f * static_cast<float>(i + 1);
-    block[5] = std::numeric_limits<float>::infinity();
+    if (block.size() > 5) block[5] = std::numeric_limits<float>::infinity();
     const FloatBuffer in = block;
     fx.process(block);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), in.begin())) << c.start;  // passes unchanged
