@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,13 @@ class TarvoFXEngine : public Plugin {
   void adoptPending() {
     if (adoptHandOvers()) publishPlaying();
   }
+  // The output meter: the level after one frame whose output sample has
+  // magnitude a (it rises by 0.9 % of the distance toward a louder sample and
+  // falls by 0.03 % toward a quieter one; a sample that is not finite is
+  // passed over), and after `frames` frames of x, every `stride`-th sample,
+  // which is the same but for float rounding (a few units in the last place).
+  static float meterFrame(float level, float a);
+  static float followLevel(float level, const float* x, size_t frames, size_t stride);
   // Main thread: selects stored scene 0..7 (leaving the XY mix), through the
   // hand-over while the audio runs, else at once.
   void selectScene(int scene);
@@ -146,8 +154,13 @@ class TarvoFXEngine : public Plugin {
   bool mixXYScene();
   void tickEffects(int frames);
   float gainStep();
+  // The gain ramp's per-frame step for scene volume v.
+  static float rampStep(float v);
 
   double clockTempo = 120;  // last valid host tempo, for the tick schedule
+  // The volume the ramp step was last computed for (NaN: none yet), and that step.
+  float stepVolume = std::numeric_limits<float>::quiet_NaN();
+  float stepForVolume = 0.0f;
 
   // The live-preset copy for the main thread: it asks (kSnapshotAsked), the
   // audio thread copies (kSnapshotCopying) and answers (kSnapshotReady).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 // Second-order filter with the Audio EQ Cookbook designs. Designed in double
@@ -24,11 +25,16 @@ class BiquadFilter {
   // 1e-20 become 0, so silence never leaves denormal numbers behind.
   float process(float x) {
     float y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
-    if (!std::isfinite(y)) {
-      reset();
-      return 0.0f;
+    // One test for both rare cases, so the usual path has no choice in the
+    // filter's own recursion.
+    const float size = std::fabs(y);
+    if (!(size >= 1e-20f && size <= FLT_MAX)) [[unlikely]] {
+      if (!(size <= FLT_MAX)) {
+        reset();
+        return 0.0f;
+      }
+      y = 0.0f;
     }
-    if (std::fabs(y) < 1e-20f) y = 0.0f;
     x2 = x1;
     x1 = x;
     y2 = y1;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
+#include "engine/TFXPreset.h"
 #include "framework/core/FloatBuffer.h"
 
 class AudioSettings;
-class TFXPreset;
 
 // One of the sixteen effects. Processes the interleaved stereo work buffer in
 // place on the audio thread.
@@ -27,8 +28,17 @@ class ChainEffect {
   // The amount the slider springs back to: 0.5 for bipolar effects, else 0.
   float restValue();
   // This effect's amount in the current scene: the one place every effect
-  // reads it, limited to 0..1, with NaN mapped to the rest value.
-  float amount();
+  // reads it, limited to 0..1, with NaN mapped to the rest value. Inline:
+  // every effect reads it in every block, also at rest.
+  float amount() {
+    int scene = preset->currScene;
+    if (scene < 0 || scene > TFXPreset::kXYScene) scene = 0;
+    const float v = preset->scenes[scene].values[index];
+    if (std::isnan(v)) return restValue();
+    if (v < 0.0f) return 0.0f;
+    if (v > 1.0f) return 1.0f;
+    return v;
+  }
 };
 
 // The shared saturator: an inverting cubic, constant beyond -0.52 and 0.98.

@@ -36,15 +36,17 @@ void CutterEffect::process(FloatBuffer& buffer) {
       tickOffset = -1;
     }
     if (gain < 1 && !buffer.empty()) {
+      float g = gain;
       for (size_t f = 0; f < frames; ++f) {
-        gain += 0.001f;
-        if (gain > 1) {
-          gain = 1;
+        g += 0.001f;
+        if (g > 1) {
+          g = 1;
           break;
         }
-        s[2 * f] *= gain;
-        s[2 * f + 1] *= gain;
+        s[2 * f] *= g;
+        s[2 * f + 1] *= g;
       }
+      gain = g;
     }
     return;
   }
@@ -55,11 +57,16 @@ void CutterEffect::process(FloatBuffer& buffer) {
   const size_t tickFrame = tickOffset >= 0 ? static_cast<size_t>(tickOffset) : SIZE_MAX;
   if (tickOffset >= 0)
     tickOffset = tickFrame < frames ? -1 : static_cast<int>(tickFrame - frames);
+  // Locals for the loop: a store into the buffer could otherwise be taken
+  // to change the gain, which would then go through memory on every frame.
+  double phase = barPhase;
+  float g = gain;
+  const double cutsPerBarD = cutsPerBar;
   for (size_t f = 0; f < frames; ++f) {
-    if (f == tickFrame) barPhase = tickStep * 0.0625;
+    if (f == tickFrame) phase = tickStep * 0.0625;
     // Position inside the current cut, 0..1 (floor: a phase set while the
     // effect was off can be negative, and belongs to the previous bar).
-    const double cuts = barPhase * cutsPerBar;
+    const double cuts = phase * cutsPerBarD;
     const double x = cuts - std::floor(cuts);
     double target;
     if (x < 0.005) {
@@ -74,10 +81,12 @@ void CutterEffect::process(FloatBuffer& buffer) {
       target = 0;
     }
     target = std::min(target, 1.0);
-    gain = static_cast<float>(std::min(0.99 * gain + 0.01 * target, 1.0));
-    s[2 * f] *= gain;
-    s[2 * f + 1] *= gain;
-    barPhase += advance;
-    if (barPhase >= 1.0) barPhase -= 1.0;
+    g = static_cast<float>(std::min(0.99 * g + 0.01 * target, 1.0));
+    s[2 * f] *= g;
+    s[2 * f + 1] *= g;
+    phase += advance;
+    if (phase >= 1.0) phase -= 1.0;
   }
+  barPhase = phase;
+  gain = g;
 }

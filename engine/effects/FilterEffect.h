@@ -21,9 +21,8 @@ class FilterEffect : public ChainEffect {
     float velocity = 0;
     float position = 0;
     float frequencyFactor = 0;  // 2 pi / 48000
-
-    // k = 2 - 2 cos w, damping = 1 - sqrt(2) sqrt(1 - cos w) / Q.
-    float process(float x, float k, float damping);
+    // Per frame, with k = 2 - 2 cos w and damping = 1 - sqrt(2) sqrt(1 - cos w) / Q:
+    // velocity += k (x - position); position += velocity; velocity *= damping.
   };
 
   float smoothed = 0;

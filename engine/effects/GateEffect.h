@@ -17,9 +17,6 @@ class GateEffect : public ChainEffect {
   float env(const float* frame);
 
  private:
-  void attack();
-  void release(float r);
-
   float mix = 0;              // 0..1, lands exactly on 0 and 1
   float threshold = -24;      // open threshold, dB
   float hysteresis = 5;       // the close threshold lies this many dB below

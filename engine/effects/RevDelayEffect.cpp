@@ -1,11 +1,16 @@
 #include "engine/effects/RevDelayEffect.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using dsp::finiteOrZero;
 using dsp::framesToInt;
@@ -53,37 +58,64 @@ void RevDelayEffect::process(FloatBuffer& buffer) {
     }
     return;
   }
-  const float* rec = recording.data();
+  // The frame loop keeps the state in locals: stores into the recording
+  // could otherwise be taken to change the members, which would then be
+  // read back from memory on every frame. They are stored back around the
+  // rare segment start, which works on the members.
+  float* rec = recording.data();
+  std::int64_t write = writeFrame, read = readFrame, tail = tailFrame;
+  int count = countdown, position = segmentPosition, length = segmentLength, tailPlayed = tailCount;
+  float m = mix;
   for (size_t f = 0; f < frames; ++f) {
     float& left = s[2 * f];
     float& right = s[2 * f + 1];
-    recording[2 * writeFrame] = finiteOrZero(left);
-    recording[2 * writeFrame + 1] = finiteOrZero(right);
-    if (countdown == 0) startSegment();
-    if (countdown >= 0) --countdown;
+    rec[2 * write] = finiteOrZero(left);
+    rec[2 * write + 1] = finiteOrZero(right);
+    if (count == 0) [[unlikely]] {
+      writeFrame = write;
+      readFrame = read;
+      segmentPosition = position;
+      tailFrame = tail;
+      tailCount = tailPlayed;
+      startSegment();
+      read = readFrame;
+      position = segmentPosition;
+      length = segmentLength;
+      tail = tailFrame;
+      tailPlayed = tailCount;
+    }
+    if (count >= 0) --count;
 
-    if (a > 0) mix = std::min(1.0f, mix + 0.01f);
-    else mix = std::max(0.0f, mix - 0.01f);
+    if (a > 0) m = std::min(1.0f, m + 0.01f);
+    else m = std::max(0.0f, m - 0.01f);
 
-    if (readFrame < 0) readFrame += kRingFrames;
-    const float g = envelope(segmentPosition, segmentLength) * 0.5f * mix;
-    if (tailCount < kTailFrames) {
-      if (tailFrame < 0) tailFrame += kRingFrames;
-      const float fade = 1.0f - static_cast<float>(tailCount) / kTailFrames;
-      const float t = tailLevel * fade * 0.5f * mix;
-      left = rec[2 * readFrame] * g + rec[2 * tailFrame] * t + (1 - g - t) * left;
-      right = rec[2 * readFrame + 1] * g + rec[2 * tailFrame + 1] * t + (1 - g - t) * right;
-      --tailFrame;
-      ++tailCount;
+    if (read < 0) read += kRingFrames;
+    const float g = envelope(position, length) * 0.5f * m;
+    if (tailPlayed < kTailFrames) {
+      if (tail < 0) tail += kRingFrames;
+      const float fade = 1.0f - static_cast<float>(tailPlayed) / kTailFrames;
+      const float t = tailLevel * fade * 0.5f * m;
+      left = rec[2 * read] * g + rec[2 * tail] * t + (1 - g - t) * left;
+      right = rec[2 * read + 1] * g + rec[2 * tail + 1] * t + (1 - g - t) * right;
+      --tail;
+      ++tailPlayed;
     } else {
-      left = rec[2 * readFrame] * g + (1 - g) * left;
-      right = rec[2 * readFrame + 1] * g + (1 - g) * right;
+      left = rec[2 * read] * g + (1 - g) * left;
+      right = rec[2 * read + 1] * g + (1 - g) * right;
     }
 
-    if (segmentPosition < kSegmentPositionLimit) ++segmentPosition;
-    --readFrame;
-    if (++writeFrame >= kRingFrames) writeFrame = 0;
+    if (position < kSegmentPositionLimit) ++position;
+    --read;
+    if (++write >= kRingFrames) write = 0;
   }
+  writeFrame = write;
+  readFrame = read;
+  tailFrame = tail;
+  countdown = count;
+  segmentPosition = position;
+  segmentLength = length;
+  tailCount = tailPlayed;
+  mix = m;
 }
 
 void RevDelayEffect::restFrame(const float* frame) {
@@ -109,7 +141,18 @@ void RevDelayEffect::restRun(const float* s, size_t n) {
     const size_t m = std::min(room, n - f);
     float* out = recording.data() + 2 * writeFrame;
     const float* in = s + 2 * f;
-    for (size_t i = 0; i < 2 * m; ++i) out[i] = finiteOrZero(in[i]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // finiteOrZero eight samples at a time.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    for (; i + 8 <= 2 * m; i += 8) {
+      const __m128 v0 = _mm_loadu_ps(in + i), v1 = _mm_loadu_ps(in + i + 4);
+      _mm_storeu_ps(out + i, _mm_and_ps(v0, _mm_cmple_ps(_mm_and_ps(v0, magnitude), largest)));
+      _mm_storeu_ps(out + i + 4, _mm_and_ps(v1, _mm_cmple_ps(_mm_and_ps(v1, magnitude), largest)));
+    }
+#endif
+    for (; i < 2 * m; ++i) out[i] = finiteOrZero(in[i]);
     writeFrame += static_cast<std::int64_t>(m);
     if (writeFrame >= kRingFrames) writeFrame = 0;
     f += m;
@@ -140,11 +183,4 @@ void RevDelayEffect::startSegment() {
   segmentLength = nextSegmentLength;
   readFrame = writeFrame;
   segmentPosition = 0;
-}
-
-float RevDelayEffect::envelope(int position, int length) {
-  const int swell = length - 1000;
-  if (position < swell) return static_cast<float>(position) / static_cast<float>(swell);
-  const int r = length - position;
-  return r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
 }

@@ -55,5 +55,10 @@ class RevDelayEffect : public ChainEffect {
   void restRun(const float* s, size_t n);
   // The segment's envelope at `position`: a swell up to length - 1000, then
   // a fade over the last 1000 frames.
-  static float envelope(int position, int length);
+  static float envelope(int position, int length) {
+    const int swell = length - 1000;
+    if (position < swell) return static_cast<float>(position) / static_cast<float>(swell);
+    const int r = length - position;
+    return r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
+  }
 };

@@ -46,59 +46,78 @@ void StutterEffect::process(FloatBuffer& buffer) {
     restRun(s, frames, loop);
     return;
   }
-  const float* rec = recording.data();
+  // Locals for the loop: stores into the recording and the buffer could
+  // otherwise be taken to change the members, which would then go through
+  // memory on every frame.
+  float* rec = recording.data();
+  int write = writePosition, play = playPosition, tail = tailPosition;
+  int sinceStart = framesSinceLoopStart, tailPlayed = tailCount;
+  float m = mix;
+  const bool on = active;
   for (size_t f = 0; f < frames; ++f) {
     float& left = s[2 * f];
     float& right = s[2 * f + 1];
-    if (writePosition < kRecordFrames) {
-      ++writePosition;
-      if (writePosition >= 0 && writePosition < kRecordFrames) {
-        recording[2 * writePosition] = finiteOrZero(left);
-        recording[2 * writePosition + 1] = finiteOrZero(right);
+    if (write < kRecordFrames) {
+      ++write;
+      if (write >= 0 && write < kRecordFrames) {
+        rec[2 * write] = finiteOrZero(left);
+        rec[2 * write + 1] = finiteOrZero(right);
       }
     }
 
-    const int previous = playPosition;
+    const int previous = play;
     int p = previous + 1;
-    playPosition = p;
+    play = p;
     if (p < 0) continue;
     if (previous >= loop) {
-      framesSinceLoopStart = 0;
-      tailCount = 0;
-      tailPosition = p;
+      sinceStart = 0;
+      tailPlayed = 0;
+      tail = p;
       p %= loop;
-      playPosition = p;
+      play = p;
     }
 
-    if (active) mix = std::min(1.0f, mix + 0.01f);
-    else mix = std::max(0.0f, mix - 0.01f);
+    if (on) m = std::min(1.0f, m + 0.01f);
+    else m = std::max(0.0f, m - 0.01f);
 
-    if (mix > 0) {
-      const float fade =
-          framesSinceLoopStart < kTailFrames ? easeCubic(framesSinceLoopStart / 50.0f) : 1.0f;
-      left = fade * mix * rec[2 * p] + (1 - mix) * left;
-      right = fade * mix * rec[2 * p + 1] + (1 - mix) * right;
-      ++framesSinceLoopStart;
-      if (tailCount < kTailFrames) {
-        const float g = easeCubic(1 - tailCount / 50.0f);
-        left += g * rec[2 * tailPosition] * mix;
-        right += g * rec[2 * tailPosition + 1] * mix;
-        ++tailPosition;
-        ++tailCount;
+    if (m > 0) {
+      const float fade = sinceStart < kTailFrames ? easeCubic(sinceStart / 50.0f) : 1.0f;
+      left = fade * m * rec[2 * p] + (1 - m) * left;
+      right = fade * m * rec[2 * p + 1] + (1 - m) * right;
+      ++sinceStart;
+      if (tailPlayed < kTailFrames) {
+        const float g = easeCubic(1 - tailPlayed / 50.0f);
+        left += g * rec[2 * tail] * m;
+        right += g * rec[2 * tail + 1] * m;
+        ++tail;
+        ++tailPlayed;
       }
     }
   }
+  writePosition = write;
+  playPosition = play;
+  tailPosition = tail;
+  framesSinceLoopStart = sinceStart;
+  tailCount = tailPlayed;
+  mix = m;
 }
 
 void StutterEffect::restRun(const float* s, size_t frames, int loop) {
   // What the frame loop does while the loop is off and faded out: the sound
   // passes unchanged, the recording and both positions move on.
-  for (size_t f = 0; f < frames && writePosition < kRecordFrames; ++f) {
-    ++writePosition;
-    if (writePosition >= 0 && writePosition < kRecordFrames) {
-      recording[2 * writePosition] = finiteOrZero(s[2 * f]);
-      recording[2 * writePosition + 1] = finiteOrZero(s[2 * f + 1]);
+  // Frame f goes to position w0 + 1 + f while that lies inside the
+  // recording; the position stops at its end.
+  if (writePosition < kRecordFrames) {
+    const std::int64_t w0 = writePosition;
+    const std::int64_t first = std::max<std::int64_t>(0, w0 + 1);
+    const std::int64_t last = std::min<std::int64_t>(kRecordFrames - 1, w0 + static_cast<std::int64_t>(frames));
+    float* rec = recording.data();
+    for (std::int64_t w = first; w <= last; ++w) {
+      const size_t f = static_cast<size_t>(w - (w0 + 1));
+      rec[2 * w] = finiteOrZero(s[2 * f]);
+      rec[2 * w + 1] = finiteOrZero(s[2 * f + 1]);
     }
+    writePosition = static_cast<int>(std::min<std::int64_t>(kRecordFrames, w0 + static_cast<std::int64_t>(frames)));
   }
   size_t remaining = frames;
   while (remaining > 0) {

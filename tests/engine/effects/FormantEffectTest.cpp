@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "support/AudioMeasure.h"
 #include "tests/engine/EffectTestUtil.h"
 
@@ -77,4 +82,81 @@ TEST(FormantEffect, RealTimeSafe) {
   expectSurvivesExtremeInput<FormantEffect>(kTalkbox, {0.0f, 0.3f, 1.0f});
   const Signal out = expectNoDenormals<FormantEffect>(kTalkbox, 0.5f, 60000);
   EXPECT_EQ(out.back(), 0.0f);
+}
+
+namespace {
+// TALKBOX frame by frame as its rule reads: the mix, the position's glide and
+// both formant filters designed on every frame, four BiquadFilters.
+struct TalkboxReference {
+  float position = 0, mix = 0;
+  BiquadFilter first[2], second[2];
+
+  void run(float a, float* s, size_t frames) {
+    for (size_t i = 0; i < frames; ++i, s += 2) {
+      if (a > 0.0f) {
+        mix = std::min(1.0f, mix + 0.01f);
+      } else {
+        if (mix <= 0.0f) return;
+        mix -= 0.01f;
+        if (mix < 0.005f) mix = 0.0f;
+      }
+      position = static_cast<float>(0.999 * position + 0.001 * a);
+      if (std::fabs(position) < 1e-20f) position = 0.0f;
+      float f1, f2;
+      if (position <= 1.0f / 3.0f) {
+        const float t = 3.0f * position;
+        f1 = 844.0f - 76.0f * t;
+        f2 = 1656.0f - 323.0f * t;
+      } else if (position < 2.0f / 3.0f) {
+        const float t = 3.0f * (position - 1.0f / 3.0f);
+        f1 = 768.0f - 444.0f * t;
+        f2 = 1333.0f + 1652.0f * t;
+      } else {
+        const float t = 3.0f * (position - 2.0f / 3.0f);
+        f1 = 324.0f + 54.0f * t;
+        f2 = 2985.0f - 1988.0f * t;
+      }
+      first[0].design(BiquadFilter::Type::BandPass, f1, 48000.0, 8.0);
+      second[0].design(BiquadFilter::Type::BandPass, f2, 48000.0, 8.0);
+      first[1].copyCoefficients(first[0]);
+      second[1].copyCoefficients(second[0]);
+      for (int c = 0; c < 2; ++c)
+        s[c] = mix * (first[c].process(s[c]) + second[c].process(s[c])) * 0.5f + (1.0f - mix) * s[c];
+    }
+  }
+};
+}  // namespace
+
+// The talkbox runs its four filters side by side and skips work while the
+// position stands still; its output must stay that of the rule, bit for bit:
+// switched on, moved, held, switched off and on again, with a burst of
+// samples that are not finite, in blocks of several sizes.
+TEST(FormantEffect, MatchesTheFrameByFrameRuleBitForBit) {
+  struct Step {
+    float amount;
+    size_t frames;
+  };
+  const Step script[] = {{0.0f, 300}, {0.7f, 2500}, {0.7f, 3000}, {0.2f, 1500}, {1.0f, 6000},
+                         {0.0f, 150}, {0.0f, 400},  {0.45f, 900}, {0.5f, 5000}};
+  for (size_t block : {1u, 64u, 256u, 1000u}) {
+    Rig<FormantEffect> rig(kTalkbox, 0.0f);
+    TalkboxReference reference;
+    size_t start = 0;
+    for (const Step& step : script) {
+      Signal in = noise(step.frames, 0.5f, static_cast<std::uint32_t>(start + 1));
+      if (step.amount == 1.0f) {  // inside the fully-on stretch
+        in[10] = std::numeric_limits<float>::quiet_NaN();
+        in[13] = std::numeric_limits<float>::infinity();
+      }
+      rig.setAmount(step.amount);
+      const Signal out = rig.run(in, block);
+      Signal expected = in;
+      for (size_t f = 0; f < step.frames; f += block) {
+        const size_t n = std::min(block, step.frames - f);
+        reference.run(step.amount, expected.data() + 2 * f, n);
+      }
+      ASSERT_TRUE(bitIdentical(out, expected)) << "block " << block << ", from frame " << start;
+      start += step.frames;
+    }
+  }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "support/AllocationCounter.h"
@@ -133,4 +135,38 @@ TEST(StutterEffect, ProcessAllocatesNothing) {
     fx->process(block);
   }
   EXPECT_EQ(counter.count(), 0u);
+}
+
+// At rest the recording goes on in bulk: frame f of a block lands at write
+// position + 1 + f while that lies inside the recording (a capture point set
+// by a tick before the block starts it below 0), and the position stops at
+// the recording's end.
+TEST(StutterEffect, RecordsAtRestFrameByFrameFromTheWritePosition) {
+  struct Case {
+    int start;  // write position before the block
+    size_t frames;
+  };
+  const Case cases[] = {{0, 256}, {-37, 256}, {-300, 256}, {StutterEffect::kRecordFrames - 5, 256},
+                        {StutterEffect::kRecordFrames, 64}, {1000, 1}};
+  for (const Case& c : cases) {
+    AudioSettings settings;
+    StutterEffect fx(settings, kStutter);
+    fx.writePosition = c.start;
+    FloatBuffer block(2 * c.frames);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = 0.001f * static_cast<float>(i + 1);
+    if (block.size() > 5) block[5] = std::numeric_limits<float>::infinity();
+    const FloatBuffer in = block;
+    fx.process(block);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), in.begin())) << c.start;  // passes unchanged
+    long w = c.start;
+    for (size_t f = 0; f < c.frames && w < StutterEffect::kRecordFrames; ++f) {
+      ++w;
+      if (w < 0 || w >= StutterEffect::kRecordFrames) continue;
+      const float left = std::isfinite(in[2 * f]) ? in[2 * f] : 0.0f;
+      const float right = std::isfinite(in[2 * f + 1]) ? in[2 * f + 1] : 0.0f;
+      ASSERT_EQ(fx.recording[2 * static_cast<size_t>(w)], left) << c.start << " frame " << f;
+      ASSERT_EQ(fx.recording[2 * static_cast<size_t>(w) + 1], right) << c.start << " frame " << f;
+    }
+    EXPECT_EQ(fx.writePosition, w) << c.start;
+  }
 }
