@@ -16,13 +16,17 @@
 //                                    microseconds.
 //   engine_profile --figures [runs]  the budget figures in thread CPU time:
 //                                    all effects on at 48 kHz / 256 frames
-//                                    and at 192 kHz / 64 frames (mean, p99),
-//                                    the engine at rest on its Init preset,
+//                                    and at 192 kHz / 64 frames (mean, p99,
+//                                    and p99m: the p99 of each block's least
+//                                    time over five identical renders), the
+//                                    engine at rest on its Init preset,
 //                                    and each effect alone fully on (mean per
 //                                    256-frame block); `runs` repetitions,
 //                                    one line of figures per run.
 //   engine_profile --rest [blocks]   the Init preset at rest (default 100000
 //                                    blocks), for profiling.
+//   engine_profile --rest-start      the figure at rest taken in the first
+//                                    seconds after start instead.
 //   engine_profile --hash            renders a fixed script (every effect
 //                                    swept through its range, switched on and
 //                                    off, mono and stereo blocks of several
@@ -194,35 +198,55 @@ Spread spreadOf(std::vector<double>& micros) {
 }
 
 // All effects on at `rate` in blocks of `frames`, each block timed alone;
-// 20 s of audio after 2 s of lead-in.
-Spread allOn(double rate, int frames) {
-  TarvoFXEngine engine;
-  prepare(engine);
-  engine.sampleRate = rate;
-  setAllOn(engine.settings.preset);
-  Feeder feeder(engine, rate);
+// 20 s of audio after 2 s of lead-in, rendered `renders` times by a fresh
+// engine. The render is the same every time, so the least time each block
+// took over the renders is its own cost without the interrupts that happened
+// to land in it (on this kind of machine a timer interrupt adds some 25 µs of
+// thread time to about one block in a hundred at 48 kHz). `minimum` is the
+// spread of those per-block least times; `first` that of the first render.
+struct AllOn {
+  Spread first, minimum;
+};
+
+AllOn allOn(double rate, int frames, int renders = 5) {
   const long leadIn = static_cast<long>(2.0 * rate / frames);
-  for (long b = 0; b < leadIn; ++b) feeder.block(frames, 2, false);
   const long blocks = static_cast<long>(20.0 * rate / frames);
-  std::vector<double> micros;
-  micros.reserve(static_cast<size_t>(blocks));
-  for (long b = 0; b < blocks; ++b) {
-    feeder.fill(frames, 2, false);
-    const double t0 = threadMicros();
-    feeder.run(frames, 2);
-    micros.push_back(threadMicros() - t0);
+  std::vector<double> first, least;
+  for (int r = 0; r < renders; ++r) {
+    TarvoFXEngine engine;
+    prepare(engine);
+    engine.sampleRate = rate;
+    setAllOn(engine.settings.preset);
+    Feeder feeder(engine, rate);
+    for (long b = 0; b < leadIn; ++b) feeder.block(frames, 2, false);
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(blocks));
+    for (long b = 0; b < blocks; ++b) {
+      feeder.fill(frames, 2, false);
+      const double t0 = threadMicros();
+      feeder.run(frames, 2);
+      micros.push_back(threadMicros() - t0);
+    }
+    if (r == 0) {
+      first = micros;
+      least = micros;
+    }
+    for (size_t b = 0; b < least.size(); ++b) least[b] = std::min(least[b], micros[b]);
   }
-  return spreadOf(micros);
+  return {spreadOf(first), spreadOf(least)};
 }
 
-// The engine on its Init preset after the start-up fades, 256-frame blocks
-// timed in runs of 100 (a block at rest is too short to time alone), the
-// input blocks made before each run.
-double atRest() {
+// The engine on its Init preset at rest, 256-frame blocks timed in runs of
+// 100 (a block at rest is too short to time alone), the input blocks made
+// before each run. The lead-in of 8 s covers the start-up fades and REVERSE's
+// first pass through its recording: that pass writes to memory not yet in any
+// cache and costs some 3 µs more per block for the first 5.5 s (`--rest-start`
+// prints that figure).
+double atRest(long leadIn = 1500) {
   TarvoFXEngine engine;
   prepare(engine);
   Feeder feeder(engine);
-  for (long b = 0; b < 400; ++b) feeder.block(kFrames, 2, false);
+  for (long b = 0; b < leadIn; ++b) feeder.block(kFrames, 2, false);
   constexpr int kRun = 100;
   std::vector<FloatBuffer> inputs(kRun);
   std::vector<double> micros;
@@ -276,16 +300,17 @@ void printFigures(int runs) {
   static const char* names[] = {"CRUSH",   "PITCH",  "COMB",    "RING",   "REVERB", "STUTTER",
                                 "GATE",    "FILTER", "CUTTER",  "REVERSE", "DUB",   "TDELAY",
                                 "TALKBOX", "VIBRO",  "DIRTY",   "COMP"};
-  std::printf("%-4s %9s %9s %9s %9s %7s", "run", "on_mean", "on_p99", "192k_mean", "192k_p99", "rest");
+  std::printf("%-4s %9s %9s %9s %9s %9s %9s %7s", "run", "on_mean", "on_p99", "on_p99m", "192k_mean",
+              "192k_p99", "192k_p99m", "rest");
   for (const char* n : names) std::printf(" %7s", n);
   std::printf("\n");
   for (int r = 0; r < runs; ++r) {
-    const Spread on = allOn(kRate, kFrames);
-    const Spread high = allOn(192000.0, 64);
+    const AllOn on = allOn(kRate, kFrames);
+    const AllOn high = allOn(192000.0, 64);
     const double rest = atRest();
     const double fill = fillAlone();
-    std::printf("%-4d %9.1f %9.1f %9.1f %9.1f %7.2f", r + 1, on.mean, on.p99, high.mean, high.p99,
-                rest);
+    std::printf("%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7.2f", r + 1, on.first.mean, on.first.p99,
+                on.minimum.p99, high.first.mean, high.first.p99, high.minimum.p99, rest);
     for (int i = 0; i < 16; ++i) std::printf(" %7.2f", std::max(0.0, effectAlone(i) - fill));
     std::printf("\n");
     std::fflush(stdout);
@@ -301,6 +326,10 @@ int main(int argc, char** argv) {
   testSignal();
   if (argc > 1 && std::strcmp(argv[1], "--figures") == 0) {
     printFigures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--rest-start") == 0) {
+    std::printf("at rest from 2.1 s after start: %.2f µs per block\n", atRest(400));
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--rest") == 0) {
