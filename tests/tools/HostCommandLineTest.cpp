@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "FileBytes.h"
 #include "PluginPath.h"
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/StateArchive.h"
@@ -23,22 +24,9 @@ namespace {
 
 constexpr int kRate = 48000;
 
-std::vector<std::uint8_t> bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> presetBytes(const std::string& name) {
-  TFXPreset preset(name);
-  std::vector<std::uint8_t> bytes;
-  preset.serialize(bytes);
-  return bytes;
-}
+using filebytes::bytesOf;
+using filebytes::presetBytes;
+using filebytes::writeBytes;
 
 // The real plug-in library driven through the host program's command line,
 // with an empty data folder (the default preset) and documents folder.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileBytes.h"
 #include "PluginPath.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
@@ -34,27 +35,10 @@ struct Outcome {
   std::string err, out;
 };
 
-std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::uint8_t> bytesOf(const std::string& path) {
-  const std::string text = textOf(path);
-  return {text.begin(), text.end()};
-}
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> presetBytes(const std::string& name) {
-  TFXPreset preset(name);
-  std::vector<std::uint8_t> bytes;
-  preset.serialize(bytes);
-  return bytes;
-}
+using filebytes::bytesOf;
+using filebytes::presetBytes;
+using filebytes::writeBytes;
+using filebytes::textOf;
 
 // How the program is started.
 struct Launch {

@@ -227,4 +227,11 @@ void Instance::restoreState(const LilvState* state) {
   lilv_state_restore(state, instance_, setValue, this, 0, World::get().urids.features());
 }
 
+void Instance::open(const LilvState* state, bool firstBlock) {
+  if (state != nullptr) restoreState(state);
+  connectAll();
+  activate();
+  if (firstBlock) run(64);
+}
+
 }  // namespace lilvhost

@@ -126,6 +126,10 @@ class Instance {
   // State through lilv, as a host saves and restores it.
   LilvState* saveState();
   void restoreState(const LilvState* state);
+  // Opens the instance as a host opens a session: `state` (if any) restored before
+  // activation, every port connected, then one 64-frame block when
+  // `firstBlock` (the block that takes the ports as the state left them).
+  void open(const LilvState* state, bool firstBlock = true);
 
  private:
   LilvInstance* instance_ = nullptr;

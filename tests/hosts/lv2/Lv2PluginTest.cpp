@@ -43,13 +43,10 @@ class Lv2PluginTest : public ::testing::Test {
     if (node == nullptr || !*instance) return instance;
     LilvState* state = lilv_state_new_from_world(World::get().world, World::get().urids.map(), node);
     EXPECT_NE(state, nullptr);
-    if (state) instance->restoreState(state);
-    lilv_state_free(state);
-    instance->connectAll();
-    instance->activate();
     // The first block after a load takes the ports as the preset left them;
     // a test's own port changes come after it.
-    instance->run(64);
+    instance->open(state);
+    lilv_state_free(state);
     return instance;
   }
 
@@ -251,10 +248,7 @@ TEST_F(Lv2PluginTest, StateRestoredIntoAFreshInstanceSoundsTheSame) {
   ASSERT_NE(saved, nullptr);
 
   Instance second;
-  second.restoreState(saved);
-  second.connectAll();
-  second.activate();
-  second.run(64);
+  second.open(saved);
   LilvState* again = second.saveState();
   EXPECT_TRUE(lilv_state_equals(saved, again));
   const am::Signal in = testSignal(24000);

@@ -87,10 +87,8 @@ class Lv2SessionTest : public ::testing::Test {
   // opens a session.
   static void open(Instance& instance, LilvState* state) {
     ASSERT_NE(state, nullptr);
-    instance.restoreState(state);
+    instance.open(state, false);
     lilv_state_free(state);
-    instance.connectAll();
-    instance.activate();
   }
   static void expectScenes(const TFXPreset& live, const TFXPreset& expected) {
     for (int k = 0; k < 8; ++k) {
@@ -244,10 +242,7 @@ TEST_F(Lv2SessionTest, SavedAndReopenedTheStateIsUnchanged) {
   LilvState* saved = first.saveState();
   ASSERT_NE(saved, nullptr);
   Instance second;
-  second.restoreState(saved);
-  second.connectAll();
-  second.activate();
-  second.run(64);
+  second.open(saved);
   LilvState* again = second.saveState();
   EXPECT_TRUE(lilv_state_equals(saved, again));
   expectScenes(engineOf(second).settings.preset, session);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EditorWindowFixture.h"
+#include "HostedPlugin.h"
 #include "editor/TarvoFXApp.h"
 #include "editor/panels/FXSlider.h"
 #include "editor/panels/FXSliderSection.h"
@@ -67,36 +68,18 @@ class Lv2UiDescriptorTest : public testsupport::EditorWindowFixture {};
 
 // A host running the plug-in from the library, block by block, with its
 // control ports in an array the editor's writes land in.
-class Lv2HostTest : public testsupport::EditorWindowFixture {
+class Lv2HostTest : public testsupport::EditorWindowFixture, protected testsupport::HostedPlugin {
  protected:
   void SetUp() override {
     EditorWindowFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    testsupport::LogCapture quiet;
-    plugin = lv2_descriptor(0);
-    ASSERT_NE(plugin, nullptr);
-    const LV2_Feature* features[] = {&fake.mapFeature, nullptr};
-    instance = plugin->instantiate(plugin, 48000, TARVO_BINARY_DIR, features);
-    ASSERT_NE(instance, nullptr);
-    for (std::uint32_t p = 0; p < 20; ++p) {
-      controls[p] = static_cast<Lv2Effect*>(instance)->audioUnit()->getPlugin()->params[p]->value.load();
-      plugin->connect_port(instance, p, &controls[p]);
-    }
-    plugin->connect_port(instance, 20, input);
-    plugin->connect_port(instance, 21, input);
-    plugin->connect_port(instance, 22, outLeft);
-    plugin->connect_port(instance, 23, outRight);
-    events.atom.size = sizeof(LV2_Atom_Sequence_Body);
-    events.atom.type = fake.urid.map(fake.urid.handle, LV2_ATOM__Sequence);
-    plugin->connect_port(instance, 24, &events);
-    plugin->activate(instance);
+    ASSERT_TRUE(startPlugin(fake.mapFeature));
   }
   void TearDown() override {
     if (instance != nullptr) {
       testsupport::LogCapture quiet;
       for (LV2UI_Handle ui : uis) ui_()->cleanup(ui);
-      plugin->deactivate(instance);
-      plugin->cleanup(instance);
+      stopPlugin();
     }
     EditorWindowFixture::TearDown();
   }
@@ -151,18 +134,10 @@ class Lv2HostTest : public testsupport::EditorWindowFixture {
   }
   Plugin& engine() { return *static_cast<Lv2Effect*>(instance)->audioUnit()->getPlugin(); }
 
-  static constexpr std::uint32_t kFrames = 256;
   testsupport::TempDocumentsFolder documents;
   testsupport::ScopedEnvironmentVariable data{"TARVOFX_DATA_DIR", std::string(TARVO_BINARY_DIR) + "/data"};
   FakeHost fake;
   LV2UI_Resize resizeFeature{this, hostResize};
-  const LV2_Descriptor* plugin = nullptr;
-  LV2_Handle instance = nullptr;
-  float controls[20] = {};
-  float input[kFrames] = {};
-  float outLeft[kFrames] = {};
-  float outRight[kFrames] = {};
-  LV2_Atom_Sequence events{};
   std::vector<LV2UI_Handle> uis;
   std::vector<std::pair<std::uint32_t, float>> written;
   std::vector<std::pair<int, int>> sizes;

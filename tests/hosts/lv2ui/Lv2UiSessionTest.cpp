@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "EditorWindowFixture.h"
+#include "HostedPlugin.h"
 #include "editor/TarvoFXApp.h"
 #include "editor/panels/FXSliderSection.h"
 #include "editor/widgets/HoldClearButton.h"
@@ -54,36 +55,18 @@ TFXPreset distinctScenes(int current) {
   return p;
 }
 
-class Lv2UiSessionTest : public testsupport::EditorWindowFixture {
+class Lv2UiSessionTest : public testsupport::EditorWindowFixture, protected testsupport::HostedPlugin {
  protected:
   void SetUp() override {
     EditorWindowFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    testsupport::LogCapture quiet;
-    plugin = lv2_descriptor(0);
-    ASSERT_NE(plugin, nullptr);
-    const LV2_Feature* features[] = {&mapFeature, nullptr};
-    instance = plugin->instantiate(plugin, 48000, TARVO_BINARY_DIR, features);
-    ASSERT_NE(instance, nullptr);
-    for (std::uint32_t p = 0; p < kPorts; ++p) {
-      controls[p] = engine().params[p]->value.load();
-      plugin->connect_port(instance, p, &controls[p]);
-    }
-    plugin->connect_port(instance, 20, input);
-    plugin->connect_port(instance, 21, input);
-    plugin->connect_port(instance, 22, out);
-    plugin->connect_port(instance, 23, out);
-    events.atom.size = sizeof(LV2_Atom_Sequence_Body);
-    events.atom.type = map(this, LV2_ATOM__Sequence);
-    plugin->connect_port(instance, 24, &events);
-    plugin->activate(instance);
+    ASSERT_TRUE(startPlugin(mapFeature));
   }
   void TearDown() override {
     if (instance != nullptr) {
       testsupport::LogCapture quiet;
       for (Open& o : uis) ui()->cleanup(o.handle);
-      plugin->deactivate(instance);
-      plugin->cleanup(instance);
+      stopPlugin();
     }
     EditorWindowFixture::TearDown();
   }
@@ -206,18 +189,11 @@ class Lv2UiSessionTest : public testsupport::EditorWindowFixture {
     EXPECT_EQ(controls[kVolumePort], session.scenes[s].volume);
   }
 
-  static constexpr std::uint32_t kFrames = 256;
   testsupport::TempDocumentsFolder documents;
   testsupport::ScopedEnvironmentVariable data{"TARVOFX_DATA_DIR", std::string(TARVO_BINARY_DIR) + "/data"};
   std::map<std::string, LV2_URID> ids;
   LV2_URID_Map urid{this, map};
   LV2_Feature mapFeature{LV2_URID__map, &urid};
-  const LV2_Descriptor* plugin = nullptr;
-  LV2_Handle instance = nullptr;
-  float controls[kPorts] = {};
-  float input[kFrames] = {};
-  float out[kFrames] = {};
-  LV2_Atom_Sequence events{};
   std::string document;
   std::vector<Open> uis;
   // While a test runs the plug-in on an audio thread of its own, the host's
