@@ -69,7 +69,10 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
     if (samplePosition) *samplePosition = sampleTime_;
     return true;
   };
-  // The host's input for the piece being rendered; an unconnected port is silence.
+  // The host's input for the piece being rendered; an unconnected port is
+  // silence. The list is pointed at the host's own memory, which the render
+  // block only reads (it interleaves it for the plug-in), so nothing is
+  // copied here.
   pull_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t frames, std::int64_t,
                  AudioBufferList* list) -> std::int32_t {
     const std::uint32_t channels = std::min<std::uint32_t>(list->numberBuffers, 2);
@@ -78,7 +81,7 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
       if (buffer.data == nullptr || buffer.dataByteSize / sizeof(float) < frames)
         return AudioUnitStatus::invalidParameter;
       const float* source = in_[c] ? in_[c] + pieceOffset_ : silentInput_.data();
-      std::memmove(buffer.data, source, frames * sizeof(float));
+      buffer.data = const_cast<float*>(source);
       buffer.dataByteSize = frames * static_cast<std::uint32_t>(sizeof(float));
     }
     return AudioUnitStatus::ok;
@@ -210,6 +213,14 @@ void Lv2Effect::silence(std::uint32_t frames) {
 void Lv2Effect::collectParameterEvents() {
   parameterEventCount_ = 0;
   const bool restored = restored_.load(std::memory_order_acquire);
+  if (!restored) {
+    // Most blocks: no port moved (a value that is not a number never equals
+    // what was seen, so it takes the full look below).
+    bool moved = false;
+    for (std::uint32_t i = 0; i < kParameterPorts; ++i)
+      moved |= controls_[i] != nullptr && *controls_[i] != seen_[i];
+    if (!moved) return;
+  }
   if (restored && engine_ != nullptr) {
     // The restored state plays before the block's port changes land on it.
     engine_->adoptPending();
@@ -338,20 +349,27 @@ void Lv2Effect::writeNotifications(bool tell) {
     out->atom.size = 0;
     return;
   }
+  if (!(changed && urids_.stateChanged != 0)) {
+    // Nothing to tell: the empty sequence the forge would write, written
+    // directly (its 16 bytes fit: the capacity holds at least the body).
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out->atom.type = urids_.atomSequence;
+    out->body.unit = 0;
+    out->body.pad = 0;
+    return;
+  }
   lv2_atom_forge_set_buffer(&forge_, static_cast<std::uint8_t*>(notify_), sizeof(LV2_Atom) + capacity);
   LV2_Atom_Forge_Frame sequence;
   if (lv2_atom_forge_sequence_head(&forge_, &sequence, 0) == 0) {
     out->atom.size = 0;
     return;
   }
-  if (changed && urids_.stateChanged != 0) {
-    LV2_Atom_Forge_Frame object;
-    if (lv2_atom_forge_frame_time(&forge_, 0) != 0 &&
-        lv2_atom_forge_object(&forge_, &object, 0, urids_.stateChanged) != 0)
-      lv2_atom_forge_pop(&forge_, &object);
-    else
-      out->atom.size = sizeof(LV2_Atom_Sequence_Body);  // no room: an empty sequence
-  }
+  LV2_Atom_Forge_Frame object;
+  if (lv2_atom_forge_frame_time(&forge_, 0) != 0 &&
+      lv2_atom_forge_object(&forge_, &object, 0, urids_.stateChanged) != 0)
+    lv2_atom_forge_pop(&forge_, &object);
+  else
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);  // no room: an empty sequence
   lv2_atom_forge_pop(&forge_, &sequence);
 }
 
