@@ -7,6 +7,7 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,7 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
   const auto& parameters = unit_->parameterTree()->allParameters();
   for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
     seen_[i] = i < parameters.size() ? parameters[i]->value() : 0.0f;
+    controls_[i] = &seen_[i];
     published_[i].store(seen_[i], std::memory_order_relaxed);
     echo_[i].store(NAN, std::memory_order_relaxed);
   }
@@ -116,8 +118,9 @@ Lv2Effect::~Lv2Effect() {
 }
 
 void Lv2Effect::connectPort(std::uint32_t port, void* data) {
+  // An unconnected control port reads as the value last seen: no change.
   if (port < kParameterPorts)
-    controls_[port] = static_cast<const float*>(data);
+    controls_[port] = data != nullptr ? static_cast<const float*>(data) : &seen_[port];
   else if (port == kAudioInLeft || port == kAudioInRight)
     in_[port - kAudioInLeft] = static_cast<const float*>(data);
   else if (port == kAudioOutLeft || port == kAudioOutRight)
@@ -216,17 +219,18 @@ void Lv2Effect::collectParameterEvents() {
   if (!restored) {
     // Most blocks: no port moved (a value that is not a number never equals
     // what was seen, so it takes the full look below).
-    bool moved = false;
+    // Compared as bits: cheaper, and a difference that is none as a number
+    // (-0 and +0) only takes the full look, which finds no change.
+    std::uint32_t moved = 0;
     for (std::uint32_t i = 0; i < kParameterPorts; ++i)
-      moved |= controls_[i] != nullptr && *controls_[i] != seen_[i];
-    if (!moved) return;
+      moved |= std::bit_cast<std::uint32_t>(*controls_[i]) ^ std::bit_cast<std::uint32_t>(seen_[i]);
+    if (moved == 0) return;
   }
   if (restored && engine_ != nullptr) {
     // The restored state plays before the block's port changes land on it.
     engine_->adoptPending();
   }
   for (const std::uint32_t i : kPortOrder) {
-    if (controls_[i] == nullptr) continue;
     const float value = *controls_[i];
     if (!std::isfinite(value)) continue;
     bool changed = value != seen_[i];
@@ -258,11 +262,28 @@ void Lv2Effect::collectParameterEvents() {
 
 void Lv2Effect::readPosition(const void* body) {
   const auto* object = static_cast<const LV2_Atom_Object*>(body);
-  const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatsPerBar = nullptr,
-                 *bpm = nullptr, *speed = nullptr;
-  lv2_atom_object_get(object, urids_.timeBar, &bar, urids_.timeBarBeat, &barBeat, urids_.timeBeat,
-                      &beat, urids_.timeBeatsPerBar, &beatsPerBar, urids_.timeBeatsPerMinute, &bpm,
-                      urids_.timeSpeed, &speed, 0);
+  // The first value of each key, as lv2_atom_object_get finds them (its
+  // list of keys ends at the first key the host did not map), without its
+  // variable arguments.
+  enum { kBar, kBarBeat, kBeat, kBeatsPerBar, kBpm, kSpeed, kKeys };
+  const std::uint32_t keys[kKeys] = {urids_.timeBar,          urids_.timeBarBeat,
+                                     urids_.timeBeat,         urids_.timeBeatsPerBar,
+                                     urids_.timeBeatsPerMinute, urids_.timeSpeed};
+  const LV2_Atom* values[kKeys] = {};
+  int queries = 0;
+  while (queries < kKeys && keys[queries] != 0) ++queries;
+  int matches = 0;
+  LV2_ATOM_OBJECT_FOREACH(object, property) {
+    if (matches == queries) break;
+    for (int k = 0; k < queries; ++k)
+      if (keys[k] == property->key && values[k] == nullptr) {
+        values[k] = &property->value;
+        ++matches;
+        break;
+      }
+  }
+  const LV2_Atom *bar = values[kBar], *barBeat = values[kBarBeat], *beat = values[kBeat],
+                 *beatsPerBar = values[kBeatsPerBar], *bpm = values[kBpm], *speed = values[kSpeed];
   const double tempo = number(bpm, urids_);
   if (std::isfinite(tempo) && tempo > 0) bpm_ = tempo;
   const double rate = number(speed, urids_);
