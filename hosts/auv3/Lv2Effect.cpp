@@ -71,9 +71,9 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
     return true;
   };
   // The host's input for the piece being rendered; an unconnected port is
-  // silence. The list is pointed at the host's own memory, which the render
-  // block only reads (it interleaves it for the plug-in), so nothing is
-  // copied here.
+  // silence. The list is pointed at the host's own memory, so nothing is
+  // copied here: the render block only reads it (it interleaves it for the
+  // plug-in), as renderPiece always hands it output memory of its own.
   pull_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t frames, std::int64_t,
                  AudioBufferList* list) -> std::int32_t {
     const std::uint32_t channels = std::min<std::uint32_t>(list->numberBuffers, 2);
@@ -217,10 +217,9 @@ void Lv2Effect::collectParameterEvents() {
   parameterEventCount_ = 0;
   const bool restored = restored_.load(std::memory_order_acquire);
   if (!restored) {
-    // Most blocks: no port moved (a value that is not a number never equals
-    // what was seen, so it takes the full look below).
-    // Compared as bits: cheaper, and a difference that is none as a number
-    // (-0 and +0) only takes the full look, which finds no change.
+    // Most blocks: no port moved. Compared as bits, which is cheap; a value
+    // that is not a number, or a difference that is none as a number (-0
+    // and +0), takes the full look below, which judges it.
     std::uint32_t moved = 0;
     for (std::uint32_t i = 0; i < kParameterPorts; ++i)
       moved |= std::bit_cast<std::uint32_t>(*controls_[i]) ^ std::bit_cast<std::uint32_t>(seen_[i]);
