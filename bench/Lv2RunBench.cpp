@@ -3,7 +3,7 @@
 // map, every port connected, the control ports holding what the unit plays,
 // an empty event sequence and a notify buffer renewed before each block, the
 // input a music-like signal (noise plus a sine at -12 dBFS).
-//   Lv2RunAtRest     the plug-in on its Init preset after the start-up fades;
+//   Lv2RunAtRest     the plug-in on its Init preset, settled;
 //   EngineAtRest     the same unit's engine alone (Plugin::process on the
 //                    interleaved signal), so the difference is what the
 //                    binding and the render block add;
@@ -35,7 +35,11 @@ namespace {
 
 constexpr std::uint32_t kFrames = 256;
 constexpr std::uint32_t kAtomCapacity = 4096;
-constexpr int kSettleBlocks = 400;  // 2 s: every start-up fade is over
+// 10.7 s: every start-up fade is over, and so is the first pass through the
+// lines the engine keeps recording at rest (the blocks of the first seconds
+// after instantiation cost several times more, with the same instructions,
+// while that memory is first written).
+constexpr int kSettleBlocks = 2000;
 
 struct UridMap {
   std::vector<std::string> uris;
