@@ -37,7 +37,7 @@ constexpr std::uint32_t kFrames = 256;
 constexpr std::uint32_t kAtomCapacity = 4096;
 // 10.7 s: every start-up fade is over, and so is the first pass through the
 // lines the engine keeps recording at rest (the blocks of the first seconds
-// after instantiation cost several times more, with the same instructions,
+// after instantiation cost several times more, mostly in cache misses,
 // while that memory is first written).
 constexpr int kSettleBlocks = 2000;
 
