@@ -25,6 +25,24 @@ const float* channelSamples(const AudioBufferList& list, std::uint32_t channel,
   return static_cast<const float*>(b.data);
 }
 
+// Two channels into one interleaved run of 2 x `frames` samples.
+void interleave(const float* __restrict left, const float* __restrict right,
+                float* __restrict to, std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    to[2 * i] = left[i];
+    to[2 * i + 1] = right[i];
+  }
+}
+
+// An interleaved stereo run of 2 x `frames` samples split into two channels.
+void deinterleave(const float* __restrict from, float* __restrict left, float* __restrict right,
+                  std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    left[i] = from[2 * i];
+    right[i] = from[2 * i + 1];
+  }
+}
+
 // Every output buffer holds `samples` samples (kept, new ones 0).
 void sizeOutputs(std::vector<FloatBuffer>& outputs, size_t samples) {
   if (outputs.empty() || outputs.front().size() == samples) return;
@@ -195,9 +213,13 @@ std::int32_t EffectRenderBlock::pullInput(std::uint32_t* actionFlags,
   if (channels == 2) {
     const float* left = channelSamples(list, 0, frameCount);
     const float* right = channelSamples(list, 1, frameCount);
-    for (std::uint32_t i = 0; i < frameCount; ++i) {
-      in[2 * i] = left ? left[i] : 0.0f;
-      in[2 * i + 1] = right ? right[i] : 0.0f;
+    if (left && right) {
+      interleave(left, right, in, frameCount);
+    } else {
+      for (std::uint32_t i = 0; i < frameCount; ++i) {
+        in[2 * i] = left ? left[i] : 0.0f;
+        in[2 * i + 1] = right ? right[i] : 0.0f;
+      }
     }
   } else if (channels == 1) {
     const float* mono = channelSamples(list, 0, frameCount);
@@ -249,15 +271,30 @@ std::int32_t EffectRenderBlock::copyOut(std::uint32_t frameCount, size_t bus,
   // output buffer k takes its channel k (a mono result fills every buffer).
   const FloatBuffer& result = outputBuffers[bus];
   const size_t stride = static_cast<size_t>(std::max(renderChannels, 1));
+  // The common case, a stereo result into two buffers that take it whole:
+  // one pass over the result.
+  if (count == 2 && stride == 2 && outputData.buffers[0].data != nullptr &&
+      outputData.buffers[1].data != nullptr &&
+      outputData.buffers[0].dataByteSize / 4 >= frameCount &&
+      outputData.buffers[1].dataByteSize / 4 >= frameCount &&
+      result.size() >= static_cast<size_t>(frameCount) * 2 &&
+      outputData.buffers[0].data != outputData.buffers[1].data) {
+    deinterleave(result.data(), static_cast<float*>(outputData.buffers[0].data),
+                 static_cast<float*>(outputData.buffers[1].data), frameCount);
+    return AudioUnitStatus::ok;
+  }
   for (std::uint32_t k = 0; k < count; ++k) {
     auto* out = static_cast<float*>(outputData.buffers[k].data);
     if (out == nullptr) continue;
     const std::uint32_t frames = std::min(frameCount, outputData.buffers[k].dataByteSize / 4);
     const size_t channel = std::min<size_t>(k, stride - 1);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      const size_t at = i * stride + channel;
-      out[i] = at < result.size() ? result[at] : 0.0f;
-    }
+    // The frames the result holds, then zeros for the ones it does not.
+    const size_t held =
+        result.size() > channel ? (result.size() - channel + stride - 1) / stride : 0;
+    const std::uint32_t copied = static_cast<std::uint32_t>(std::min<size_t>(frames, held));
+    const float* from = result.data() + channel;
+    for (std::uint32_t i = 0; i < copied; ++i) out[i] = from[i * stride];
+    std::fill(out + copied, out + frames, 0.0f);
   }
   return AudioUnitStatus::ok;
 }

@@ -7,6 +7,7 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,10 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
     if (samplePosition) *samplePosition = sampleTime_;
     return true;
   };
-  // The host's input for the piece being rendered; an unconnected port is silence.
+  // The host's input for the piece being rendered; an unconnected port is
+  // silence. The list is pointed at the host's own memory, so nothing is
+  // copied here: the render block only reads it (it interleaves it for the
+  // plug-in), as renderPiece always hands it output memory of its own.
   pull_ = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t frames, std::int64_t,
                  AudioBufferList* list) -> std::int32_t {
     const std::uint32_t channels = std::min<std::uint32_t>(list->numberBuffers, 2);
@@ -78,7 +82,7 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
       if (buffer.data == nullptr || buffer.dataByteSize / sizeof(float) < frames)
         return AudioUnitStatus::invalidParameter;
       const float* source = in_[c] ? in_[c] + pieceOffset_ : silentInput_.data();
-      std::memmove(buffer.data, source, frames * sizeof(float));
+      buffer.data = const_cast<float*>(source);
       buffer.dataByteSize = frames * static_cast<std::uint32_t>(sizeof(float));
     }
     return AudioUnitStatus::ok;
@@ -92,6 +96,7 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
   const auto& parameters = unit_->parameterTree()->allParameters();
   for (std::uint32_t i = 0; i < kParameterPorts; ++i) {
     seen_[i] = i < parameters.size() ? parameters[i]->value() : 0.0f;
+    controls_[i] = &seen_[i];
     published_[i].store(seen_[i], std::memory_order_relaxed);
     echo_[i].store(NAN, std::memory_order_relaxed);
   }
@@ -113,8 +118,9 @@ Lv2Effect::~Lv2Effect() {
 }
 
 void Lv2Effect::connectPort(std::uint32_t port, void* data) {
+  // An unconnected control port reads as the value last seen: no change.
   if (port < kParameterPorts)
-    controls_[port] = static_cast<const float*>(data);
+    controls_[port] = data != nullptr ? static_cast<const float*>(data) : &seen_[port];
   else if (port == kAudioInLeft || port == kAudioInRight)
     in_[port - kAudioInLeft] = static_cast<const float*>(data);
   else if (port == kAudioOutLeft || port == kAudioOutRight)
@@ -210,12 +216,20 @@ void Lv2Effect::silence(std::uint32_t frames) {
 void Lv2Effect::collectParameterEvents() {
   parameterEventCount_ = 0;
   const bool restored = restored_.load(std::memory_order_acquire);
+  if (!restored) {
+    // Most blocks: no port moved. Compared as bits, which is cheap; a value
+    // that is not a number, or a difference that is none as a number (-0
+    // and +0), takes the full look below, which judges it.
+    std::uint32_t moved = 0;
+    for (std::uint32_t i = 0; i < kParameterPorts; ++i)
+      moved |= std::bit_cast<std::uint32_t>(*controls_[i]) ^ std::bit_cast<std::uint32_t>(seen_[i]);
+    if (moved == 0) return;
+  }
   if (restored && engine_ != nullptr) {
     // The restored state plays before the block's port changes land on it.
     engine_->adoptPending();
   }
   for (const std::uint32_t i : kPortOrder) {
-    if (controls_[i] == nullptr) continue;
     const float value = *controls_[i];
     if (!std::isfinite(value)) continue;
     bool changed = value != seen_[i];
@@ -247,11 +261,28 @@ void Lv2Effect::collectParameterEvents() {
 
 void Lv2Effect::readPosition(const void* body) {
   const auto* object = static_cast<const LV2_Atom_Object*>(body);
-  const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatsPerBar = nullptr,
-                 *bpm = nullptr, *speed = nullptr;
-  lv2_atom_object_get(object, urids_.timeBar, &bar, urids_.timeBarBeat, &barBeat, urids_.timeBeat,
-                      &beat, urids_.timeBeatsPerBar, &beatsPerBar, urids_.timeBeatsPerMinute, &bpm,
-                      urids_.timeSpeed, &speed, 0);
+  // The first value of each key, as lv2_atom_object_get finds them (its
+  // list of keys ends at the first key the host did not map), without its
+  // variable arguments.
+  enum { kBar, kBarBeat, kBeat, kBeatsPerBar, kBpm, kSpeed, kKeys };
+  const std::uint32_t keys[kKeys] = {urids_.timeBar,          urids_.timeBarBeat,
+                                     urids_.timeBeat,         urids_.timeBeatsPerBar,
+                                     urids_.timeBeatsPerMinute, urids_.timeSpeed};
+  const LV2_Atom* values[kKeys] = {};
+  int queries = 0;
+  while (queries < kKeys && keys[queries] != 0) ++queries;
+  int matches = 0;
+  LV2_ATOM_OBJECT_FOREACH(object, property) {
+    if (matches == queries) break;
+    for (int k = 0; k < queries; ++k)
+      if (keys[k] == property->key && values[k] == nullptr) {
+        values[k] = &property->value;
+        ++matches;
+        break;
+      }
+  }
+  const LV2_Atom *bar = values[kBar], *barBeat = values[kBarBeat], *beat = values[kBeat],
+                 *beatsPerBar = values[kBeatsPerBar], *bpm = values[kBpm], *speed = values[kSpeed];
   const double tempo = number(bpm, urids_);
   if (std::isfinite(tempo) && tempo > 0) bpm_ = tempo;
   const double rate = number(speed, urids_);
@@ -338,20 +369,27 @@ void Lv2Effect::writeNotifications(bool tell) {
     out->atom.size = 0;
     return;
   }
+  if (!(changed && urids_.stateChanged != 0)) {
+    // Nothing to tell: the empty sequence the forge would write, written
+    // directly (its 16 bytes fit: the capacity holds at least the body).
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out->atom.type = urids_.atomSequence;
+    out->body.unit = 0;
+    out->body.pad = 0;
+    return;
+  }
   lv2_atom_forge_set_buffer(&forge_, static_cast<std::uint8_t*>(notify_), sizeof(LV2_Atom) + capacity);
   LV2_Atom_Forge_Frame sequence;
   if (lv2_atom_forge_sequence_head(&forge_, &sequence, 0) == 0) {
     out->atom.size = 0;
     return;
   }
-  if (changed && urids_.stateChanged != 0) {
-    LV2_Atom_Forge_Frame object;
-    if (lv2_atom_forge_frame_time(&forge_, 0) != 0 &&
-        lv2_atom_forge_object(&forge_, &object, 0, urids_.stateChanged) != 0)
-      lv2_atom_forge_pop(&forge_, &object);
-    else
-      out->atom.size = sizeof(LV2_Atom_Sequence_Body);  // no room: an empty sequence
-  }
+  LV2_Atom_Forge_Frame object;
+  if (lv2_atom_forge_frame_time(&forge_, 0) != 0 &&
+      lv2_atom_forge_object(&forge_, &object, 0, urids_.stateChanged) != 0)
+    lv2_atom_forge_pop(&forge_, &object);
+  else
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);  // no room: an empty sequence
   lv2_atom_forge_pop(&forge_, &sequence);
 }
 

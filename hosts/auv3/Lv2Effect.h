@@ -137,6 +137,7 @@ class Lv2Effect {
   PullInputBlock pull_;
   bool active_ = false;
 
+  // The host's control ports; an unconnected one points at its seen_ value.
   const float* controls_[kParameterPorts] = {};
   const float* in_[2] = {};
   float* out_[2] = {};

@@ -287,6 +287,37 @@ TEST_F(EffectRenderBlockTest, BrokenOutputListsAndBusNumbersAreRefusedOrBounded)
   for (float s : larger.right) ASSERT_EQ(s, 0.0f);
 }
 
+// A pulled channel without memory enters as silence, the other as it is;
+// two output buffers at the same memory end up with the right channel, as
+// when they are filled one after the other.
+TEST_F(EffectRenderBlockTest, MissingInputChannelsAndSharedOutputMemory) {
+  ramps(48);
+  plugin.gain = 1.0f;
+  const PullInputBlock leftOnly = [this](std::uint32_t*, const AudioTimeStamp*, std::uint32_t frames,
+                                         std::int64_t, AudioBufferList* list) -> std::int32_t {
+    auto* out = static_cast<float*>(list->buffers[0].data);
+    for (std::uint32_t i = 0; i < frames; ++i) out[i] = source.left[i];
+    list->buffers[1].data = nullptr;
+    return 0;
+  };
+  StereoOutput out(48);
+  AudioTimeStamp time;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(block()(&flags, &time, 48, 0, &out.list, nullptr, leftOnly), 0);
+  for (std::uint32_t i = 0; i < 48; ++i) {
+    ASSERT_EQ(out.left[i], source.left[i]);
+    ASSERT_EQ(out.right[i], 0.0f);
+  }
+
+  std::vector<float> shared(48, -7.0f);
+  AudioBufferList same;
+  same.numberBuffers = 2;
+  same.buffers[0] = {1, 48 * 4, shared.data()};
+  same.buffers[1] = {1, 48 * 4, shared.data()};
+  ASSERT_EQ(render(48, same), 0);
+  for (std::uint32_t i = 0; i < 48; ++i) ASSERT_EQ(shared[i], source.right[i]);
+}
+
 TEST_F(EffectRenderBlockTest, MonoInputFillsBothOutputs) {
   ramps(32);
   plugin.gain = 1.0f;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -136,6 +137,61 @@ TEST_F(Lv2EffectTest, ControlPortsWriteOnlyWhenTheyChange) {
   controls[10] = 0.8f;
   run(64);
   EXPECT_EQ(liveScene().values[10], 0.8f);
+}
+
+// A port that moves from 0 to -0, or that the host disconnects, is no
+// change: what the editor set stays until the port really moves.
+TEST_F(Lv2EffectTest, SignedZerosAndDisconnectedPortsChangeNothing) {
+  controls[10] = 0.0f;  // DUB
+  run(64);
+  liveScene().values[10] = 0.3f;  // the editor's slider
+  controls[10] = -0.0f;
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.3f);
+  effect->connectPort(10, nullptr);
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.3f);
+  controls[10] = 0.9f;
+  effect->connectPort(10, &controls[10]);
+  run(64);
+  EXPECT_EQ(liveScene().values[10], 0.9f);
+}
+
+// Hosts may hand one buffer as an input and an output: the plug-in reads
+// the host's input where it lies, and in place it sounds as apart.
+TEST_F(Lv2EffectTest, InPlaceBuffersSoundAsSeparateOnes) {
+  Lv2Effect inPlace(48000, urids);
+  std::array<float, Lv2Effect::kParameterPorts> placeControls{};
+  controls[2] = 0.6f;   // COMB
+  controls[10] = 0.8f;  // DUB: the output carries earlier input
+  for (std::uint32_t i = 0; i < Lv2Effect::kParameterPorts; ++i) {
+    placeControls[i] = controls[i];
+    inPlace.connectPort(i, &placeControls[i]);
+  }
+  std::vector<float> l(1024), r(1024);
+  inPlace.connectPort(Lv2Effect::kAudioInLeft, l.data());
+  inPlace.connectPort(Lv2Effect::kAudioInRight, r.data());
+  inPlace.connectPort(Lv2Effect::kAudioOutLeft, l.data());
+  inPlace.connectPort(Lv2Effect::kAudioOutRight, r.data());
+  ASSERT_TRUE(inPlace.activate());
+  std::uint32_t state = 12345;
+  float level = 0;
+  for (int b = 0; b < 20; ++b) {
+    for (float& s : in) {
+      state = state * 1664525u + 1013904223u;
+      s = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    }
+    std::copy(in.begin(), in.end(), l.begin());
+    std::copy(in.begin(), in.end(), r.begin());
+    run(1024);
+    inPlace.run(1024);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      ASSERT_EQ(l[i], left[i]) << "block " << b << " frame " << i;
+      ASSERT_EQ(r[i], right[i]) << "block " << b << " frame " << i;
+      level = std::max(level, std::fabs(left[i] - in[i]));
+    }
+  }
+  EXPECT_GT(level, 0.01f);  // the effects were doing something
 }
 
 TEST_F(Lv2EffectTest, TheStateIsThePresetDocument) {
