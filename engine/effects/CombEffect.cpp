@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/effects/DspUtil.h"
+#include "engine/effects/Vec4.h"
 #include "framework/core/Helpers.h"
 
 CombEffect::CombEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {}
@@ -30,25 +31,12 @@ inline Read readAt(float p, int n) {
   return {i, j, p - static_cast<float>(i)};
 }
 
-typedef float v4f __attribute__((vector_size(16)));
-typedef std::int32_t v4i __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
-
-// dsp::cleanFeedback on four lanes: non-finite values and those below 1e-20
-// in magnitude become 0.
-inline v4f cleanFeedback4(v4f v) {
-  const v4i magnitude = (v4i)v & 0x7fffffff;
-  const v4f a = (v4f)magnitude;
-  const v4i keep = (a >= 1e-20f) & (a <= FLT_MAX);
-  return (v4f)((v4i)v & keep);
-}
+using vec4::load4;
+using vec4::store4;
+using vec4::v4f;
+using vec4::v4i;
+using vec4::cleanFeedback4;
 
 // The settled line with a delay of d whole samples (at least 4) over frames
 // of the interleaved block s, writing from wp + 1 on: the read falls on one

@@ -67,46 +67,9 @@ inline float expf(float x) {
 // 10^x.
 inline float exp10f(float x) { return expf(x * 2.30258509299404568f); }
 
-// Natural logarithm for x > 0 (normal or not); 0 gives -infinity, a negative
-// value or NaN gives NaN, +infinity gives +infinity.
-inline float logf(float x) {
-  const bool valid = x > 0.0f && x < INFINITY;
-  float v = valid ? x : 1.0f;
-  const bool subnormal = v < 1.17549435e-38f;
-  v = subnormal ? v * 16777216.0f : v;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  int e = static_cast<int>(bits >> 23) - 126 - (subnormal ? 24 : 0);
-  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
-  const bool low = m < 0.707106781186547524f;
-  e -= low ? 1 : 0;
-  m = low ? m + m - 1.0f : m - 1.0f;
-  const float z = m * m;
-  float y = 7.0376836292e-2f;
-  y = y * m - 1.1514610310e-1f;
-  y = y * m + 1.1676998740e-1f;
-  y = y * m - 1.2420140846e-1f;
-  y = y * m + 1.4249322787e-1f;
-  y = y * m - 1.6668057665e-1f;
-  y = y * m + 2.0000714765e-1f;
-  y = y * m - 2.4999993993e-1f;
-  y = y * m + 3.3333331174e-1f;
-  y = y * m * z;
-  const float fe = static_cast<float>(e);
-  y += -2.12194440e-4f * fe;
-  y += -0.5f * z;
-  const float result = m + y + 0.693359375f * fe;
-  if (valid) return result;
-  return x == 0.0f ? -INFINITY : (x == INFINITY ? x : NAN);
-}
-
-inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
-
-// logf for a positive normal finite x (at least 2^-126), without the cases
-// of other input: the same value as logf there, with less work.
-inline float logNormal(float x) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
-  int e = static_cast<int>(bits >> 23) - 126;
-  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+// log(m * 2^e) for the mantissa 0.5 <= m < 1 of a positive normal number:
+// the reduction and polynomial logf and logNormal share.
+inline float logOfMantissa(int e, float m) {
   const bool low = m < 0.707106781186547524f;
   e -= low ? 1 : 0;
   m = low ? m + m - 1.0f : m - 1.0f;
@@ -125,6 +88,32 @@ inline float logNormal(float x) {
   y += -2.12194440e-4f * fe;
   y += -0.5f * z;
   return m + y + 0.693359375f * fe;
+}
+
+// Natural logarithm for x > 0 (normal or not); 0 gives -infinity, a negative
+// value or NaN gives NaN, +infinity gives +infinity.
+inline float logf(float x) {
+  const bool valid = x > 0.0f && x < INFINITY;
+  float v = valid ? x : 1.0f;
+  const bool subnormal = v < 1.17549435e-38f;
+  v = subnormal ? v * 16777216.0f : v;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  int e = static_cast<int>(bits >> 23) - 126 - (subnormal ? 24 : 0);
+  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+  const float result = logOfMantissa(e, m);
+  if (valid) return result;
+  return x == 0.0f ? -INFINITY : (x == INFINITY ? x : NAN);
+}
+
+inline float log10f(float x) { return logf(x) * 0.434294481903251828f; }
+
+// logf for a positive normal finite x (at least 2^-126), without the cases
+// of other input: the same value as logf there, with less work.
+inline float logNormal(float x) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  int e = static_cast<int>(bits >> 23) - 126;
+  float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // 0.5 <= m < 1
+  return logOfMantissa(e, m);
 }
 
 inline float log10Normal(float x) { return logNormal(x) * 0.434294481903251828f; }

@@ -12,6 +12,7 @@
 
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
+#include "engine/effects/Vec4.h"
 #include "framework/core/Helpers.h"
 
 using dsp::framesToInt;
@@ -50,18 +51,13 @@ float TempoDelayEffect::TapLine::process(float x) {
 
 namespace {
 
-typedef float v4f __attribute__((vector_size(16)));
 typedef double v2d __attribute__((vector_size(16)));
 typedef float v2f __attribute__((vector_size(8)));
-typedef std::int32_t v4i __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+using vec4::load4;
+using vec4::store4;
+using vec4::v4f;
+using vec4::v4i;
 
 // Widening and narrowing between four floats and two pairs of doubles.
 #if defined(__SSE2__)

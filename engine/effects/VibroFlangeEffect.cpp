@@ -10,6 +10,7 @@
 #include "engine/AudioSettings.h"
 #include "engine/effects/DspUtil.h"
 #include "engine/effects/FastMath.h"
+#include "engine/effects/Vec4.h"
 #include "framework/core/Helpers.h"
 
 VibroFlangeEffect::VibroFlangeEffect(AudioSettings& settings, int index)
@@ -21,10 +22,13 @@ bool VibroFlangeEffect::isBipolar() { return true; }
 
 namespace {
 
-typedef float v4f __attribute__((vector_size(16)));
+using vec4::cleanFeedback4;
+using vec4::load4;
+using vec4::store4;
+using vec4::v4f;
+using vec4::v4i;
 typedef float v2f __attribute__((vector_size(8)));
 typedef double v2d __attribute__((vector_size(16)));
-typedef std::int32_t v4i __attribute__((vector_size(16)));
 typedef std::int32_t v2i __attribute__((vector_size(8)));
 
 // fastmath::sinTurn of four phases at once, with the same operations in the
@@ -58,21 +62,6 @@ inline void sinTurn4(const double* phase, float* out) {
   const v4i negate = (quadrant & 2) != 0;
   const v4i result = v ^ (negate & static_cast<std::int32_t>(0x80000000u));
   std::memcpy(out, &result, sizeof result);
-}
-
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
-
-// dsp::cleanFeedback on four lanes: non-finite values and those below 1e-20
-// in magnitude become 0.
-inline v4f cleanFeedback4(v4f v) {
-  const v4f magnitude = (v4f)((v4i)v & 0x7fffffff);
-  return (v4f)((v4i)v & ((magnitude >= 1e-20f) & (magnitude <= FLT_MAX)));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/effects/Vec4.h"
+
 revmodel::revmodel() {
   float* next = storage.data();
   for (int i = 0; i < kNumCombs; ++i) {
@@ -87,17 +89,12 @@ void revmodel::mute() {
 namespace {
 
 // Four floats side by side (SSE2 on x86-64; any target with 16-byte vectors).
-typedef float v4f __attribute__((vector_size(16)));
-typedef std::int32_t v4i __attribute__((vector_size(16)));
 typedef std::uint32_t v4u __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+using vec4::load4;
+using vec4::store4;
+using vec4::v4f;
+using vec4::v4i;
 
 inline v4f splat4(float x) { return v4f{x, x, x, x}; }
 

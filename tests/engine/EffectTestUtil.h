@@ -275,4 +275,31 @@ Signal expectNoDenormals(int index, float amount, size_t tailFrames, float tailL
   return out;
 }
 
+// The same script of amounts (one per segment of 4096 frames) in blocks of
+// 1, 16, 256 and 4096 frames gives the same bits: the shortcuts taken while
+// settled and the careful passes for tiny or non-finite values never depend
+// on where a block begins. The segments: loud noise, noise with NaN,
+// infinity and 1e30 in it, noise at 1e-18, silence, loud noise, silence.
+template <class Effect>
+void expectSameBitsForEveryBlockSize(int index, const float (&amounts)[6]) {
+  constexpr size_t kSegment = 4096;
+  Signal in = audiomeasure::noise(6 * kSegment, 0.5f, 7u);
+  in[2 * (kSegment + 100)] = NAN;
+  in[2 * (kSegment + 900) + 1] = INFINITY;
+  in[2 * (kSegment + 2000)] = 1e30f;
+  for (size_t i = 2 * 2 * kSegment; i < 2 * 3 * kSegment; ++i) in[i] *= 2e-18f;
+  for (size_t s : {3u, 5u})
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(2 * s * kSegment),
+              in.begin() + static_cast<std::ptrdiff_t>(2 * (s + 1) * kSegment), 0.0f);
+  Signal reference;
+  for (size_t block : {256u, 1u, 16u, 4096u}) {
+    AudioSettings settings;
+    settings.sampleRate = 48000.0f;
+    Effect fx(settings, index);
+    const Signal out = render(fx, in, block, [&](size_t start) { setAmount(settings, index, amounts[start / kSegment]); });
+    if (reference.empty()) reference = out;
+    EXPECT_TRUE(audiomeasure::bitIdentical(out, reference)) << block;
+  }
+}
+
 }  // namespace effecttest

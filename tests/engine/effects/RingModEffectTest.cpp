@@ -78,30 +78,7 @@ TEST(RingModEffect, RealTimeSafe) {
   expectNoDenormals<RingModEffect>(kRing, 1.0f, 20000);
 }
 
-// The same script of amounts in blocks of 1, 16, 256 and 4096 frames gives
-// the same bits: the shortcuts taken while settled and the careful passes for
-// tiny or non-finite values never depend on where a block begins. Segments of
-// 4096 frames: loud noise, noise with NaN, infinity and 1e30 in it, noise at
-// 1e-18, silence, loud noise, silence.
+// Settled shortcuts and careful passes never depend on where a block begins.
 TEST(RingModEffect, OutputDoesNotDependOnTheBlockSize) {
-  constexpr size_t kSegment = 4096;
-  const float amounts[] = {1.0f, 1.0f, 0.0f, 0.3f, 0.3f, 0.0f};
-  Signal in = noise(6 * kSegment, 0.5f, 7u);
-  in[2 * (kSegment + 100)] = NAN;
-  in[2 * (kSegment + 900) + 1] = INFINITY;
-  in[2 * (kSegment + 2000)] = 1e30f;
-  for (size_t i = 2 * 2 * kSegment; i < 2 * 3 * kSegment; ++i) in[i] *= 2e-18f;
-  for (size_t s : {3u, 5u})
-    std::fill(in.begin() + 2 * s * kSegment, in.begin() + 2 * (s + 1) * kSegment, 0.0f);
-  Signal reference;
-  for (size_t block : {256u, 1u, 16u, 4096u}) {
-    AudioSettings settings;
-    settings.sampleRate = 48000.0f;
-    RingModEffect fx(settings, kRing);
-    const Signal out = render(fx, in, block, [&](size_t start) {
-      setAmount(settings, kRing, amounts[start / kSegment]);
-    });
-    if (reference.empty()) reference = out;
-    EXPECT_TRUE(bitIdentical(out, reference)) << block;
-  }
+  expectSameBitsForEveryBlockSize<RingModEffect>(kRing, {1.0f, 1.0f, 0.0f, 0.3f, 0.3f, 0.0f});
 }
