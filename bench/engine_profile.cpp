@@ -19,7 +19,10 @@
 //                                    and at 192 kHz / 64 frames (mean, p99,
 //                                    and p99m: the p99 of each block's least
 //                                    time over five identical renders), the
-//                                    engine at rest on its Init preset,
+//                                    p99 over the mean of constant work as
+//                                    long as an all-on block (on_floor: what
+//                                    the machine alone gives), the engine at
+//                                    rest on its Init preset,
 //                                    and each effect alone fully on (mean per
 //                                    256-frame block); `runs` repetitions,
 //                                    one line of figures per run.
@@ -236,6 +239,37 @@ AllOn allOn(double rate, int frames, int renders = 5) {
   return {spreadOf(first), spreadOf(least)};
 }
 
+// Work that costs the same every time, timed as allOn times a block: about
+// `micros` µs of arithmetic, 4000 times. Its p99 over its mean is what the
+// machine alone (interrupts, the host under a virtual machine) adds to the
+// p99 of a block that long; `on_floor` in the figures.
+double machineFloor(double micros) {
+  std::vector<float> values(4096, 1.0f);
+  volatile float sink = 0;
+  auto work = [&](long rounds) {
+    float sum = 0;
+    for (long r = 0; r < rounds; ++r)
+      for (size_t i = 0; i < values.size(); i += 16) sum += values[i] * 1.0001f;
+    sink = sum;
+  };
+  long rounds = 8;
+  for (int calibrate = 0; calibrate < 4; ++calibrate) {
+    const double t0 = threadMicros();
+    for (int k = 0; k < 50; ++k) work(rounds);
+    const double each = (threadMicros() - t0) / 50;
+    if (each > 0) rounds = std::max(1L, static_cast<long>(static_cast<double>(rounds) * micros / each));
+  }
+  std::vector<double> times;
+  times.reserve(4000);
+  for (int k = 0; k < 4000; ++k) {
+    const double t0 = threadMicros();
+    work(rounds);
+    times.push_back(threadMicros() - t0);
+  }
+  const Spread spread = spreadOf(times);
+  return spread.mean > 0 ? spread.p99 / spread.mean : 0;
+}
+
 // The engine on its Init preset at rest, 256-frame blocks timed in runs of
 // 100 (a block at rest is too short to time alone), the input blocks made
 // before each run. The lead-in of 8 s covers the start-up fades and REVERSE's
@@ -300,8 +334,8 @@ void printFigures(int runs) {
   static const char* names[] = {"CRUSH",   "PITCH",  "COMB",    "RING",   "REVERB", "STUTTER",
                                 "GATE",    "FILTER", "CUTTER",  "REVERSE", "DUB",   "TDELAY",
                                 "TALKBOX", "VIBRO",  "DIRTY",   "COMP"};
-  std::printf("%-4s %9s %9s %9s %9s %9s %9s %7s", "run", "on_mean", "on_p99", "on_p99m", "192k_mean",
-              "192k_p99", "192k_p99m", "rest");
+  std::printf("%-4s %9s %9s %9s %9s %9s %9s %9s %7s", "run", "on_mean", "on_p99", "on_p99m", "on_floor",
+              "192k_mean", "192k_p99", "192k_p99m", "rest");
   for (const char* n : names) std::printf(" %7s", n);
   std::printf("\n");
   for (int r = 0; r < runs; ++r) {
@@ -309,8 +343,9 @@ void printFigures(int runs) {
     const AllOn high = allOn(192000.0, 64);
     const double rest = atRest();
     const double fill = fillAlone();
-    std::printf("%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7.2f", r + 1, on.first.mean, on.first.p99,
-                on.minimum.p99, high.first.mean, high.first.p99, high.minimum.p99, rest);
+    const double floor = machineFloor(on.first.mean);
+    std::printf("%-4d %9.1f %9.1f %9.1f %9.2f %9.1f %9.1f %9.1f %7.2f", r + 1, on.first.mean, on.first.p99,
+                on.minimum.p99, floor, high.first.mean, high.first.p99, high.minimum.p99, rest);
     for (int i = 0; i < 16; ++i) std::printf(" %7.2f", std::max(0.0, effectAlone(i) - fill));
     std::printf("\n");
     std::fflush(stdout);
