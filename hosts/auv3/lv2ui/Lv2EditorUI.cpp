@@ -308,7 +308,11 @@ void Lv2EditorUI::followEngine() {
   if (engine_ == nullptr) return;
   const std::uint32_t scenes = engine_->sceneSerial.load(std::memory_order_acquire);
   const std::uint32_t presets = engine_->presetSerial.load(std::memory_order_acquire);
-  if (scenes == seenSceneSerial_ && presets == seenPresetSerial_) return;
+  const bool news = scenes != seenSceneSerial_ || presets != seenPresetSerial_;
+  if (!news && offeredOnOpen_) return;
+  // On opening, only values the host told this editor are put right.
+  const bool onlyKnown = !news;
+  offeredOnOpen_ = true;
   seenSceneSerial_ = scenes;
   seenPresetSerial_ = presets;
   // The XY mix has no stored scene behind its amounts: the host's controls
@@ -319,7 +323,7 @@ void Lv2EditorUI::followEngine() {
   auto offer = [&](std::uint32_t port) {
     if (port >= params.size()) return;
     const float value = params[port]->value.load(std::memory_order_acquire);
-    if (value == hostShows_[port]) return;
+    if (value == hostShows_[port] || (onlyKnown && std::isnan(hostShows_[port]))) return;
     if (echoNote_) echoNote_(port, value);
     writeToHost(port, value);
   };

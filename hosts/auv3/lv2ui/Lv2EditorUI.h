@@ -96,7 +96,11 @@ class Lv2EditorUI {
   void followParent();
   // One input event: to the dialog that is up, else to the view.
   void deliver(const PlatformEvent& event);
-  // Writes what now plays to the host when the engine's scene or preset changed.
+  // Writes what now plays to the host when the engine's scene or preset
+  // changed, and once on the first idle tick where the host's values differ
+  // from what plays: a host may have changed the scene before the editor
+  // opened, and the values it then holds (sent as port events after
+  // instantiation) are those of the scene before.
   void followEngine();
   void writeToHost(std::uint32_t port, float value);
   void frame();
@@ -111,6 +115,7 @@ class Lv2EditorUI {
   float hostShows_[20];
   std::uint32_t seenSceneSerial_ = 0;
   std::uint32_t seenPresetSerial_ = 0;
+  bool offeredOnOpen_ = false;
   std::unique_ptr<X11WindowSystem> system_;
   std::shared_ptr<RenderContext> context_;
   // The window the controller's view sits in (a name Xlib also uses, so it

@@ -248,6 +248,28 @@ TEST_F(Lv2UiSessionTest, ASceneChosenInTheEditorWritesItsAmountsToTheHost) {
   expectScenes(session);
 }
 
+// A scene the host chose before the editor opened (as `jalv -c scene=2` does
+// in its first block): the host's amount controls still hold the scene before
+// and are sent to the editor as it opens; on its first idle tick the editor
+// writes what plays, so the host shows scene C's amounts.
+TEST_F(Lv2UiSessionTest, ASceneTheHostChoseBeforeTheEditorOpenedReachesTheHostsControls) {
+  const TFXPreset session = distinctScenes(0);
+  restore(session, controls);
+  runBlock();
+  controls[kScenePort] = 2.0f;
+  runBlock();
+  ASSERT_EQ(live().currScene, 2);
+  Open& editor = openEditor(host);
+  idle(editor, 2);
+  for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(controls[i], session.scenes[2].values[i]) << "port " << i;
+  EXPECT_EQ(controls[kVolumePort], session.scenes[2].volume);
+  EXPECT_EQ(controls[kScenePort], 2.0f);
+  runBlock();  // the host's ports come back to the plug-in
+  runBlock();
+  EXPECT_EQ(live().currScene, 2);
+  expectScenes(session);
+}
+
 // What the editor changes in the stored state that no control port carries
 // (hold, order, the preset's name) is told to the host through the notify
 // port, once per change; a scene chosen in the editor reaches the host
