@@ -102,6 +102,15 @@ void CombEffect::run(float* s, size_t frames) {
   const float target = static_cast<float>(targetDelay);
   float* const bl = left.data();
   float* const br = right.data();
+  // One frame of both lines at the current levels and delay.
+  auto frame = [&](size_t i) {
+    if (++wp >= kSize) wp = 0;
+    rp = static_cast<float>(wp) - sd;
+    if (rp < 0.0f) rp += static_cast<float>(kSize);
+    const Read r = readAt(rp, kSize);
+    s[2 * i] = line(bl, r, wp, s[2 * i], w, g, fb);
+    s[2 * i + 1] = line(br, r, wp, s[2 * i + 1], w, g, fb);
+  };
   size_t i = 0;
   // The levels and the delay glide frame by frame until none of them moves
   // any more (the targets are fixed for the block); from there on they are
@@ -126,12 +135,7 @@ void CombEffect::run(float* s, size_t frames) {
     g = ng;
     fb = nfb;
     sd = nsd;
-    if (++wp >= kSize) wp = 0;
-    rp = static_cast<float>(wp) - sd;
-    if (rp < 0.0f) rp += static_cast<float>(kSize);
-    const Read r = readAt(rp, kSize);
-    s[2 * i] = line(bl, r, wp, s[2 * i], w, g, fb);
-    s[2 * i + 1] = line(br, r, wp, s[2 * i + 1], w, g, fb);
+    frame(i);
   }
   // Settled on a whole number of samples (where every whole target leaves
   // the glide), the read position has no fraction.
@@ -141,14 +145,7 @@ void CombEffect::run(float* s, size_t frames) {
     if (rp < 0.0f) rp += static_cast<float>(kSize);
     i = frames;
   }
-  for (; i < frames; ++i) {
-    if (++wp >= kSize) wp = 0;
-    rp = static_cast<float>(wp) - sd;
-    if (rp < 0.0f) rp += static_cast<float>(kSize);
-    const Read r = readAt(rp, kSize);
-    s[2 * i] = line(bl, r, wp, s[2 * i], w, g, fb);
-    s[2 * i + 1] = line(br, r, wp, s[2 * i + 1], w, g, fb);
-  }
+  for (; i < frames; ++i) frame(i);
   wet = w;
   gain = g;
   feedback = fb;
