@@ -20,15 +20,6 @@ int log2OfFrameSize(long n) {
   return -1;
 }
 
-// Exactly floor(y), cheaper for the small values met here: below 2^52 in
-// magnitude truncation toward zero is exact, a negative non-integer is then
-// one too high, and copysign keeps floor's -0 for -0.
-inline double floorOf(double y) {
-  if (!(std::fabs(y) < 4503599627370496.0)) return std::floor(y);  // NaN, infinite, huge
-  const double t = static_cast<double>(static_cast<long long>(y));
-  return t > y ? t - 1.0 : std::copysign(t, y);
-}
-
 // floor(y) for |y| below 2^31 without a jump or a library call, so loops
 // over it vectorise; larger values (never met: y counts turns of a phase
 // kept within one) are limited to +-2^31 first. NaN gives NaN.
@@ -41,7 +32,7 @@ inline double floorNear(double y) {
 
 }  // namespace
 
-PVocPitchShifter::PVocPitchShifter() : fft(kMaxLog2FrameSize) {
+PVocPitchShifter::PVocPitchShifter(bool allowAvx2) : fft(kMaxLog2FrameSize, allowAvx2) {
   if (!fft.isValid()) std::cout << "Error - unable to allocate FFT setup buffers" << std::endl;
 }
 
@@ -103,11 +94,9 @@ void PVocPitchShifter::vox2PitchShift(float pitchRatio, long count, long n, long
   }
 }
 
-// The per-bin loops run in double, two lanes wide with SSE2; where the
-// processor has AVX2 a second build of this function runs them four wide
-// (the same operations in the same order, so the same results).
-__attribute__((target_clones("avx2", "default"))) void PVocPitchShifter::processFrame(float pitchRatio, int n, int o,
-                                                                                   int log2n, double fs) {
+// The body both builds of the frame inline.
+__attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(float pitchRatio, int n, int o,
+                                                                           int log2n, double fs) {
   const int half = n / 2;
   const int step = n / o;
   const double binHz = fs / n;
@@ -222,4 +211,25 @@ __attribute__((target_clones("avx2", "default"))) void PVocPitchShifter::process
   std::copy(outputAccum.begin(), outputAccum.begin() + step, outFifo.begin());
   std::memmove(outputAccum.data(), outputAccum.data() + step, static_cast<size_t>(n) * sizeof(float));
   std::memmove(inFifo.data(), inFifo.data() + step, static_cast<size_t>(n - step) * sizeof(float));
+}
+
+void PVocPitchShifter::processFrame(float pitchRatio, int n, int o, int log2n, double fs) {
+  if (fft.usesAvx2())
+    processFrameAvx2(pitchRatio, n, o, log2n, fs);
+  else
+    processFramePortable(pitchRatio, n, o, log2n, fs);
+}
+
+void PVocPitchShifter::processFramePortable(float pitchRatio, int n, int o, int log2n, double fs) {
+  processFrameBody(pitchRatio, n, o, log2n, fs);
+}
+
+// The per-bin loops run in double, two lanes wide with SSE2; the AVX2 build
+// runs them four wide. Off x86-64 it is the portable build again, never
+// chosen.
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void PVocPitchShifter::processFrameAvx2(float pitchRatio, int n, int o, int log2n, double fs) {
+  processFrameBody(pitchRatio, n, o, log2n, fs);
 }

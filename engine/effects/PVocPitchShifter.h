@@ -18,7 +18,9 @@ class PVocPitchShifter {
   static constexpr int kMaxLog2FrameSize = 13;
   static constexpr int kMaxFrameSize = 1 << kMaxLog2FrameSize;
 
-  PVocPitchShifter();
+  // allowAvx2 false keeps the portable build of the frame and the transform
+  // on any processor; otherwise the AVX2 build runs where the processor has it.
+  explicit PVocPitchShifter(bool allowAvx2 = true);
   virtual ~PVocPitchShifter();
 
   // Audio thread. Shifts count samples from in to out (they may be the same
@@ -39,7 +41,13 @@ class PVocPitchShifter {
 
  private:
   void restart(int n, int o);
+  // One frame: the same body built for any processor and for AVX2 (the same
+  // operations in the same order, so the same results), the build chosen by
+  // the transform's.
   void processFrame(float pitchRatio, int n, int o, int log2n, double sampleRate);
+  void processFramePortable(float pitchRatio, int n, int o, int log2n, double sampleRate);
+  void processFrameAvx2(float pitchRatio, int n, int o, int log2n, double sampleRate);
+  void processFrameBody(float pitchRatio, int n, int o, int log2n, double sampleRate);
 
   RealFFT fft;
   std::array<float, kMaxFrameSize> inFifo{};

@@ -134,7 +134,27 @@ constexpr int kMinWideLog2m = 4;
 
 }  // namespace
 
-RealFFT::RealFFT(int maxLog2n) : maxLog2n(maxLog2n) {
+// The AVX2 builds exist on x86-64, where GCC and clang build single
+// functions for an instruction set beyond the command line's; elsewhere the
+// second build is the portable one again and is never picked.
+#if defined(__x86_64__)
+#define REAL_FFT_AVX2 1
+#define REAL_FFT_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define REAL_FFT_AVX2 0
+#define REAL_FFT_TARGET_AVX2
+#endif
+
+bool RealFFT::processorHasAvx2() {
+#if REAL_FFT_AVX2
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+RealFFT::RealFFT(int maxLog2n, bool allowAvx2) : maxLog2n(maxLog2n), avx2(allowAvx2 && processorHasAvx2()) {
   if (maxLog2n < kMinLog2n || maxLog2n > 24) return;
   plans.assign(static_cast<std::size_t>(maxLog2n) + 1, Plan{});
   for (int b = kMinLog2n; b <= maxLog2n; ++b) makePlan(b);
@@ -369,9 +389,8 @@ __attribute__((always_inline)) inline void RealFFT::complexTransform(const Plan&
 // points), f1 = Z[k] + conj Z[m - k], f2 = Z[k] - conj Z[m - k] and t = f2
 // times e^(-i pi (k / m + 1/2)): X[k] = (f1 + t) / 2, X[m - k] = conj (f1 - t)
 // / 2; Z[0] gives DC and Nyquist.
-// Built twice: as is, and for AVX2 (the same four-lane operations with
-// three-operand encodings), picked at load time.
-__attribute__((target_clones("avx2", "default"))) bool RealFFT::forward(float* data, int log2n) {
+// Inlined into each build of forward.
+__attribute__((always_inline)) inline bool RealFFT::forwardBody(float* data, int log2n) {
   if (!usable(log2n)) return false;
   const Plan& plan = plans[static_cast<std::size_t>(log2n)];
   const int m = 1 << (log2n - 1);
@@ -410,7 +429,8 @@ __attribute__((target_clones("avx2", "default"))) bool RealFFT::forward(float* d
 // The reverse of the untangling: with the packed spectrum Y, e = Y[k] + conj
 // Y[m - k], o = (Y[k] - conj Y[m - k]) e^(i pi (k / m + 1/2)): Z[k] = e + o,
 // Z[m - k] = conj (e - o); Z[0] = (DC + Nyquist) + i (DC - Nyquist).
-__attribute__((target_clones("avx2", "default"))) bool RealFFT::inverse(float* data, int log2n) {
+// Inlined into each build of inverse.
+__attribute__((always_inline)) inline bool RealFFT::inverseBody(float* data, int log2n) {
   if (!usable(log2n)) return false;
   const Plan& plan = plans[static_cast<std::size_t>(log2n)];
   const int m = 1 << (log2n - 1);
@@ -449,6 +469,21 @@ __attribute__((target_clones("avx2", "default"))) bool RealFFT::inverse(float* d
   complexTransform<true>(plan, m, ar0, ai0, zr, zi, data);
   return true;
 }
+
+bool RealFFT::forwardPortable(float* data, int log2n) { return forwardBody(data, log2n); }
+bool RealFFT::inversePortable(float* data, int log2n) { return inverseBody(data, log2n); }
+
+REAL_FFT_TARGET_AVX2 bool RealFFT::forwardAvx2(float* data, int log2n) { return forwardBody(data, log2n); }
+REAL_FFT_TARGET_AVX2 bool RealFFT::inverseAvx2(float* data, int log2n) { return inverseBody(data, log2n); }
+
+bool RealFFT::forward(float* data, int log2n) {
+  return avx2 ? forwardAvx2(data, log2n) : forwardPortable(data, log2n);
+}
+
+bool RealFFT::inverse(float* data, int log2n) {
+  return avx2 ? inverseAvx2(data, log2n) : inversePortable(data, log2n);
+}
+
 bool RealFFT::forward(float* real, float* imag, int log2n) {
   if (!usable(log2n)) return false;
   const int pairs = 1 << (log2n - 1);

@@ -27,12 +27,17 @@
 //
 // Every table and scratch buffer is made by the constructor; forward and
 // inverse allocate nothing. One instance serves one thread at a time.
+//
+// On x86-64 the interleaved transforms are also built for AVX2 (the same
+// four-lane operations with three-operand encodings, so the same results);
+// the constructor picks that build when the processor has AVX2.
 class RealFFT {
  public:
   static constexpr int kMinLog2n = 2;
 
   // Sizes from 2^kMinLog2n up to 2^maxLog2n points (maxLog2n at most 24).
-  explicit RealFFT(int maxLog2n);
+  // allowAvx2 false keeps the portable build on any processor.
+  explicit RealFFT(int maxLog2n, bool allowAvx2 = true);
   ~RealFFT();
   RealFFT(const RealFFT&) = delete;
   RealFFT& operator=(const RealFFT&) = delete;
@@ -41,6 +46,11 @@ class RealFFT {
   // nothing.
   bool isValid() const { return valid; }
   int getMaxLog2n() const { return maxLog2n; }
+  // True when the AVX2 build runs.
+  bool usesAvx2() const { return avx2; }
+
+  // True when this processor can run the AVX2 builds (always false off x86-64).
+  static bool processorHasAvx2();
 
   // In place on n/2 pairs. A size outside the supported range does nothing
   // and returns false.
@@ -69,6 +79,14 @@ class RealFFT {
   };
 
   bool usable(int log2n) const;
+  // forward and inverse as built for any processor, and for AVX2.
+  bool forwardPortable(float* data, int log2n);
+  bool inversePortable(float* data, int log2n);
+  bool forwardAvx2(float* data, int log2n);
+  bool inverseAvx2(float* data, int log2n);
+  // The bodies both builds inline.
+  bool forwardBody(float* data, int log2n);
+  bool inverseBody(float* data, int log2n);
   void makePlan(int log2n);
   // The complex transform of m points from src (interleaved pairs, or split
   // when srcIm is given), worked in re / im; the result is left there, or
@@ -79,6 +97,7 @@ class RealFFT {
 
   int maxLog2n = 0;
   bool valid = false;
+  bool avx2 = false;
   std::vector<Plan> plans;  // index log2n
   std::vector<unsigned> order;
   std::vector<Stage> stages;

@@ -175,3 +175,26 @@ TEST(PVocPitchShifter, OutputDoesNotDependOnHowTheInputIsCut) {
     }
   }
 }
+
+// The portable build of the frame and the transform (what a processor
+// without AVX2 runs) shifts exactly as the build this processor runs, at
+// ratios down, at 1 and up, from a start in silence through a click and
+// tones.
+TEST(PVocPitchShifter, PortableBuildShiftsBitForBitAsTheChosenBuild) {
+  constexpr long kTotal = 8 * kN;
+  std::vector<float> input(kTotal, 0.0f);
+  TestSignal source;
+  for (long i = kN; i < kTotal; ++i) input[i] = static_cast<float>(source.next());
+  input[kN / 2] = 0.9f;
+  for (float ratio : {0.5f, 1.0f, 1.4983f, 2.0f}) {
+    auto chosen = std::make_unique<PVocPitchShifter>();
+    auto portable = std::make_unique<PVocPitchShifter>(false);
+    std::vector<float> a(kTotal), b(kTotal);
+    for (long at = 0; at < kTotal; at += 333) {
+      const long n = std::min(333L, kTotal - at);
+      chosen->vox2PitchShift(ratio, n, kN, 4, 44100, input.data() + at, a.data() + at);
+      portable->vox2PitchShift(ratio, n, kN, 4, 44100, input.data() + at, b.data() + at);
+    }
+    EXPECT_EQ(a, b) << "ratio " << ratio;
+  }
+}

@@ -198,6 +198,31 @@ TEST(RealFFT, SplitAndInterleavedFormsAgreeBitForBit) {
   }
 }
 
+// The portable build, which runs on a processor without AVX2, gives what
+// the build this processor runs gives, bit for bit, in both directions.
+TEST(RealFFT, PortableBuildMatchesTheChosenBuildBitForBit) {
+  RealFFT chosen(13);
+  RealFFT portable(13, false);
+  EXPECT_FALSE(portable.usesAvx2());
+  EXPECT_EQ(chosen.usesAvx2(), RealFFT::processorHasAvx2());
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (int log2n = RealFFT::kMinLog2n; log2n <= 13; ++log2n) {
+    const int n = 1 << log2n;
+    std::vector<float> x(n);
+    for (float& v : x) v = dist(rng);
+    std::vector<float> a = x, b = x;
+    ASSERT_TRUE(chosen.forward(a.data(), log2n));
+    ASSERT_TRUE(portable.forward(b.data(), log2n));
+    EXPECT_EQ(a, b) << "forward, n = " << n;
+    a = x;
+    b = x;
+    ASSERT_TRUE(chosen.inverse(a.data(), log2n));
+    ASSERT_TRUE(portable.inverse(b.data(), log2n));
+    EXPECT_EQ(a, b) << "inverse, n = " << n;
+  }
+}
+
 TEST(RealFFT, RefusesSizesOutsideItsRange) {
   RealFFT fft(11);
   std::vector<float> re(4096, 1.0f), im(4096, 1.0f);
