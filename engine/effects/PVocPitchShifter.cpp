@@ -12,6 +12,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
+// How close (in half turns) a bin's phase difference may come to an odd
+// number of half turns before it is worked exactly: far wider than the error
+// of the fast atan2 (3e-7 rad on each of two phases) and the reciprocal.
+constexpr double kNearWrap = 0.5e-4;
 
 // log2 of n when n is a power of two up to the largest frame, else -1.
 int log2OfFrameSize(long n) {
@@ -52,6 +56,7 @@ void PVocPitchShifter::restart(int n, int o) {
   outFifo.fill(0.0f);
   outputAccum.fill(0.0f);
   lastPhase.fill(0.0);
+  lastSpectrum.fill(0.0f);
   sumPhase.fill(0.0);
   for (int k = 0; k < n; ++k) window[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / n);
 }
@@ -132,8 +137,15 @@ __attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(fl
     anaMagn[k] = bad ? NAN : static_cast<float>(magn);
     phases[k] = bad ? 0.0f : phase;
   }
+  // The phase difference is wrapped to the nearest even number of half
+  // turns, found by truncation: where the half turns lie next to an odd
+  // number (in silence and on exact input every difference is a multiple of
+  // a quarter turn), the rounding of the fast atan2 and of a reciprocal
+  // could fall on the other side and move the bin's frequency by two bins
+  // for good. Those bins are marked and worked again exactly below.
   const double inversePi = 1.0 / kPi;
   const double oOverTwoPi = o / kTwoPi;
+  int* near = nearWrap.data();
   for (int k = 0; k <= half; ++k) {
     const double phase = phases[k];
     double d = phase - lastPhase[k] - k * expct;
@@ -142,13 +154,37 @@ __attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(fl
     d = bad ? 0.0 : d;
     lastPhase[k] = bad ? 0.0 : phase;
     anaMagn[k] = bad ? 0.0f : anaMagn[k];
-    // The nearest even number of half turns, by truncation as before.
     const double turns = std::max(-1e9, std::min(1e9, d * inversePi));
+    const double pastOdd = 0.5 * (turns - 1.0);
+    near[k] = std::fabs(pastOdd - fastmath::roundNear(pastOdd)) < kNearWrap ? 1 : 0;
     int q = static_cast<int>(turns);
     q += (q & 1) * (q >= 0 ? 1 : -1);
     d -= kPi * static_cast<double>(q);
     d *= oOverTwoPi;
     anaFreq[k] = k * binHz + d * binHz;
+  }
+  // Exactly: the library's atan2 of this frame's and the last frame's bin,
+  // and a division.
+  const float* last = lastSpectrum.data();
+  for (int k = 0; k <= half; ++k) {
+    if (near[k] == 0) continue;
+    const double phase = std::atan2(w[2 * k + 1], w[2 * k]);
+    double d = phase - static_cast<double>(std::atan2(last[2 * k + 1], last[2 * k]));
+    d -= k * expct;
+    long q = static_cast<long>(d / kPi);
+    q += q >= 0 ? (q & 1) : -(q & 1);
+    d -= kPi * static_cast<double>(q);
+    d = o * d / kTwoPi;
+    anaFreq[k] = k * binHz + d * binHz;
+    lastPhase[k] = phase;
+  }
+  float* keep = lastSpectrum.data();
+  for (int k = 0; k <= half; ++k) {
+    const float re = w[2 * k];
+    const float im = w[2 * k + 1];
+    const bool bad = !(std::fabs(re) <= FLT_MAX && std::fabs(im) <= FLT_MAX);
+    keep[2 * k] = bad ? 0.0f : re;
+    keep[2 * k + 1] = bad ? 0.0f : im;
   }
 
   // Bins moved by the ratio: bin k lands on j = k x ratio truncated, the

@@ -8,9 +8,14 @@
 // A fixture keeps every 8th frame of the rendered output (both channels) as
 // raw little-endian float32, so that the tree stays small; any change in what
 // an effect computes shows up in the kept frames as well.
+//
+// PITCH also runs alone on signals that find where its vocoder's rounding
+// shows (see the pitch rows below); their fixtures hold the output of the
+// vocoder built on the library's atan2, sin and cos with exact divisions.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -235,6 +240,111 @@ std::vector<Case> allCases() {
 INSTANTIATE_TEST_SUITE_P(EveryEffect, RecordedOutput, ::testing::ValuesIn(allCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string n = caseName(info.param);
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+// PITCH alone, held at one amount from the first block, on signals where a
+// change in the vocoder's rounding would show: a -6 dBFS log sweep from 20 Hz
+// to 20 kHz in 1 s (fast phase changes in every bin), a -6 dBFS click after
+// 0.3 s of silence, and two steady sines after 0.2 s of silence (a host's
+// preroll). In silence every phase advance is an exact multiple of a quarter
+// turn, where a bin's frequency estimate depends on the last bit.
+enum class Probe { kSweep, kClick, kSines };
+
+Signal probeSignal(Probe probe, double rate) {
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  constexpr float kMinus6dB = 0.501187f;
+  if (probe == Probe::kSweep) {
+    const double f0 = 20, f1 = 20000, seconds = 1.0, k = seconds / std::log(f1 / f0);
+    Signal s(2 * static_cast<size_t>(seconds * rate));
+    for (size_t f = 0; f < s.size() / 2; ++f) {
+      const double t = static_cast<double>(f) / rate;
+      s[2 * f] = s[2 * f + 1] = kMinus6dB * static_cast<float>(std::sin(kTwoPi * f0 * k * (std::exp(t / k) - 1)));
+    }
+    return s;
+  }
+  if (probe == Probe::kClick) {
+    Signal s(2 * static_cast<size_t>(0.45 * rate));
+    const size_t at = static_cast<size_t>(0.3 * rate);
+    s[2 * at] = s[2 * at + 1] = kMinus6dB;
+    return s;
+  }
+  Signal s(2 * static_cast<size_t>(0.6 * rate));
+  const size_t start = static_cast<size_t>(0.2 * rate);
+  for (size_t f = start; f < s.size() / 2; ++f) {
+    const double t = static_cast<double>(f - start) / rate;
+    s[2 * f] = s[2 * f + 1] = static_cast<float>(0.25 * std::sin(kTwoPi * 440 * t) + 0.25 * std::sin(kTwoPi * 2500 * t));
+  }
+  return s;
+}
+
+struct PitchCase {
+  Probe probe;
+  float amount;
+  double rate;
+};
+
+std::string pitchCaseName(const PitchCase& c) {
+  const char* probe = c.probe == Probe::kSweep ? "sweep" : (c.probe == Probe::kClick ? "click" : "sines");
+  char name[64];
+  std::snprintf(name, sizeof name, "pitch-%s-%02d-%d", probe, static_cast<int>(std::lround(c.amount * 100)),
+                static_cast<int>(c.rate));
+  return name;
+}
+
+Signal renderPitch(const PitchCase& c) {
+  Flush flush;
+  const Signal in = probeSignal(c.probe, c.rate);
+  AudioSettings settings;
+  settings.sampleRate = static_cast<float>(c.rate);
+  FXChain chain(settings);
+  ChainEffect& fx = *chain.effects[effecttest::kPitch];
+  effecttest::setAmount(settings, effecttest::kPitch, c.amount);
+  Signal out(in.size());
+  FloatBuffer block;
+  size_t pos = 0, b = 0;
+  while (pos < in.size() / 2) {
+    const size_t n = std::min(kBlocks[b++ % std::size(kBlocks)], in.size() / 2 - pos);
+    block.assign(in.begin() + static_cast<std::ptrdiff_t>(2 * pos),
+                 in.begin() + static_cast<std::ptrdiff_t>(2 * (pos + n)));
+    fx.process(block);
+    std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(2 * pos));
+    pos += n;
+  }
+  return out;
+}
+
+class RecordedPitch : public ::testing::TestWithParam<PitchCase> {};
+
+TEST_P(RecordedPitch, DiffersFromTheRecordingByRoundingOnly) {
+  const PitchCase c = GetParam();
+  const Signal out = renderPitch(c);
+  ASSERT_TRUE(audiomeasure::allFinite(out));
+  float peak = 0;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  ASSERT_GT(peak, 0.05f) << "the shifted signal is heard";
+  const double worst = compareWithFixture(pitchCaseName(c), out);
+  ASSERT_GE(worst, 0.0) << "no fixture of the right length: " << fixturePath(pitchCaseName(c));
+  EXPECT_LE(worst, kNullBound) << pitchCaseName(c) << ": " << 20 * std::log10(worst) << " dBFS";
+  RecordProperty("max_difference", std::to_string(worst));
+}
+
+std::vector<PitchCase> pitchCases() {
+  std::vector<PitchCase> cases;
+  for (double rate : {44100.0, 48000.0}) {
+    cases.push_back({Probe::kSweep, 0.3f, rate});
+    cases.push_back({Probe::kSweep, 0.6f, rate});
+    cases.push_back({Probe::kClick, 0.6f, rate});
+    cases.push_back({Probe::kSines, 0.3f, rate});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, RecordedPitch, ::testing::ValuesIn(pitchCases()),
+                         [](const ::testing::TestParamInfo<PitchCase>& info) {
+                           std::string n = pitchCaseName(info.param);
                            for (char& ch : n)
                              if (ch == '-') ch = '_';
                            return n;
