@@ -16,6 +16,17 @@ constexpr double kTwoPi = 2 * kPi;
 // number of half turns before it is worked exactly: far wider than the error
 // of the fast atan2 (3e-7 rad on each of two phases) and the reciprocal.
 constexpr double kNearWrap = 0.5e-4;
+// Marks of a bin in the analysis.
+constexpr int kNearOdd = 1;
+constexpr int kBadBin = 2;
+
+// atan2 of a bin as the library gives it (in float). With a zero part the
+// fast one gives the same value (0, +-pi / 2 or +-pi, with the library's
+// signs) without a call: silence costs no library calls.
+inline double exactPhase(float im, float re) {
+  if (im == 0.0f || re == 0.0f) return fastmath::atan2Finite(im, re);
+  return std::atan2(im, re);
+}
 
 // log2 of n when n is a power of two up to the largest frame, else -1.
 int log2OfFrameSize(long n) {
@@ -142,10 +153,12 @@ __attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(fl
   // number (in silence and on exact input every difference is a multiple of
   // a quarter turn), the rounding of the fast atan2 and of a reciprocal
   // could fall on the other side and move the bin's frequency by two bins
-  // for good. Those bins are marked and worked again exactly below.
+  // for good. Those bins are marked (kNearOdd) and worked again exactly
+  // below, as are bad bins (kBadBin) for the spectrum kept for the next frame.
   const double inversePi = 1.0 / kPi;
   const double oOverTwoPi = o / kTwoPi;
-  int* near = nearWrap.data();
+  int* marks = binMarks.data();
+  int anyMarks = 0;
   for (int k = 0; k <= half; ++k) {
     const double phase = phases[k];
     double d = phase - lastPhase[k] - k * expct;
@@ -156,7 +169,10 @@ __attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(fl
     anaMagn[k] = bad ? 0.0f : anaMagn[k];
     const double turns = std::max(-1e9, std::min(1e9, d * inversePi));
     const double pastOdd = 0.5 * (turns - 1.0);
-    near[k] = std::fabs(pastOdd - fastmath::roundNear(pastOdd)) < kNearWrap ? 1 : 0;
+    const int mark = (std::fabs(pastOdd - fastmath::roundNear(pastOdd)) < kNearWrap ? kNearOdd : 0) |
+                     (bad ? kBadBin : 0);
+    marks[k] = mark;
+    anyMarks |= mark;
     int q = static_cast<int>(turns);
     q += (q & 1) * (q >= 0 ? 1 : -1);
     d -= kPi * static_cast<double>(q);
@@ -165,26 +181,28 @@ __attribute__((always_inline)) inline void PVocPitchShifter::processFrameBody(fl
   }
   // Exactly: the library's atan2 of this frame's and the last frame's bin,
   // and a division.
-  const float* last = lastSpectrum.data();
-  for (int k = 0; k <= half; ++k) {
-    if (near[k] == 0) continue;
-    const double phase = std::atan2(w[2 * k + 1], w[2 * k]);
-    double d = phase - static_cast<double>(std::atan2(last[2 * k + 1], last[2 * k]));
-    d -= k * expct;
-    long q = static_cast<long>(d / kPi);
-    q += q >= 0 ? (q & 1) : -(q & 1);
-    d -= kPi * static_cast<double>(q);
-    d = o * d / kTwoPi;
-    anaFreq[k] = k * binHz + d * binHz;
-    lastPhase[k] = phase;
+  float* last = lastSpectrum.data();
+  if ((anyMarks & kNearOdd) != 0) {
+    for (int k = 0; k <= half; ++k) {
+      if ((marks[k] & kNearOdd) == 0) continue;
+      const double phase = exactPhase(w[2 * k + 1], w[2 * k]);
+      double d = phase - exactPhase(last[2 * k + 1], last[2 * k]);
+      d -= k * expct;
+      long q = static_cast<long>(d / kPi);
+      q += q >= 0 ? (q & 1) : -(q & 1);
+      d -= kPi * static_cast<double>(q);
+      d = o * d / kTwoPi;
+      anaFreq[k] = k * binHz + d * binHz;
+      lastPhase[k] = phase;
+    }
   }
-  float* keep = lastSpectrum.data();
-  for (int k = 0; k <= half; ++k) {
-    const float re = w[2 * k];
-    const float im = w[2 * k + 1];
-    const bool bad = !(std::fabs(re) <= FLT_MAX && std::fabs(im) <= FLT_MAX);
-    keep[2 * k] = bad ? 0.0f : re;
-    keep[2 * k + 1] = bad ? 0.0f : im;
+  std::memcpy(last, w, static_cast<size_t>(n + 2) * sizeof(float));
+  if ((anyMarks & kBadBin) != 0) {
+    for (int k = 0; k <= half; ++k) {
+      if ((marks[k] & kBadBin) == 0) continue;
+      last[2 * k] = 0.0f;
+      last[2 * k + 1] = 0.0f;
+    }
   }
 
   // Bins moved by the ratio: bin k lands on j = k x ratio truncated, the

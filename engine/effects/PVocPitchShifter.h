@@ -67,7 +67,7 @@ class PVocPitchShifter {
   // The previous frame's spectrum (a bad bin as 0), for the phases worked
   // exactly where the rounding of the fast ones could change a frequency.
   std::array<float, kMaxFrameSize + 2> lastSpectrum{};
-  std::array<int, kMaxFrameSize / 2 + 1> nearWrap{};  // per-frame scratch
+  std::array<int, kMaxFrameSize / 2 + 1> binMarks{};  // per-frame scratch
   std::array<double, kMaxFrameSize> window{};  // Hann window of the current frame size
   long rover = 0;  // FIFO position, 0 = not started
   int currentFrameSize = 0;
