@@ -12,9 +12,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
-// How close (in half turns) a bin's phase difference may come to an odd
-// number of half turns before it is worked exactly: far wider than the error
-// of the fast atan2 (3e-7 rad on each of two phases) and the reciprocal.
+// A bin's phase difference within 1e-4 half turns of an odd number of half
+// turns is worked exactly (the test counts whole turns, hence half of it):
+// far wider than the error of the fast atan2 (3e-7 rad on each of two
+// phases) and of the reciprocal.
 constexpr double kNearWrap = 0.5e-4;
 // Marks of a bin in the analysis.
 constexpr int kNearOdd = 1;
