@@ -485,6 +485,9 @@ void TarvoFXEngine::tickEffects(size_t frames) {
     runChain(0, frames, frames);
     return;
   }
+  // A stopped host whose position stands still reaches no step ahead of it:
+  // only one it stands on is ticked (once).
+  const bool moving = playing || s > clockStart;
   if (!(s >= clockStart) || (playing && !clockWasPlaying))
     clockLastStep = std::numeric_limits<double>::quiet_NaN();
   clockStart = s;
@@ -505,13 +508,14 @@ void TarvoFXEngine::tickEffects(size_t frames) {
     const double distance = distanceTo(n);
     // An empty block that stands on a step still ticks it.
     if (!(distance < end) && !(frames == 0 && distance == 0.0)) break;
+    if (!moving && distance > 0.0) break;
     const size_t at = static_cast<size_t>(distance);
     // Steps shorter than a frame: of those on one frame only the last is ticked.
     if (sixteenth < 1.0) {
       const double last = std::ceil(s + static_cast<double>(at + 1) / sixteenth) - 1.0;
       if (last > n && distanceTo(last) < static_cast<double>(at + 1)) n = last;
     }
-    if (n == clockLastStep) continue;  // the host stands on it: ticked already
+    if (n <= clockLastStep) continue;  // ticked already: the host stands still
     if (at > begin) runChain(begin, at, frames);
     begin = at;
     for (auto& effect : fx.effects) effect->tick(stepInBar(n), 0, playing);

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "EngineTestDoubles.h"
 #include "engine/TarvoFXEngine.h"
 #include "tests/engine/EffectTestUtil.h"
 
@@ -177,6 +178,68 @@ TEST(EngineClock, CutterOpensOnTheHostsBarAfterAJump) {
       }
       const double cuts = static_cast<double>(to - from) / (beatFrames / 8.0);
       EXPECT_NEAR(static_cast<double>(counted), cuts, 1.0) << "blocks of " << block;
+    }
+  }
+}
+
+// The steps each block ticks, on their own frames: every step inside a long
+// block; a stopped host reaches none ahead of it and ticks the one it stands
+// on once (until it jumps back or starts).
+TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
+  struct Block {
+    double beat;
+    bool playing;
+    int frames;
+  };
+  struct Tick {
+    int block, step, offset;
+  };
+  struct Case {
+    const char* what;
+    double tempo, rate;
+    std::vector<Block> blocks;
+    std::vector<Tick> ticks;
+  };
+  // 174 beats a minute at 44.1 kHz: a step is 3801.72 frames.
+  const Case cases[] = {
+      {"steps 1 and 2 in one long block", 174, 44100, {{0.1, true, 8192}},
+       {{0, 1, 2281}, {0, 2, 6082}}},
+      {"from a step, three in one block", 174, 44100, {{0.25, true, 8192}, {0.25 + 8192 * 174 / 2646000.0, true, 8192}},
+       {{0, 1, 0}, {0, 2, 3801}, {0, 3, 7603}, {1, 4, 3213}, {1, 5, 7014}}},
+      {"standing on a step, then rolling from it", 120, 48000,
+       {{2.0, false, 256}, {2.0, false, 256}, {2.0, false, 256}, {2.0, true, 256}},
+       {{0, 8, 0}, {3, 8, 0}}},
+      {"stopped just before a step, in long blocks", 120, 48000,
+       {{3.99, false, 8192}, {3.99, false, 8192}}, {}},
+      {"rolling from just before a step", 120, 48000,
+       {{3.99, false, 8192}, {3.99, true, 8192}}, {{1, 0, 240}, {1, 1, 6240}}},
+      {"a jump back to the same place", 120, 48000,
+       {{2.0, true, 256}, {1.0, true, 256}, {2.0, true, 256}, {2.0, true, 256}},
+       {{0, 8, 0}, {1, 4, 0}, {2, 8, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TarvoFXEngine engine;
+    enginetest::Journal journal;
+    enginetest::installRecorders(engine, journal);
+    engine.tempo = c.tempo;
+    engine.sampleRate = c.rate;
+    std::vector<Tick> seen;
+    for (size_t b = 0; b < c.blocks.size(); ++b) {
+      const Block& block = c.blocks[b];
+      journal.clear();
+      engine.beatPosition = block.beat;
+      engine.playing = block.playing;
+      FloatBuffer in(static_cast<size_t>(block.frames) * 2), out(in.size());
+      engine.process(in, out, 2);
+      for (const auto& t : journal.ticks)
+        if (t.effect == 0) seen.push_back({static_cast<int>(b), t.step, t.offset});
+    }
+    ASSERT_EQ(seen.size(), c.ticks.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].block, c.ticks[i].block) << i;
+      EXPECT_EQ(seen[i].step, c.ticks[i].step) << i;
+      EXPECT_EQ(seen[i].offset, c.ticks[i].offset) << i;
     }
   }
 }
