@@ -502,24 +502,35 @@ void TarvoFXEngine::tickEffects(size_t frames) {
   };
   double n = std::floor(s);
   if ((s - n) * sixteenth > kOnFrame) n += 1.0;
-  const double end = static_cast<double>(frames);
   size_t begin = 0;
-  for (;; n += 1.0) {
-    const double distance = distanceTo(n);
-    // An empty block that stands on a step still ticks it.
-    if (!(distance < end) && !(frames == 0 && distance == 0.0)) break;
-    if (!moving && distance > 0.0) break;
-    const size_t at = static_cast<size_t>(distance);
-    // Steps shorter than a frame: of those on one frame only the last is ticked.
-    if (sixteenth < 1.0) {
-      const double last = std::ceil(s + static_cast<double>(at + 1) / sixteenth) - 1.0;
-      if (last > n && distanceTo(last) < static_cast<double>(at + 1)) n = last;
-    }
-    if (n <= clockLastStep) continue;  // ticked already: the host stands still
+  // Step `step` on frame `at`: the frames before it are processed first.
+  auto tickAt = [&](double step, size_t at) {
+    if (step <= clockLastStep) return;  // ticked already: the host stands still
     if (at > begin) runChain(begin, at, frames);
     begin = at;
-    for (auto& effect : fx.effects) effect->tick(stepInBar(n), 0, playing);
-    clockLastStep = n;
+    for (auto& effect : fx.effects) effect->tick(stepInBar(step), 0, playing);
+    clockLastStep = step;
+  };
+  if (sixteenth >= 1.0) {
+    const double end = static_cast<double>(frames);
+    for (;; n += 1.0) {
+      const double distance = distanceTo(n);
+      // An empty block that stands on a step still ticks it.
+      if (!(distance < end) && !(frames == 0 && distance == 0.0)) break;
+      if (!moving && distance > 0.0) break;
+      tickAt(n, static_cast<size_t>(distance));
+    }
+  } else if (!moving || frames == 0) {
+    if (distanceTo(n) == 0.0) tickAt(n, 0);
+  } else {
+    // Steps shorter than a frame (absurd tempi): each frame ticks the last
+    // step that lies on it (one whose distance would be taken as the next
+    // frame belongs to that one).
+    for (size_t f = 0; f < frames; ++f) {
+      const double last = std::ceil(s + (static_cast<double>(f + 1) - kOnFrame) / sixteenth) - 1.0;
+      if (!(last < kLongestSong)) break;  // no counting that far
+      if (last >= n) tickAt(last, f);
+    }
   }
   runChain(begin, frames, frames);
 }

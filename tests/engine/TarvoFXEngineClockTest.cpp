@@ -82,7 +82,8 @@ std::vector<float> render(const Session& run, size_t blockFrames, Input input = 
 }
 
 // The largest difference from `reference` and the frame where it lies.
-std::pair<double, size_t> worstDifference(const std::vector<float>& out, const std::vector<float>& reference) {
+std::pair<double, size_t> worstDifference(const std::vector<float>& out,
+                                          const std::vector<float>& reference) {
   double worst = 0;
   size_t at = 0;
   for (size_t i = 0; i < std::min(out.size(), reference.size()); ++i) {
@@ -204,7 +205,8 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
   const Case cases[] = {
       {"steps 1 and 2 in one long block", 174, 44100, {{0.1, true, 8192}},
        {{0, 1, 2281}, {0, 2, 6082}}},
-      {"from a step, three in one block", 174, 44100, {{0.25, true, 8192}, {0.25 + 8192 * 174 / 2646000.0, true, 8192}},
+      {"from a step, three in one block", 174, 44100,
+       {{0.25, true, 8192}, {0.25 + 8192 * 174 / 2646000.0, true, 8192}},
        {{0, 1, 0}, {0, 2, 3801}, {0, 3, 7603}, {1, 4, 3213}, {1, 5, 7014}}},
       {"standing on a step, then rolling from it", 120, 48000,
        {{2.0, false, 256}, {2.0, false, 256}, {2.0, false, 256}, {2.0, true, 256}},
@@ -240,6 +242,29 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
       EXPECT_EQ(seen[i].block, c.ticks[i].block) << i;
       EXPECT_EQ(seen[i].step, c.ticks[i].step) << i;
       EXPECT_EQ(seen[i].offset, c.ticks[i].offset) << i;
+    }
+  }
+}
+
+// Tempi so high that several steps fall on one frame tick at most once a
+// frame, each on a later frame, and the block ends.
+TEST(EngineClock, AbsurdTempoTicksAtMostOncePerFrame) {
+  for (double tempo : {1e6, 1e12, 3e38}) {
+    TarvoFXEngine engine;
+    enginetest::Journal journal;
+    enginetest::installRecorders(engine, journal);
+    engine.tempo = tempo;
+    engine.sampleRate = 48000;
+    engine.playing = true;
+    engine.beatPosition = 1.3;
+    FloatBuffer in(512), out(512);
+    engine.process(in, out, 2);
+    int previous = -1;
+    for (const auto& t : journal.ticks) {
+      if (t.effect != 0) continue;
+      EXPECT_GT(t.offset, previous) << tempo;
+      EXPECT_LT(t.offset, 256) << tempo;
+      previous = t.offset;
     }
   }
 }

@@ -32,7 +32,9 @@ struct HostTime {
 
 class Lv2TimeTest : public ::testing::TestWithParam<HostTime> {
  protected:
-  void SetUp() override { ASSERT_NE(World::get().plugin, nullptr) << "the bundle is not in " TARVO_BINARY_DIR; }
+  void SetUp() override {
+    ASSERT_NE(World::get().plugin, nullptr) << "the bundle is not in " TARVO_BINARY_DIR;
+  }
   testsupport::TempDocumentsFolder documents;
 };
 
