@@ -193,6 +193,7 @@ float TarvoFXEngine::followLevel(float level, const float* x, size_t frames, siz
 
 TarvoFXEngine::TarvoFXEngine() : settings(), fx(settings), pendingPreset("") {
   workBuffer.reserve(static_cast<size_t>(kMaxFrames) * 2);
+  pieceBuffer.reserve(static_cast<size_t>(kMaxFrames) * 2);
   const TFXScene& scene = settings.preset.scenes[validScene(settings.preset.currScene)];
   for (int i = 0; i < TFXPreset::kNumEffects; ++i)
     addParameter(fx.effects[static_cast<size_t>(i)]->getName(), scene.values[i], 0.0f, 1.0f, "");
@@ -463,35 +464,94 @@ float TarvoFXEngine::rampStep(float v) {
   return static_cast<float>(target * static_cast<double>(0.01f));
 }
 
-void TarvoFXEngine::tickEffects(int frames) {
-  // Position in sixteenths; a block that starts on one ticks at offset 0,
-  // else the next one is ticked when it begins inside this block. Floor, not
-  // truncation, so positions before zero count toward the next step as well.
+void TarvoFXEngine::tickEffects(size_t frames) {
+  // Position in sixteenths. A block that starts on a step ticks it at frame
+  // 0; every later step inside the block is ticked on its own frame, the
+  // frames before it processed first. Floor, not truncation, so positions
+  // before zero count toward the next step as well.
   //
   // The host's beat position carries rounding: a step that falls exactly on
   // a frame can come out a hair before or after it. Distances within
   // kOnFrame of a whole frame are taken as that frame, so the step ticks on
   // the same frame whatever the block size (a step that truly lies between
-  // frames ticks on the frame after it, as before).
+  // frames ticks on the frame after it).
   constexpr double kOnFrame = 1e-4;
+  // Beyond this many sixteenths a double no longer tells one step from the next.
+  constexpr double kLongestSong = 4503599627370496.0;  // 2^52
   const double s = beatPosition * 4.0;
-  if (!std::isfinite(s)) return;
-  const double whole = std::floor(s);
-  const double fraction = s - whole;
   const double sixteenth = 15.0 * static_cast<double>(settings.sampleRate) / clockTempo;
-  int step = 0;
-  int offset = 0;
-  if (fraction == 0.0 || (std::isfinite(sixteenth) && fraction * sixteenth <= kOnFrame)) {
-    step = stepInBar(whole);
-  } else {
-    double distance = (1.0 - fraction) * sixteenth;
+  const bool clock = std::fabs(s) < kLongestSong && sixteenth > 0.0 && std::isfinite(sixteenth);
+  if (!clock) {
+    runChain(0, frames, frames);
+    return;
+  }
+  // A stopped host whose position stands still reaches no step ahead of it:
+  // only one it stands on is ticked (once).
+  const bool moving = playing || s > clockStart;
+  if (!(s >= clockStart) || (playing && !clockWasPlaying))
+    clockLastStep = std::numeric_limits<double>::quiet_NaN();
+  clockStart = s;
+  clockWasPlaying = playing;
+
+  // Frames from the block's start to whole sixteenth n.
+  auto distanceTo = [&](double n) {
+    double distance = (n - s) * sixteenth;
     const double nearest = std::nearbyint(distance);
     if (std::fabs(distance - nearest) <= kOnFrame) distance = nearest;
-    if (!(distance < static_cast<double>(frames))) return;
-    step = stepInBar(whole + 1.0);
-    offset = static_cast<int>(distance);
+    return std::max(distance, 0.0);
+  };
+  double n = std::floor(s);
+  if ((s - n) * sixteenth > kOnFrame) n += 1.0;
+  size_t begin = 0;
+  // Step `step` on frame `at`: the frames before it are processed first.
+  auto tickAt = [&](double step, size_t at) {
+    if (step <= clockLastStep) return;  // ticked already: the host stands still
+    if (at > begin) runChain(begin, at, frames);
+    begin = at;
+    for (auto& effect : fx.effects) effect->tick(stepInBar(step), 0, playing);
+    clockLastStep = step;
+  };
+  if (sixteenth >= 1.0) {
+    const double end = static_cast<double>(frames);
+    for (;; n += 1.0) {
+      const double distance = distanceTo(n);
+      // An empty block that stands on a step still ticks it.
+      if (!(distance < end) && !(frames == 0 && distance == 0.0)) break;
+      if (!moving && distance > 0.0) break;
+      tickAt(n, static_cast<size_t>(distance));
+    }
+  } else if (!moving || frames == 0) {
+    if (distanceTo(n) == 0.0) tickAt(n, 0);
+  } else {
+    // Steps shorter than a frame (absurd tempi): each frame ticks the last
+    // step that lies on it (one whose distance would be taken as the next
+    // frame belongs to that one).
+    for (size_t f = 0; f < frames; ++f) {
+      const double last = std::ceil(s + (static_cast<double>(f + 1) - kOnFrame) / sixteenth) - 1.0;
+      if (!(last < kLongestSong)) break;  // no counting that far
+      if (last >= n) tickAt(last, f);
+    }
   }
-  for (auto& effect : fx.effects) effect->tick(step, offset, playing);
+  runChain(begin, frames, frames);
+}
+
+void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
+  FloatBuffer* piece = &workBuffer;
+  if (begin != 0 || end != frames) {
+    // Within the reserve: no allocation for blocks up to kMaxFrames.
+    pieceBuffer.assign(workBuffer.begin() + static_cast<std::ptrdiff_t>(2 * begin),
+                       workBuffer.begin() + static_cast<std::ptrdiff_t>(2 * end));
+    piece = &pieceBuffer;
+  }
+  const int* order = settings.preset.order;
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i) {
+    const int id = order[i];
+    if (id >= 0 && id < static_cast<int>(fx.effects.size()))
+      fx.effects[static_cast<size_t>(id)]->process(*piece);
+  }
+  if (piece != &workBuffer)
+    std::copy(pieceBuffer.begin(), pieceBuffer.end(),
+              workBuffer.begin() + static_cast<std::ptrdiff_t>(2 * begin));
 }
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {
@@ -509,7 +569,6 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
 
   const size_t channels = static_cast<size_t>(numChannels);
   const size_t frames = std::min(input.size(), output.size()) / channels;
-  tickEffects(static_cast<int>(std::min<size_t>(frames, INT32_MAX)));
 
   // The effects always see interleaved stereo: a mono block is doubled into
   // both channels. Samples that are not finite enter as silence, and finite
@@ -556,12 +615,7 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
     }
   }
 
-  const int* order = settings.preset.order;
-  for (int i = 0; i < TFXPreset::kNumEffects; ++i) {
-    const int id = order[i];
-    if (id >= 0 && id < static_cast<int>(fx.effects.size()))
-      fx.effects[static_cast<size_t>(id)]->process(workBuffer);
-  }
+  tickEffects(frames);
 
   // Gain ramp (time constant about 100 frames) and meter (fast rise, slow fall).
   const size_t available = std::min(frames, workBuffer.size() / 2);

@@ -152,12 +152,28 @@ class TarvoFXEngine : public Plugin {
   // to scene 8 and mix it from scenes 0..7.
   // Returns true when it mixed.
   bool mixXYScene();
-  void tickEffects(int frames);
+  // The effects over the block's `frames` frames of workBuffer, in the
+  // preset's order, with every clock step that falls in the block ticked on
+  // its own frame: the block is processed in pieces that start at the steps.
+  void tickEffects(size_t frames);
+  // The chain over frames [begin, end) of workBuffer.
+  void runChain(size_t begin, size_t end, size_t frames);
   float gainStep();
   // The gain ramp's per-frame step for scene volume v.
   static float rampStep(float v);
 
   double clockTempo = 120;  // last valid host tempo, for the tick schedule
+  // The clock's memory between blocks: the position at the start of the last
+  // block (in sixteenths), the last step ticked (counted from the song's
+  // start; NaN: none) and the transport flag. No step is ticked twice: a
+  // stopped host standing on a step ticks it once, not in every block, and
+  // reaches no step ahead of it; steps are ticked again after a jump back or
+  // when the transport starts.
+  double clockStart = std::numeric_limits<double>::quiet_NaN();
+  double clockLastStep = std::numeric_limits<double>::quiet_NaN();
+  bool clockWasPlaying = false;
+  // A piece of the work buffer between two steps (reserved for kMaxFrames).
+  FloatBuffer pieceBuffer;
   // The volume the ramp step was last computed for (NaN: none yet), and that step.
   float stepVolume = std::numeric_limits<float>::quiet_NaN();
   float stepForVolume = 0.0f;

@@ -28,13 +28,22 @@ void CutterEffect::process(FloatBuffer& buffer) {
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
   if (a <= 0) {
-    // The pattern stands still while the effect is off; a tick sets where it
-    // starts again.
+    // The pattern runs on while the effect rests, ticks included, so that
+    // switched on it cuts in step with the bar, whatever the block size.
+    const float bar = barFrames();
+    const double advance = bar > 0 ? 1.0 / bar : 0.0;
+    size_t from = 0;
     if (tickOffset >= 0) {
-      const float bar = barFrames();
-      barPhase = tickStep * 0.0625 - (bar > 0 ? tickOffset / static_cast<double>(bar) : 0.0);
-      tickOffset = -1;
+      if (static_cast<size_t>(tickOffset) < frames) {
+        barPhase = tickStep * 0.0625;
+        from = static_cast<size_t>(tickOffset);
+        tickOffset = -1;
+      } else {
+        tickOffset -= static_cast<int>(frames);
+      }
     }
+    barPhase += static_cast<double>(frames - from) * advance;
+    barPhase -= std::floor(barPhase);
     if (gain < 1 && !buffer.empty()) {
       float g = gain;
       for (size_t f = 0; f < frames; ++f) {

@@ -167,7 +167,21 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
   for (Line* line : {&left, &right})
     line->targetDelay = static_cast<int>(mapf(line->delayControl, 0.0f, 1.0f, 1000.0f, 22050.0f));
 
-  const size_t frames = buffer.size() / 2;
+  size_t frames = buffer.size() / 2;
+  if (a <= 0.0f) {
+    // Fading out, the lines run up to the frame on which the send reaches 0
+    // and rest from there (the sound passes unchanged), as they would in
+    // blocks of one frame: the glide a later switch-on starts from does not
+    // depend on the length of the block in which the fade ended.
+    float m = left.wet;
+    size_t fading = 0;
+    while (m > 0.0f && fading < frames) {
+      m -= 0.01f;
+      if (m < 0.005f) m = 0.0f;
+      ++fading;
+    }
+    frames = fading;
+  }
   float* s = buffer.data();
   // Both lines follow the same fade from the same wet level.
   right.wet = left.wet;

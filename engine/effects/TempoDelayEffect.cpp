@@ -1,6 +1,7 @@
 #include "engine/effects/TempoDelayEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -210,9 +211,20 @@ std::string TempoDelayEffect::getName() { return "TEMPO DELAY"; }
 void TempoDelayEffect::tick(int, int, bool) {
   left.updateTaps();
   right.updateTaps();
+  tapsTempo = settings->tempo;
+  tapsRate = settings->sampleRate;
+}
+
+void TempoDelayEffect::followTempo() {
+  // Compared as bits: a NaN tempo is taken once, not in every block.
+  if (std::bit_cast<std::uint32_t>(settings->tempo) == std::bit_cast<std::uint32_t>(tapsTempo) &&
+      std::bit_cast<std::uint32_t>(settings->sampleRate) == std::bit_cast<std::uint32_t>(tapsRate))
+    return;
+  tick(0, 0, false);
 }
 
 void TempoDelayEffect::process(FloatBuffer& buffer) {
+  followTempo();
   const float a = amount();
   on = a > 0;
   if (a > 0 || mix > 0) {

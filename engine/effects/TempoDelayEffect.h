@@ -44,7 +44,8 @@ class TempoDelayEffect : public ChainEffect {
 
   std::string getName() override;
   void tick(int step, int offset, bool playing) override;
-  // Audio thread; interleaved stereo in place.
+  // Audio thread; interleaved stereo in place. The taps follow the tempo and
+  // rate of the block, whether the clock ticks or not (a stopped host).
   void process(FloatBuffer& buffer) override;
 
   TapLine left;
@@ -54,4 +55,10 @@ class TempoDelayEffect : public ChainEffect {
   // Set when the mix has faded to 0; the idle block that follows clears the
   // lines once and resets it.
   bool fadedOut = false;
+  // The tempo and rate the taps were made for (0: none yet).
+  float tapsTempo = 0;
+  float tapsRate = 0;
+
+ private:
+  void followTempo();
 };

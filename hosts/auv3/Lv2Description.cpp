@@ -204,7 +204,16 @@ Files describe(LumoEffectAU& unit) {
               << "        lv2:symbol \"notify\" ;\n        lv2:name \"Notify\" ;\n"
               << "        rdfs:comment \"Tells the host when the effect's state changed other than "
                  "through a control port (hold, order, preset name, a preset loaded in the editor), "
-                 "so that it knows its session has changed.\"\n    ] .\n\n"
+                 "so that it knows its session has changed.\"\n    ]"
+              // Positions alone, on a port of their own: hosts that fill a
+              // MIDI port only from a MIDI stream still give the tempo here.
+              << " , [\n        a lv2:InputPort , atom:AtomPort ;\n"
+              << "        atom:bufferType atom:Sequence ;\n"
+              << "        atom:supports time:Position ;\n"
+              << "        lv2:portProperty lv2:connectionOptional ;\n"
+              << "        lv2:index " << Lv2Effect::kTime << " ;\n"
+              << "        lv2:symbol \"time\" ;\n        lv2:name \"Time\" ;\n"
+              << "        rdfs:comment \"The host's tempo, beat and transport, on any track.\"\n    ] .\n\n"
               << uri(lv2uris::kStateDocument) << "\n    a rdf:Property ;\n"
               << "    rdfs:label \"preset document\" ;\n"
               << "    rdfs:comment \"The effect's whole state: its preset document.\" ;\n"

@@ -129,6 +129,8 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
     events_ = data;
   else if (port == kNotify)
     notify_ = data;
+  else if (port == kTime)
+    time_ = data;
 }
 
 bool Lv2Effect::activate() {
@@ -393,6 +395,56 @@ void Lv2Effect::writeNotifications(bool tell) {
   lv2_atom_forge_pop(&forge_, &sequence);
 }
 
+void Lv2Effect::readEvents(std::uint32_t frames, std::uint32_t& start, bool& first) {
+  // Events mean nothing without the host's URIs.
+  if (urids_.atomSequence == 0) return;
+  const double blockStart = sampleTime_;
+  const auto* events = static_cast<const LV2_Atom_Sequence*>(events_);
+  const auto* time = static_cast<const LV2_Atom_Sequence*>(time_);
+  const LV2_Atom_Event* e = events ? lv2_atom_sequence_begin(&events->body) : nullptr;
+  const LV2_Atom_Event* t = time ? lv2_atom_sequence_begin(&time->body) : nullptr;
+  for (;;) {
+    const bool eventsLeft = e != nullptr && !lv2_atom_sequence_is_end(&events->body, events->atom.size, e);
+    const bool timeLeft = t != nullptr && !lv2_atom_sequence_is_end(&time->body, time->atom.size, t);
+    if (!eventsLeft && !timeLeft) break;
+    const bool fromTime = timeLeft && (!eventsLeft || t->time.frames < e->time.frames);
+    const LV2_Atom_Event* ev = fromTime ? t : e;
+    if (fromTime)
+      t = lv2_atom_sequence_next(t);
+    else
+      e = lv2_atom_sequence_next(e);
+    // Events past the block's end play at its last frame.
+    const std::int64_t at = std::clamp<std::int64_t>(ev->time.frames, 0, frames - 1);
+    const auto frame = static_cast<std::uint32_t>(std::max<std::int64_t>(at, start));
+    if (ev->body.type == urids_.midiEvent) {
+      if (fromTime) continue;  // the time port carries positions only
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(ev + 1);
+      // Messages longer than a render event holds arrive in pieces, as a
+      // host hands system-exclusive data over.
+      for (std::uint32_t done = 0; done < ev->body.size; done += 3) {
+        if (midiEventCount_ >= kMaxMidiEvents) break;
+        RenderEvent& r = renderEvents_[kParameterPorts + midiEventCount_++];
+        r.midi = MidiEvent{};
+        const std::uint32_t length = std::min<std::uint32_t>(3, ev->body.size - done);
+        r.midi.eventType = ev->body.size > 3 ? RenderEventType::midiSysEx : RenderEventType::midi;
+        r.midi.eventSampleTime = static_cast<std::int64_t>(blockStart) + frame;
+        r.midi.length = static_cast<std::uint16_t>(length);
+        std::memcpy(r.midi.data, bytes + done, length);
+      }
+    } else if ((ev->body.type == urids_.atomObject || ev->body.type == urids_.atomBlank) &&
+               reinterpret_cast<const LV2_Atom_Object*>(&ev->body)->body.otype == urids_.timePosition) {
+      // The position holds from its frame on: what comes before it is
+      // rendered with the position the host gave earlier.
+      if (frame > start) {
+        renderPiece(start, frame - start, first);
+        first = false;
+        start = frame;
+      }
+      readPosition(&ev->body);
+    }
+  }
+}
+
 void Lv2Effect::run(std::uint32_t frames) {
   // A block without frames has no frame to carry an event: the news waits.
   writeNotifications(frames > 0);
@@ -405,45 +457,9 @@ void Lv2Effect::run(std::uint32_t frames) {
   collectParameterEvents();
   midiEventCount_ = 0;
   midiFirst_ = 0;
-  const double blockStart = sampleTime_;
   std::uint32_t start = 0;
   bool first = true;
-
-  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(events_);
-  // Events mean nothing without the host's URIs.
-  if (sequence != nullptr && urids_.atomSequence != 0) {
-    LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
-      // Events past the block's end play at its last frame.
-      const std::int64_t at = std::clamp<std::int64_t>(ev->time.frames, 0, frames - 1);
-      const auto frame = static_cast<std::uint32_t>(std::max<std::int64_t>(at, start));
-      if (ev->body.type == urids_.midiEvent) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(ev + 1);
-        // Messages longer than a render event holds arrive in pieces, as a
-        // host hands system-exclusive data over.
-        for (std::uint32_t done = 0; done < ev->body.size; done += 3) {
-          if (midiEventCount_ >= kMaxMidiEvents) break;
-          RenderEvent& e = renderEvents_[kParameterPorts + midiEventCount_++];
-          e.midi = MidiEvent{};
-          const std::uint32_t length = std::min<std::uint32_t>(3, ev->body.size - done);
-          e.midi.eventType = ev->body.size > 3 ? RenderEventType::midiSysEx : RenderEventType::midi;
-          e.midi.eventSampleTime = static_cast<std::int64_t>(blockStart) + frame;
-          e.midi.length = static_cast<std::uint16_t>(length);
-          std::memcpy(e.midi.data, bytes + done, length);
-        }
-      } else if ((ev->body.type == urids_.atomObject || ev->body.type == urids_.atomBlank) &&
-                 reinterpret_cast<const LV2_Atom_Object*>(&ev->body)->body.otype ==
-                     urids_.timePosition) {
-        // The position holds from its frame on: what comes before it is
-        // rendered with the position the host gave earlier.
-        if (frame > start) {
-          renderPiece(start, frame - start, first);
-          first = false;
-          start = frame;
-        }
-        readPosition(&ev->body);
-      }
-    }
-  }
+  readEvents(frames, start, first);
   renderPiece(start, frames - start, first);
 }
 

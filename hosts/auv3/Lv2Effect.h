@@ -15,10 +15,11 @@ class LumoEffectAU;
 class TarvoFXEngine;
 
 // The door LV2 hosts come in by: one LumoEffectAU behind the plug-in's ports.
-// The atom port's MIDI becomes render events with their frame offsets and its
-// time:Position objects drive the unit's musical-context and transport-state
-// blocks; the audio ports are pulled into and filled from the unit's render
-// block. The state is the unit's preset document.
+// The events port's MIDI becomes render events with their frame offsets; the
+// time:Position objects of the events and time ports, taken in frame order,
+// drive the unit's musical-context and transport-state blocks; the audio
+// ports are pulled into and filled from the unit's render block. The state is
+// the unit's preset document.
 //
 // Control ports: the host owns them, and a port takes effect when the host
 // changes it. run() keeps the last value it saw of each port; a port whose
@@ -39,7 +40,10 @@ class TarvoFXEngine;
 //
 // Ports: 0..19 one control input per parameter address, in tree order;
 // 20, 21 audio in left and right; 22, 23 audio out left and right; 24 the
-// atom sequence input; 25 the atom sequence output ("notify").
+// atom sequence input ("events", MIDI and positions); 25 the atom sequence
+// output ("notify"); 26 an atom sequence input for positions alone ("time"),
+// which hosts that fill a MIDI port only from a MIDI stream (an audio track)
+// still give the tempo and transport.
 //
 // The notify port tells the host when the stored state changed other than
 // through a control port (an editor's hold, order or name, a preset loaded
@@ -59,7 +63,8 @@ class Lv2Effect {
   static constexpr std::uint32_t kAudioOutRight = 23;
   static constexpr std::uint32_t kEvents = 24;
   static constexpr std::uint32_t kNotify = 25;
-  static constexpr std::uint32_t kPortCount = 26;
+  static constexpr std::uint32_t kTime = 26;
+  static constexpr std::uint32_t kPortCount = 27;
   // The longest piece rendered in one call of the unit; longer host blocks
   // are rendered in pieces.
   static constexpr std::uint32_t kMaxFrames = 8192;
@@ -124,6 +129,10 @@ class Lv2Effect {
   void silence(std::uint32_t frames);
   void collectParameterEvents();
   void readPosition(const void* object);
+  // Audio thread: the block's events from the events and time ports, in
+  // frame order (the events port's first at equal frames): MIDI collected,
+  // the block rendered up to each position, which then holds.
+  void readEvents(std::uint32_t frames, std::uint32_t& start, bool& first);
   void advanceClock(std::uint32_t frames);
   // Audio thread: the notify port's sequence for this block, with one
   // StateChanged event when the state changed since the last block told
@@ -142,6 +151,7 @@ class Lv2Effect {
   const float* in_[2] = {};
   float* out_[2] = {};
   const void* events_ = nullptr;
+  const void* time_ = nullptr;
   void* notify_ = nullptr;
   // Writes the notify port's sequence; its URIDs are the host's, from Urids.
   LV2_Atom_Forge forge_{};

@@ -4,7 +4,9 @@
 // processing order and what the effects are given, independent of any
 // effect's own sound.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ namespace enginetest {
 struct Tick {
   int effect;
   int step;
-  int offset;
+  int offset;  // frames from the start of the block (since the journal was cleared)
   bool playing;
 };
 
@@ -32,7 +34,11 @@ struct Journal {
   std::vector<float> amounts;  // the amount each process call read
   bool sawNonFinite = false;
   unsigned csr = 0;  // floating-point control seen inside process (x86)
+  // Frames each effect processed since the last clear: the engine may hand
+  // a block over in pieces, a tick's place being where its piece starts.
+  long framesDone[16] = {};
   void clear() {
+    std::fill(std::begin(framesDone), std::end(framesDone), 0L);
     ticks.clear();
     processed.clear();
     amounts.clear();
@@ -51,11 +57,13 @@ class RecordingEffect : public ChainEffect {
   std::string getName() override { return name; }
   bool isBipolar() override { return bipolar; }
   void tick(int step, int offset, bool playing) override {
-    journal.ticks.push_back({index, step, offset, playing});
+    const long done = index >= 0 && index < 16 ? journal.framesDone[index] : 0;
+    journal.ticks.push_back({index, step, offset + static_cast<int>(done), playing});
   }
   void process(FloatBuffer& buffer) override {
     journal.processed.push_back(index);
     journal.amounts.push_back(amount());
+    if (index >= 0 && index < 16) journal.framesDone[index] += static_cast<long>(buffer.size() / 2);
     for (float v : buffer)
       if (!std::isfinite(v)) journal.sawNonFinite = true;
 #if defined(__x86_64__) || defined(__i386__)

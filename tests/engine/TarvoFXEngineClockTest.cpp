@@ -1,82 +1,318 @@
 // The tempo-synchronised effects through the engine's own clock: the host's
 // beat position, advanced block by block in floating point as hosts do, must
-// place every step on the same frame whatever the block size.
+// place every step on the same frame whatever the block size, from a start in
+// the middle of a bar, across a jump of the host's position, with blocks
+// longer than a step; an effect switched on mid-stream must start the same at
+// every block size; and a stopped host must still set the delays' tempo.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
+#include "EngineTestDoubles.h"
 #include "engine/TarvoFXEngine.h"
+#include "tests/engine/EffectTestUtil.h"
 
 namespace {
 
-constexpr int kCutter = 8;
+using effecttest::kCutter;
+using effecttest::kDub;
+using effecttest::kReverse;
+using effecttest::kStutter;
+using effecttest::kTempoDelay;
 
-struct ClockRun {
+constexpr size_t kBlockSizes[] = {64, 256, 1000, 4096, 8192};
+
+// One host session: the engine with one effect on, a host that starts at
+// `startBeat` and, at `jumpFrame`, locates to `jumpBeat` (a host cuts its
+// block there, so that every block size jumps on the same frame); the effect
+// is switched on at `switchFrame` (0: from the start).
+struct Session {
+  int effect;
+  float amount;
   double tempo;
   double rate;
-  float amount;
+  double startBeat;
+  size_t jumpFrame;
+  double jumpBeat;
+  size_t switchFrame;
+  size_t frames;
 };
 
-// A 0.5 sine through the engine with only CUTTER on, in blocks of
-// `blockFrames`; the beat position is accumulated per block from the tempo.
-std::vector<float> renderCutter(const ClockRun& run, size_t blockFrames, size_t totalFrames) {
+enum class Input { Sine, Constant };
+
+std::vector<float> render(const Session& run, size_t blockFrames, Input input = Input::Sine) {
   TarvoFXEngine engine;
   engine.tempo = run.tempo;
   engine.sampleRate = run.rate;
   engine.playing = true;
-  engine.settings.preset.scenes[0].volume = 0.857f;
-  for (int i = 0; i < 16; ++i)
-    engine.settings.preset.scenes[0].values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
-  engine.settings.preset.scenes[0].values[kCutter] = run.amount;
+  TFXScene& scene = engine.settings.preset.scenes[0];
+  scene.volume = 0.857f;
+  for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
 
   std::vector<float> out;
-  out.reserve(totalFrames * 2);
+  out.reserve(run.frames * 2);
   FloatBuffer in, result;
-  double beat = 0;
-  for (size_t pos = 0; pos < totalFrames; pos += blockFrames) {
-    const size_t n = std::min(blockFrames, totalFrames - pos);
+  double beat = run.startBeat;
+  size_t pos = 0;
+  while (pos < run.frames) {
+    size_t n = std::min(blockFrames, run.frames - pos);
+    for (size_t event : {run.jumpFrame, run.switchFrame})
+      if (event > pos) n = std::min(n, event - pos);
+    if (pos == run.jumpFrame && run.jumpFrame > 0) beat = run.jumpBeat;
+    scene.values[run.effect] = pos >= run.switchFrame ? run.amount : 0.0f;
     in.resize(n * 2);
     for (size_t f = 0; f < n; ++f) {
       const double t = static_cast<double>(pos + f) / run.rate;
-      in[2 * f] = in[2 * f + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 441.0 * t));
+      const double v = input == Input::Sine ? 0.5 * std::sin(2 * std::numbers::pi * 441.0 * t) : 1.0;
+      in[2 * f] = in[2 * f + 1] = static_cast<float>(v);
     }
     result.assign(in.size(), 0.0f);
     engine.beatPosition = beat;
     engine.process(in, result, 2);
     beat += static_cast<double>(n) * run.tempo / 60.0 / run.rate;
     out.insert(out.end(), result.begin(), result.end());
+    pos += n;
   }
   return out;
 }
 
-class CutterOnEngineClock : public ::testing::TestWithParam<ClockRun> {};
-
-TEST_P(CutterOnEngineClock, BlockSizeDoesNotChangeTheOutput) {
-  const ClockRun run = GetParam();
-  const size_t total = static_cast<size_t>(run.rate * 2.5);  // more than a bar
-  const std::vector<float> reference = renderCutter(run, 1, total);
-  for (size_t block : {64u, 256u, 1000u, 4096u}) {
-    const std::vector<float> out = renderCutter(run, block, total);
-    ASSERT_EQ(out.size(), reference.size());
-    double worst = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-      const double d = std::fabs(static_cast<double>(out[i]) - reference[i]);
-      if (d > worst) {
-        worst = d;
-        at = i / 2;
-      }
+// The largest difference from `reference` and the frame where it lies.
+std::pair<double, size_t> worstDifference(const std::vector<float>& out,
+                                          const std::vector<float>& reference) {
+  double worst = 0;
+  size_t at = 0;
+  for (size_t i = 0; i < std::min(out.size(), reference.size()); ++i) {
+    const double d = std::fabs(static_cast<double>(out[i]) - reference[i]);
+    if (d > worst) {
+      worst = d;
+      at = i / 2;
     }
+  }
+  return {worst, at};
+}
+
+void expectSameAtEveryBlockSize(const Session& run) {
+  const std::vector<float> reference = render(run, 1);
+  for (size_t block : kBlockSizes) {
+    const std::vector<float> out = render(run, block);
+    ASSERT_EQ(out.size(), reference.size());
+    const auto [worst, at] = worstDifference(out, reference);
     EXPECT_LE(worst, 1e-6) << "blocks of " << block << ", worst at frame " << at;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TempoAndRate, CutterOnEngineClock,
-                         ::testing::Values(ClockRun{120, 48000, 1.0f}, ClockRun{120, 48000, 0.5f},
-                                           ClockRun{97, 44100, 1.0f}, ClockRun{97, 44100, 0.3f}));
+class EngineClock : public ::testing::TestWithParam<Session> {};
+
+// From the middle of a bar, across a jump to a place between two steps; at
+// 97 and 174 beats a minute no step falls on a whole frame, at 120 and 48 kHz
+// every step does (and at 44.1 kHz every second one), where the host's
+// rounded position must not make a step come a block early or late.
+TEST_P(EngineClock, BlockSizeDoesNotChangeTheOutput) { expectSameAtEveryBlockSize(GetParam()); }
+
+constexpr size_t kJump = 30011;
+
+INSTANTIATE_TEST_SUITE_P(
+    CutterAndReverse, EngineClock,
+    ::testing::Values(Session{kCutter, 1.0f, 120, 48000, 2.75, kJump, 9.3, 0, 60000},
+                      Session{kCutter, 0.5f, 120, 44100, 2.75, kJump, 9.3, 0, 60000},
+                      Session{kCutter, 1.0f, 97, 44100, 2.7183, kJump, 9.3, 0, 60000},
+                      Session{kCutter, 0.3f, 97, 48000, 2.7183, kJump, 1.0, 0, 60000},
+                      Session{kCutter, 1.0f, 174, 44100, 2.7183, kJump, 9.3, 0, 60000},
+                      Session{kCutter, 0.8f, 174, 48000, 2.75, kJump, 1.0, 0, 60000},
+                      Session{kReverse, 0.1f, 120, 48000, 2.75, kJump, 9.3, 0, 60000},
+                      Session{kReverse, 0.5f, 120, 44100, 2.75, kJump, 9.3, 0, 60000},
+                      Session{kReverse, 0.1f, 97, 44100, 2.7183, kJump, 1.0, 0, 60000},
+                      Session{kReverse, 0.5f, 97, 48000, 2.7183, kJump, 9.3, 0, 60000},
+                      Session{kReverse, 0.1f, 174, 44100, 2.7183, kJump, 9.3, 0, 60000},
+                      Session{kReverse, 0.5f, 174, 48000, 2.75, kJump, 1.0, 0, 60000}));
+
+// Switched on mid-stream (here at a frame a host's block starts on, mid-step),
+// an effect sounds the same at every block size.
+INSTANTIATE_TEST_SUITE_P(
+    SwitchedOnMidStream, EngineClock,
+    ::testing::Values(Session{kCutter, 1.0f, 120, 48000, 0.0, 0, 0.0, 24576, 60000},
+                      Session{kCutter, 0.5f, 97, 44100, 2.7183, 0, 0.0, 20011, 60000},
+                      Session{kDub, 0.5f, 120, 48000, 0.0, 0, 0.0, 24576, 60000},
+                      Session{kDub, 1.0f, 174, 44100, 2.7183, 0, 0.0, 20011, 60000},
+                      Session{kStutter, 0.5f, 120, 48000, 0.0, 0, 0.0, 24576, 60000},
+                      Session{kStutter, 1.0f, 97, 44100, 2.7183, 0, 0.0, 20011, 60000}));
+
+// The frames where the output rises through half of its full level: the
+// openings of CUTTER's cuts on a constant input.
+std::vector<size_t> openings(const std::vector<float>& out, size_t from) {
+  std::vector<size_t> at;
+  for (size_t f = std::max<size_t>(from, 1); f < out.size() / 2; ++f)
+    if (out[2 * f - 2] < 0.5f && out[2 * f] >= 0.5f) at.push_back(f);
+  return at;
+}
+
+// CUTTER's cuts open on the host's bar: at 32 cuts a bar every eighth of a
+// beat, counted from the host's position, also after the host jumped to a
+// place between two steps. Each opening lies the same short glide after its
+// cut's start.
+TEST(EngineClock, CutterOpensOnTheHostsBarAfterAJump) {
+  const Session run{kCutter, 1.0f, 120, 48000, 2.75, kJump, 9.3, 0, 60000};
+  const double beatFrames = run.rate * 60.0 / run.tempo;
+  for (size_t block : {size_t{1}, size_t{256}, size_t{8192}}) {
+    const std::vector<float> out = render(run, block, Input::Constant);
+    // After the engine's fade-in, before the jump; then from the first step
+    // after the jump (beat 9.5: until then the pattern runs on from before).
+    const size_t firstStep = kJump + static_cast<size_t>(0.2 * beatFrames);
+    for (const auto& [from, to, startFrame, startBeat] :
+         {std::tuple{size_t{2000}, kJump, size_t{0}, run.startBeat},
+          std::tuple{firstStep + 100, run.frames, kJump, run.jumpBeat}}) {
+      const std::vector<size_t> seen = openings(out, from);
+      size_t counted = 0;
+      for (size_t f : seen) {
+        if (f >= to) break;
+        // Frames since the latest cut start on the host's grid of eighths.
+        const double beat = startBeat + static_cast<double>(f - startFrame) / beatFrames;
+        const double sinceCut = (beat * 8.0 - std::floor(beat * 8.0)) / 8.0 * beatFrames;
+        EXPECT_GT(sinceCut, 40.0) << "blocks of " << block << ", opening at frame " << f;
+        EXPECT_LT(sinceCut, 120.0) << "blocks of " << block << ", opening at frame " << f;
+        ++counted;
+      }
+      const double cuts = static_cast<double>(to - from) / (beatFrames / 8.0);
+      EXPECT_NEAR(static_cast<double>(counted), cuts, 1.0) << "blocks of " << block;
+    }
+  }
+}
+
+// The steps each block ticks, on their own frames: every step inside a long
+// block; a stopped host reaches none ahead of it and ticks the one it stands
+// on once (until it jumps back or starts).
+TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
+  struct Block {
+    double beat;
+    bool playing;
+    int frames;
+  };
+  struct Tick {
+    int block, step, offset;
+  };
+  struct Case {
+    const char* what;
+    double tempo, rate;
+    std::vector<Block> blocks;
+    std::vector<Tick> ticks;
+  };
+  // 174 beats a minute at 44.1 kHz: a step is 3801.72 frames.
+  const Case cases[] = {
+      {"steps 1 and 2 in one long block", 174, 44100, {{0.1, true, 8192}},
+       {{0, 1, 2281}, {0, 2, 6082}}},
+      {"from a step, three in one block", 174, 44100,
+       {{0.25, true, 8192}, {0.25 + 8192 * 174 / 2646000.0, true, 8192}},
+       {{0, 1, 0}, {0, 2, 3801}, {0, 3, 7603}, {1, 4, 3213}, {1, 5, 7014}}},
+      {"standing on a step, then rolling from it", 120, 48000,
+       {{2.0, false, 256}, {2.0, false, 256}, {2.0, false, 256}, {2.0, true, 256}},
+       {{0, 8, 0}, {3, 8, 0}}},
+      {"stopped just before a step, in long blocks", 120, 48000,
+       {{3.99, false, 8192}, {3.99, false, 8192}}, {}},
+      {"rolling from just before a step", 120, 48000,
+       {{3.99, false, 8192}, {3.99, true, 8192}}, {{1, 0, 240}, {1, 1, 6240}}},
+      {"a jump back to the same place", 120, 48000,
+       {{2.0, true, 256}, {1.0, true, 256}, {2.0, true, 256}, {2.0, true, 256}},
+       {{0, 8, 0}, {1, 4, 0}, {2, 8, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TarvoFXEngine engine;
+    enginetest::Journal journal;
+    enginetest::installRecorders(engine, journal);
+    engine.tempo = c.tempo;
+    engine.sampleRate = c.rate;
+    std::vector<Tick> seen;
+    for (size_t b = 0; b < c.blocks.size(); ++b) {
+      const Block& block = c.blocks[b];
+      journal.clear();
+      engine.beatPosition = block.beat;
+      engine.playing = block.playing;
+      FloatBuffer in(static_cast<size_t>(block.frames) * 2), out(in.size());
+      engine.process(in, out, 2);
+      for (const auto& t : journal.ticks)
+        if (t.effect == 0) seen.push_back({static_cast<int>(b), t.step, t.offset});
+    }
+    ASSERT_EQ(seen.size(), c.ticks.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].block, c.ticks[i].block) << i;
+      EXPECT_EQ(seen[i].step, c.ticks[i].step) << i;
+      EXPECT_EQ(seen[i].offset, c.ticks[i].offset) << i;
+    }
+  }
+}
+
+// Tempi so high that several steps fall on one frame tick at most once a
+// frame, each on a later frame, and the block ends.
+TEST(EngineClock, AbsurdTempoTicksAtMostOncePerFrame) {
+  for (double tempo : {1e6, 1e12, 3e38}) {
+    TarvoFXEngine engine;
+    enginetest::Journal journal;
+    enginetest::installRecorders(engine, journal);
+    engine.tempo = tempo;
+    engine.sampleRate = 48000;
+    engine.playing = true;
+    engine.beatPosition = 1.3;
+    FloatBuffer in(512), out(512);
+    engine.process(in, out, 2);
+    int previous = -1;
+    for (const auto& t : journal.ticks) {
+      if (t.effect != 0) continue;
+      EXPECT_GT(t.offset, previous) << tempo;
+      EXPECT_LT(t.offset, 256) << tempo;
+      previous = t.offset;
+    }
+  }
+}
+
+// A stopped host (the position stands still, on a step or between two) still
+// gives TEMPO DELAY its tempo: at amount 1 the echo of a click comes a half
+// note later; a tempo changed while stopped moves it.
+TEST(EngineClock, TempoDelayFollowsAStoppedHostsTempo) {
+  struct Stopped {
+    double beat;
+    double tempo;
+    double newTempo;  // from the click on
+    double rate;
+    size_t block;
+  };
+  const Stopped cases[] = {{0.0333, 97, 97, 44100, 256},  {0.0333, 120, 97, 44100, 4096},
+                           {2.0, 97, 120, 48000, 64},     {3.99, 120, 60, 48000, 8192},
+                           {0.0, 120, 97, 48000, 1000}};
+  for (const Stopped& c : cases) {
+    TarvoFXEngine engine;
+    engine.sampleRate = c.rate;
+    engine.playing = false;
+    engine.beatPosition = c.beat;
+    TFXScene& scene = engine.settings.preset.scenes[0];
+    scene.volume = 0.857f;
+    for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
+    scene.values[kTempoDelay] = 1.0f;
+    const size_t click = 20000;
+    const size_t echo = click + static_cast<size_t>(2.0 * 60.0 * c.rate / c.newTempo);
+    const size_t total = echo + 2000;
+    std::vector<float> out;
+    FloatBuffer in, result;
+    for (size_t pos = 0; pos < total; pos += c.block) {
+      const size_t n = std::min(c.block, total - pos);
+      engine.tempo = pos + n > click ? c.newTempo : c.tempo;
+      in.assign(n * 2, 0.0f);
+      if (click >= pos && click < pos + n) in[2 * (click - pos)] = in[2 * (click - pos) + 1] = 1.0f;
+      result.assign(in.size(), 0.0f);
+      engine.process(in, result, 2);
+      out.insert(out.end(), result.begin(), result.end());
+    }
+    size_t loudest = click + 100;
+    for (size_t f = click + 100; f < total; ++f)
+      if (std::fabs(out[2 * f]) > std::fabs(out[2 * loudest])) loudest = f;
+    EXPECT_NEAR(static_cast<double>(loudest), static_cast<double>(echo), 2.0)
+        << "stopped at beat " << c.beat << ", tempo " << c.tempo << " then " << c.newTempo;
+    EXPECT_GT(std::fabs(out[2 * loudest]), 0.1f);
+  }
+}
 
 }  // namespace

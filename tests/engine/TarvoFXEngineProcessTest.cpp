@@ -127,6 +127,7 @@ TEST(TarvoFXEngine, FaultyTempoRateAndPositionNeverReachTheEffects) {
   for (double bad : {nan, inf, -inf, 0.0, -120.0, 1e300, 1e-300}) {
     engine.tempo = bad;
     engine.sampleRate = bad;
+    ticksAt(engine, journal, 2.0, 256);  // back before the step, so that it is ticked again
     // 187.5 samples before step 9 at the last good tempo and rate.
     const auto ticks = ticksAt(engine, journal, 2.2421875, 256);
     EXPECT_EQ(engine.settings.tempo, 120.0f) << bad;

@@ -60,6 +60,33 @@ TEST(TempoDelayEffect, ImpulseEchoesAtTheSelectedTaps) {
   }
 }
 
+// Without any tick (a stopped host between two steps) the taps follow the
+// tempo and rate of the block, also when they change: amount 1 echoes a half
+// note later.
+TEST(TempoDelayEffect, TapsFollowTheTempoWithoutTicks) {
+  struct Change {
+    float tempo, rate;
+    long halfNote;  // int(2 x rate / (tempo / 60)) in single precision
+  };
+  const Change changes[] = {{97, 48000, 59381}, {120, 48000, 48000}, {174, 44100, 30413}};
+  AudioSettings s;
+  auto fx = std::make_unique<TempoDelayEffect>(s, kTempoDelay);
+  setAmount(s, kTempoDelay, 1.0f);
+  for (const Change& c : changes) {
+    s.tempo = c.tempo;
+    s.sampleRate = c.rate;
+    render(*fx, silence(70000), 512);  // earlier echoes die away, the gains settle
+    const auto out = render(*fx, impulse(static_cast<size_t>(c.halfNote + 100)), 512);
+    for (int channel : {0, 1}) {
+      // The echo's loudest frame: 0.99 x 0.4, the frame after the tap's.
+      size_t loudest = 100;
+      for (size_t f = 100; f < out.size() / 2; ++f)
+        if (std::fabs(out[2 * f + channel]) > std::fabs(out[2 * loudest + channel])) loudest = f;
+      EXPECT_EQ(static_cast<long>(loudest), c.halfNote + 1) << c.tempo << " channel " << channel;
+    }
+  }
+}
+
 // Once faded out the lines are cleared: switching on again over silence
 // gives silence. The clearing happens once, not on every idle block.
 TEST(TempoDelayEffect, FadedOutLinesAreClearedOnce) {

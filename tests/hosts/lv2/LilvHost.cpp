@@ -95,6 +95,7 @@ Instance::Instance(double sampleRate)
   u_.object = w.urids.id(LV2_ATOM__Object);
   u_.stateChanged = w.urids.id(LV2_STATE__StateChanged);
   lv2_atom_forge_init(&forge_, w.urids.map());
+  lv2_atom_forge_init(&timeForge_, w.urids.map());
   instance_ = lilv_plugin_instantiate(w.plugin, sampleRate, w.urids.features());
   // The controls start at the description's defaults, as a host sets them.
   for (std::uint32_t i = 0; i < kControls; ++i) {
@@ -118,6 +119,7 @@ void Instance::connectAll(bool notify) {
   lilv_instance_connect_port(instance_, kOutL, outL.data());
   lilv_instance_connect_port(instance_, kOutR, outR.data());
   lilv_instance_connect_port(instance_, kEvents, sequence_.data());
+  lilv_instance_connect_port(instance_, kTime, timeSequence_.data());
 }
 
 void Instance::openSequence() {
@@ -127,9 +129,18 @@ void Instance::openSequence() {
   open_ = true;
 }
 
+void Instance::openTimeSequence() {
+  if (timeOpen_) return;
+  lv2_atom_forge_set_buffer(&timeForge_, timeSequence_.data(), timeSequence_.size());
+  lv2_atom_forge_sequence_head(&timeForge_, &timeFrame_, 0);
+  timeOpen_ = true;
+}
+
 void Instance::clearEvents() {
   open_ = false;
   openSequence();
+  timeOpen_ = false;
+  openTimeSequence();
 }
 
 void Instance::addMidi(std::uint32_t frame, const std::uint8_t* bytes, std::uint32_t size) {
@@ -139,26 +150,36 @@ void Instance::addMidi(std::uint32_t frame, const std::uint8_t* bytes, std::uint
   lv2_atom_forge_write(&forge_, bytes, size);
 }
 
-void Instance::addPosition(const Position& p) {
-  openSequence();
-  lv2_atom_forge_frame_time(&forge_, p.frame);
+void Instance::addPosition(const Position& p, PositionPort port) {
+  if (port == PositionPort::Time) {
+    openTimeSequence();
+    writePosition(timeForge_, p);
+  } else {
+    openSequence();
+    writePosition(forge_, p);
+  }
+}
+
+void Instance::writePosition(LV2_Atom_Forge& forge, const Position& p) {
+  lv2_atom_forge_frame_time(&forge, p.frame);
   LV2_Atom_Forge_Frame object;
-  lv2_atom_forge_object(&forge_, &object, 0, u_.position);
-  lv2_atom_forge_key(&forge_, u_.bpm);
-  lv2_atom_forge_float(&forge_, p.bpm);
-  lv2_atom_forge_key(&forge_, u_.speed);
-  lv2_atom_forge_float(&forge_, p.speed);
-  lv2_atom_forge_key(&forge_, u_.bar);
-  lv2_atom_forge_long(&forge_, p.bar);
-  lv2_atom_forge_key(&forge_, u_.barBeat);
-  lv2_atom_forge_float(&forge_, p.barBeat);
-  lv2_atom_forge_key(&forge_, u_.beatsPerBar);
-  lv2_atom_forge_float(&forge_, 4.0f);
-  lv2_atom_forge_pop(&forge_, &object);
+  lv2_atom_forge_object(&forge, &object, 0, u_.position);
+  lv2_atom_forge_key(&forge, u_.bpm);
+  lv2_atom_forge_float(&forge, p.bpm);
+  lv2_atom_forge_key(&forge, u_.speed);
+  lv2_atom_forge_float(&forge, p.speed);
+  lv2_atom_forge_key(&forge, u_.bar);
+  lv2_atom_forge_long(&forge, p.bar);
+  lv2_atom_forge_key(&forge, u_.barBeat);
+  lv2_atom_forge_float(&forge, p.barBeat);
+  lv2_atom_forge_key(&forge, u_.beatsPerBar);
+  lv2_atom_forge_float(&forge, 4.0f);
+  lv2_atom_forge_pop(&forge, &object);
 }
 
 void Instance::run(std::uint32_t frames) {
   openSequence();
+  openTimeSequence();
   // An output sequence starts as a chunk the size of its buffer, and a
   // stale event must not pass for a new one.
   std::fill(notify_.begin(), notify_.end(), 0xee);

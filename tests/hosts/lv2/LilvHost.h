@@ -24,7 +24,7 @@ namespace lilvhost {
 
 inline constexpr const char* kPluginUri = "urn:tarvofx:auv3";
 inline constexpr std::uint32_t kControls = 20, kInL = 20, kInR = 21, kOutL = 22, kOutR = 23,
-                               kEvents = 24, kNotify = 25;
+                               kEvents = 24, kNotify = 25, kTime = 26;
 
 // The host's URI table: the map and unmap features.
 class UridTable {
@@ -86,6 +86,10 @@ struct Position {
   std::int64_t bar = 0;
 };
 
+// The atom input a host writes positions into: the events port (which also
+// takes MIDI) or the time port (positions alone).
+enum class PositionPort { Events, Time };
+
 // One instance with its port buffers (stereo audio of up to kMaxFrames).
 class Instance {
  public:
@@ -110,7 +114,7 @@ class Instance {
   // Next run's events (written into the sequence buffer without allocating).
   void clearEvents();
   void addMidi(std::uint32_t frame, const std::uint8_t* bytes, std::uint32_t size);
-  void addPosition(const Position& position);
+  void addPosition(const Position& position, PositionPort port = PositionPort::Events);
   // Runs one block of `frames`; the events written since the last run go
   // with it and are then cleared.
   void run(std::uint32_t frames);
@@ -134,6 +138,7 @@ class Instance {
  private:
   LilvInstance* instance_ = nullptr;
   alignas(8) std::array<std::uint8_t, 16384> sequence_{};
+  alignas(8) std::array<std::uint8_t, 4096> timeSequence_{};
   alignas(8) std::array<std::uint8_t, 4096> notify_{};
   LV2_Atom_Forge forge_{};
   LV2_Atom_Forge_Frame frame_{};
@@ -143,6 +148,12 @@ class Instance {
   } u_{};
   bool open_ = false;
   void openSequence();
+  // The time port's sequence, written with a forge of its own.
+  LV2_Atom_Forge timeForge_{};
+  LV2_Atom_Forge_Frame timeFrame_{};
+  bool timeOpen_ = false;
+  void openTimeSequence();
+  void writePosition(LV2_Atom_Forge& forge, const Position& position);
 };
 
 }  // namespace lilvhost

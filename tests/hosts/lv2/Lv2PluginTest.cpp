@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "LilvHost.h"
 #include "engine/TFXPreset.h"
@@ -76,7 +77,7 @@ TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
   LumoEffectAU unit(LumoEffectAU::extensionDescription());
   const auto& tree = unit.parameterTree()->allParameters();
   World& w = World::get();
-  ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), 26u);
+  ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), 27u);
   ASSERT_EQ(tree.size(), 20u);
   LilvNode* integer = lilv_new_uri(w.world, LV2_CORE__integer);
   LilvNode* enumeration = lilv_new_uri(w.world, LV2_CORE__enumeration);
@@ -118,6 +119,20 @@ TEST_F(Lv2PluginTest, TheDescriptionAgreesWithTheUnitsParameterTree) {
   }
   lilv_node_free(integer);
   lilv_node_free(enumeration);
+
+  // MIDI and positions on "events"; positions alone on "time", the last port.
+  LilvNode* midi = lilv_new_uri(w.world, LV2_MIDI__MidiEvent);
+  LilvNode* position = lilv_new_uri(w.world, LV2_TIME__Position);
+  for (const auto& [index, symbol, takesMidi] :
+       {std::tuple{kEvents, "events", true}, std::tuple{kTime, "time", false}}) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, index);
+    ASSERT_NE(port, nullptr) << symbol;
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(w.plugin, port)), symbol);
+    EXPECT_TRUE(lilv_port_supports_event(w.plugin, port, position)) << symbol;
+    EXPECT_EQ(lilv_port_supports_event(w.plugin, port, midi), takesMidi) << symbol;
+  }
+  lilv_node_free(midi);
+  lilv_node_free(position);
 
   // The factory presets, by URI and name.
   std::vector<std::pair<std::string, std::string>> expected;
