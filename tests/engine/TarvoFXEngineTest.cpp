@@ -91,10 +91,12 @@ TEST(TarvoFXEngine, GesturesMarkParametersTouched) {
   engine.settings.beginGesture(3);
   EXPECT_TRUE(engine.params[3]->touched.load());
   engine.setParameter(3, 0.9f);  // the user's hand wins over automation
+  runBlock(engine);
   EXPECT_EQ(engine.settings.preset.scenes[0].values[3], 0.0f);
   engine.settings.endGesture(3);
   EXPECT_FALSE(engine.params[3]->touched.load());
-  engine.setParameter(3, 0.9f);
+  engine.setParameter(3, 0.9f);  // the audio runs: it lands with the next block
+  runBlock(engine);
   EXPECT_EQ(engine.settings.preset.scenes[0].values[3], 0.9f);
   engine.settings.beginGesture(20);  // outside 0..19: nothing to touch
   engine.settings.endGesture(-1);
