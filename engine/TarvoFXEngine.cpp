@@ -295,20 +295,26 @@ bool TarvoFXEngine::reclaimPendingPreset() {
 }
 
 void TarvoFXEngine::copyLive(TFXPreset& into) {
-  // The live preset itself, when no block start wrote it meanwhile.
-  const std::uint32_t before = liveSerial.load(std::memory_order_acquire);
-  if ((before & 1u) == 0) {
-    into.loadStateFrom(settings.preset);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (liveSerial.load(std::memory_order_relaxed) == before) return;
-  }
-  // Else the newest whole published copy: the one being written is never
-  // the newest, so this ends as soon as a copy is read between two
-  // publications (a stalled audio thread leaves the newest untouched).
   for (;;) {
-    const Published& copy = published[publishedNewest.load(std::memory_order_acquire)];
+    // The live preset itself, when no block start wrote it meanwhile.
+    const std::uint32_t before = liveSerial.load(std::memory_order_acquire);
+    if ((before & 1u) == 0) {
+      into.loadStateFrom(settings.preset);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (liveSerial.load(std::memory_order_relaxed) == before) return;
+    }
+    // Else the newest whole published copy: the one being written is never
+    // the newest, so a stalled audio thread leaves it readable.
+    const int newest = publishedNewest.load(std::memory_order_acquire);
+    if (newest < 0) {
+      // The very first block start is under way; it takes microseconds and
+      // calls nothing that could stall.
+      std::this_thread::yield();
+      continue;
+    }
+    const Published& copy = published[newest];
     const std::uint32_t serial = copy.serial.load(std::memory_order_acquire);
-    if ((serial & 1u) != 0) continue;
+    if ((serial & 1u) != 0) continue;  // written again since: a newer one is whole
     into.loadStateFrom(copy.state);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (copy.serial.load(std::memory_order_relaxed) == serial) return;
@@ -316,7 +322,7 @@ void TarvoFXEngine::copyLive(TFXPreset& into) {
 }
 
 void TarvoFXEngine::publishLive() {
-  const int older = 1 - publishedNewest.load(std::memory_order_relaxed);
+  const int older = publishedNewest.load(std::memory_order_relaxed) == 0 ? 1 : 0;
   Published& copy = published[older];
   const std::uint32_t serial = copy.serial.load(std::memory_order_relaxed);
   copy.serial.store(serial + 1, std::memory_order_relaxed);

@@ -190,11 +190,12 @@ class TarvoFXEngine : public Plugin {
   // Odd while the audio thread writes the live preset.
   std::atomic<std::uint32_t> liveSerial{0};
   // What the last block played: two copies, written in turn; each serial is
-  // odd while its copy is written. `publishedNewest` names the newer one.
+  // odd while its copy is written. `publishedNewest` names the newer one
+  // (-1 before the first block).
   struct Published {
     std::atomic<std::uint32_t> serial{0};
     TFXPreset state{""};
   };
   Published published[2];
-  std::atomic<int> publishedNewest{0};
+  std::atomic<int> publishedNewest{-1};
 };
