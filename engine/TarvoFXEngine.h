@@ -112,7 +112,9 @@ class TarvoFXEngine : public Plugin {
   // 0..7; a value that is not a number is ignored. "scene" selects a stored
   // scene, also out of the XY mix; amounts and volume go into the scene that
   // plays from the next block (a scene written just before them included),
-  // and are ignored while the XY mix plays.
+  // and are ignored while the XY mix plays. Any thread: while the audio
+  // runs, the write reaches the live preset at the start of the next block;
+  // else at once.
   void applyHostParameter(unsigned index, float value);
   // Main thread: presetLoaded with the current order, name, hold flag and scene.
   void sendPresetToUI();
