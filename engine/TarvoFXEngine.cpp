@@ -232,8 +232,10 @@ bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
   stateSerial.fetch_add(1, std::memory_order_release);
   const bool running = isRunning && isRunning();
   if (!running) {
-    // A preset handed over to blocks that never came is adopted here, then
-    // the document is read straight into the live preset.
+    // Host writes and a preset handed over to blocks that never came are
+    // taken here, in a block's order, then the document is read straight
+    // into the live preset.
+    takeHostWrites();
     if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
     const bool accepted = settings.preset.deserialize(bytes);
     if (accepted) {
@@ -391,7 +393,11 @@ void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
     }
     if (running) {
       postHostWrite(index, unit, target, false);
-    } else if (index == kParameterVolume) {
+      return;
+    }
+    // A write still waiting from before the audio stopped is older than this one.
+    hostWrites[index].store(0, std::memory_order_relaxed);
+    if (index == kParameterVolume) {
       live.scenes[target].volume = unit;
     } else {
       live.scenes[target].values[index] = unit;
@@ -403,16 +409,18 @@ void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
       postHostWrite(index, unit, 0, true);
       return;
     }
+    hostWrites[index].store(0, std::memory_order_relaxed);
     (index == kParameterX ? live.x : live.y) = unit;
     live.xyDirty = true;
   } else if (index == kParameterScene) {
     // Like a click on a scene: a stored scene plays, also after the XY mix;
     // a position written before it no longer switches to the mix.
+    hostWrites[kParameterX].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
+    hostWrites[kParameterY].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
     if (running) {
-      hostWrites[kParameterX].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
-      hostWrites[kParameterY].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
       postHostWrite(index, 0.0f, 0, false);
     } else {
+      hostWrites[index].store(0, std::memory_order_relaxed);
       live.xyDirty = false;
     }
     selectScene(static_cast<int>(clampf(value, 0.0f, 7.0f)));

@@ -198,6 +198,34 @@ TEST(TarvoFXEngine, HostWritesInTheXYMix) {
   EXPECT_EQ(live.currScene, 1);
 }
 
+// Writes waiting for a block when the audio stops are older than the writes
+// made while it is stopped, and than a preset loaded then: the first block
+// after the restart keeps the newer values.
+TEST(TarvoFXEngine, HostWritesLeftFromBeforeAStopNeverOverrideNewerOnes) {
+  TarvoFXEngine engine;
+  bool running = true;
+  engine.isRunning = [&running] { return running; };
+  TFXPreset& live = engine.settings.preset;
+  engine.setParameter(2, 0.3f);
+  engine.setParameter(16, 0.9f);  // would switch to the XY mix
+  running = false;
+  engine.setParameter(2, 0.6f);
+  engine.setParameter(18, 4.0f);
+  EXPECT_EQ(live.scenes[0].values[2], 0.6f);
+  running = true;
+  runBlock(engine);
+  EXPECT_EQ(live.currScene, 4);
+  EXPECT_EQ(live.scenes[0].values[2], 0.6f);
+
+  engine.setParameter(5, 0.8f);
+  running = false;
+  auto doc = document("Loaded while stopped", 0.125f, 4);
+  engine.deserialize(doc);
+  running = true;
+  runBlock(engine);
+  EXPECT_EQ(live.scenes[4].values[5], 0.125f);
+}
+
 // After any scene change the parameters show what plays: the amounts and
 // volume of the playing scene, and the scene.
 TEST(TarvoFXEngine, ParametersShowWhatPlaysAfterSceneMixAndPresetChanges) {
