@@ -1,6 +1,9 @@
 #include "engine/TFXPreset.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 #include "framework/core/Files.h"
@@ -11,6 +14,11 @@ using json = nlohmann::json;
 namespace {
 
 const TFXScene kRestScene;
+
+template <class T>
+void store(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
 
 // A number that may be written into the document: finite and within 0..1;
 // NaN falls back to the member's default.
@@ -169,25 +177,66 @@ bool TFXPreset::deserialize(std::vector<std::uint8_t>& bytes) {
 
 void TFXPreset::updateXYScene(const std::vector<float>& weights) {
   if (currScene != kXYScene || !xyDirty) return;
-  xyDirty = false;
+  store(xyDirty, false);
   TFXScene& mix = scenes[kXYScene];
-  mix.volume = 0;
-  for (float& v : mix.values) v = 0;
-  for (int k = 0; k < kNumScenes && k < static_cast<int>(weights.size()); ++k) {
-    mix.volume += weights[k] * scenes[k].volume;
-    for (int i = 0; i < kNumEffects; ++i) mix.values[i] += weights[k] * scenes[k].values[i];
+  const int count = std::min(kNumScenes, static_cast<int>(weights.size()));
+  float volume = 0;
+  for (int k = 0; k < count; ++k) volume += weights[static_cast<size_t>(k)] * scenes[k].volume;
+  store(mix.volume, volume);
+  for (int i = 0; i < kNumEffects; ++i) {
+    float v = 0;
+    for (int k = 0; k < count; ++k) v += weights[static_cast<size_t>(k)] * scenes[k].values[i];
+    store(mix.values[i], v);
   }
 }
 
-void TFXPreset::copyStateFrom(const TFXPreset& other) {
-  setSceneNow(other.currScene);
-  holding = other.holding;
-  x = other.x;
-  y = other.y;
-  for (int i = 0; i < kNumEffects; ++i) order[i] = other.order[i];
-  for (int k = 0; k <= kXYScene; ++k) scenes[k] = other.scenes[k];
-  xyDirty = other.xyDirty;
+namespace {
+
+// One way of copying a field: plain, or a relaxed atomic store or load.
+struct PlainCopy {
+  template <class T>
+  void operator()(T& to, const T& from) const {
+    to = from;
+  }
+};
+struct StoreCopy {
+  template <class T>
+  void operator()(T& to, const T& from) const {
+    std::atomic_ref<T>(to).store(from, std::memory_order_relaxed);
+  }
+};
+struct LoadCopy {
+  template <class T>
+  void operator()(T& to, const T& from) const {
+    to = std::atomic_ref<T>(const_cast<T&>(from)).load(std::memory_order_relaxed);
+  }
+};
+
+template <class Copy>
+void copyState(TFXPreset& to, const TFXPreset& from, Copy copy) {
+  if constexpr (!std::is_same_v<Copy, PlainCopy>) copy(to.currScene, from.currScene);
+  copy(to.holding, from.holding);
+  copy(to.x, from.x);
+  copy(to.y, from.y);
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i) copy(to.order[i], from.order[i]);
+  for (int k = 0; k <= TFXPreset::kXYScene; ++k) {
+    copy(to.scenes[k].volume, from.scenes[k].volume);
+    for (int i = 0; i < TFXPreset::kNumEffects; ++i) copy(to.scenes[k].values[i], from.scenes[k].values[i]);
+  }
+  copy(to.xyDirty, from.xyDirty);
 }
+
+}  // namespace
+
+void TFXPreset::copyStateFrom(const TFXPreset& other) {
+  // The scene number is read by an editor while the audio thread plays.
+  setSceneNow(other.currScene);
+  copyState(*this, other, PlainCopy{});
+}
+
+void TFXPreset::storeStateFrom(const TFXPreset& other) { copyState(*this, other, StoreCopy{}); }
+
+void TFXPreset::loadStateFrom(const TFXPreset& other) { copyState(*this, other, LoadCopy{}); }
 
 bool TFXPreset::isValidOrder(const int* order) {
   unsigned seen = 0;

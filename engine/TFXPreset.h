@@ -52,11 +52,22 @@ class TFXPreset {
   // preset is in the XY mix, so its scene 8 is mixed afresh.
   bool deserialize(std::vector<std::uint8_t>& bytes);
   // Recomputes scene 8 from the weights when the XY mix is current and dirty.
+  // Its stores are relaxed atomic ones, so another thread may read the live
+  // preset's scene 8 meanwhile.
   void updateXYScene(const std::vector<float>& weights);
 
   // Copies every member except the name. Allocates nothing, so the audio
   // thread can adopt a preset without touching the string.
   void copyStateFrom(const TFXPreset& other);
+  // The same, field by field as relaxed atomic stores into this preset: for
+  // a preset that another thread reads (with loadStateFrom) while this one
+  // writes it.
+  void storeStateFrom(const TFXPreset& other);
+  // The same, field by field as relaxed atomic loads from `other`: for a
+  // preset that another thread writes (with storeStateFrom) meanwhile. The
+  // copy is consistent only when the writer has told, by other means, that
+  // it did not write during it.
+  void loadStateFrom(const TFXPreset& other);
   // True when the sixteen entries are each effect number exactly once.
   static bool isValidOrder(const int* order);
 };

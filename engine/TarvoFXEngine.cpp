@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
@@ -233,8 +233,10 @@ bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
   stateSerial.fetch_add(1, std::memory_order_release);
   const bool running = isRunning && isRunning();
   if (!running) {
-    // A preset handed over to blocks that never came is adopted here, then
-    // the document is read straight into the live preset.
+    // Host writes and a preset handed over to blocks that never came are
+    // taken here, in a block's order, then the document is read straight
+    // into the live preset.
+    takeHostWrites();
     if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
     const bool accepted = settings.preset.deserialize(bytes);
     if (accepted) {
@@ -264,7 +266,8 @@ void TarvoFXEngine::sendPresetToUI() { report(currentState()); }
 
 TFXPreset TarvoFXEngine::currentState() {
   // Both flags are read before any data: while one is clear the audio thread
-  // cannot begin that hand-over, since only this thread sets them.
+  // cannot begin that hand-over, since only this thread sets them, and it
+  // clears one only once the live preset and its published copy show it.
   const bool orderWaiting = orderPending.load(std::memory_order_acquire);
   const bool presetWaiting = presetPending.load(std::memory_order_acquire) != kNoPreset;
   TFXPreset state;
@@ -295,43 +298,41 @@ bool TarvoFXEngine::reclaimPendingPreset() {
 }
 
 void TarvoFXEngine::copyLive(TFXPreset& into) {
-  if (!(isRunning && isRunning())) {
-    into.copyStateFrom(settings.preset);
-    return;
-  }
-  snapshotState.store(kSnapshotAsked, std::memory_order_release);
-  // A block comes within its own length; a host that stopped calling the
-  // audio path without saying so is given up on after a while, and the live
-  // preset, which nobody writes then, is read here.
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(100);
   for (;;) {
-    const int state = snapshotState.load(std::memory_order_acquire);
-    if (state == kSnapshotReady) {
-      into.copyStateFrom(snapshotCopy);
-      snapshotState.store(kSnapshotIdle, std::memory_order_release);
-      return;
+    // The live preset itself, when no block start wrote it meanwhile.
+    const std::uint32_t before = liveSerial.load(std::memory_order_acquire);
+    if ((before & 1u) == 0) {
+      into.loadStateFrom(settings.preset);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (liveSerial.load(std::memory_order_relaxed) == before) return;
     }
-    if (state == kSnapshotAsked && Clock::now() > deadline) {
-      int asked = kSnapshotAsked;
-      if (snapshotState.compare_exchange_strong(asked, kSnapshotIdle, std::memory_order_acq_rel)) {
-        into.copyStateFrom(settings.preset);
-        return;
-      }
-      continue;  // the audio thread took the request after all
+    // Else the newest whole published copy: the one being written is never
+    // the newest, so a stalled audio thread leaves it readable.
+    const int newest = publishedNewest.load(std::memory_order_acquire);
+    if (newest < 0) {
+      // The very first block start is under way; it takes microseconds and
+      // calls nothing that could stall.
+      std::this_thread::yield();
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const Published& copy = published[newest];
+    const std::uint32_t serial = copy.serial.load(std::memory_order_acquire);
+    if ((serial & 1u) != 0) continue;  // written again since: a newer one is whole
+    into.loadStateFrom(copy.state);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (copy.serial.load(std::memory_order_relaxed) == serial) return;
   }
 }
 
-void TarvoFXEngine::serveSnapshot() {
-  int asked = kSnapshotAsked;
-  if (snapshotState.load(std::memory_order_relaxed) != kSnapshotAsked ||
-      !snapshotState.compare_exchange_strong(asked, kSnapshotCopying, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
-    return;
-  snapshotCopy.copyStateFrom(settings.preset);
-  snapshotState.store(kSnapshotReady, std::memory_order_release);
+void TarvoFXEngine::publishLive() {
+  const int older = publishedNewest.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+  Published& copy = published[older];
+  const std::uint32_t serial = copy.serial.load(std::memory_order_relaxed);
+  copy.serial.store(serial + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  copy.state.storeStateFrom(settings.preset);
+  copy.serial.store(serial + 2, std::memory_order_release);
+  publishedNewest.store(older, std::memory_order_release);
 }
 
 void TarvoFXEngine::publishPlaying() {
@@ -373,46 +374,105 @@ void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
   if (std::isnan(value)) return;
   TFXPreset& live = settings.preset;
   const float unit = clampf(value, 0.0f, 1.0f);
+  // While the audio runs, the audio thread alone writes the live preset:
+  // the write waits in hostWrites for its next block.
+  const bool running = isRunning && isRunning();
   if (index < TFXPreset::kNumEffects || index == kParameterVolume) {
     // A scene the host selected just before (in the same block) is the one
     // these amounts are meant for.
     const int pending = pendingScene.load(std::memory_order_acquire);
-    const int target = (pending >= 0 && pending < TFXPreset::kNumScenes) ? pending : live.currScene;
+    const int target = (pending >= 0 && pending < TFXPreset::kNumScenes) ? pending : live.sceneNow();
     if (target < 0 || target >= TFXPreset::kNumScenes) {
       // The XY mix plays: nothing to write into; the parameter keeps showing the mix.
       if (index < params.size()) {
-        const TFXScene& mix = live.scenes[TFXPreset::kXYScene];
-        params[index]->value.store(index == kParameterVolume ? mix.volume : mix.values[index],
+        TFXScene& mix = live.scenes[TFXPreset::kXYScene];
+        float& shown = index == kParameterVolume ? mix.volume : mix.values[index];
+        params[index]->value.store(std::atomic_ref<float>(shown).load(std::memory_order_relaxed),
                                    std::memory_order_release);
       }
       return;
     }
-    if (index == kParameterVolume)
+    if (running) {
+      postHostWrite(index, unit, target, false);
+      return;
+    }
+    // A write still waiting from before the audio stopped is older than this one.
+    hostWrites[index].store(0, std::memory_order_relaxed);
+    if (index == kParameterVolume) {
       live.scenes[target].volume = unit;
-    else
+    } else {
       live.scenes[target].values[index] = unit;
+    }
     return;
   }
-  if (index == kParameterX) {
-    live.x = unit;
-    live.xyDirty = true;
-  } else if (index == kParameterY) {
-    live.y = unit;
+  if (index == kParameterX || index == kParameterY) {
+    if (running) {
+      postHostWrite(index, unit, 0, true);
+      return;
+    }
+    hostWrites[index].store(0, std::memory_order_relaxed);
+    (index == kParameterX ? live.x : live.y) = unit;
     live.xyDirty = true;
   } else if (index == kParameterScene) {
-    // Like a click on a scene: a stored scene plays, also after the XY mix.
-    live.xyDirty = false;
+    // Like a click on a scene: a stored scene plays, also after the XY mix;
+    // a position written before it no longer switches to the mix.
+    hostWrites[kParameterX].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
+    hostWrites[kParameterY].fetch_and(~kWriteToMix, std::memory_order_acq_rel);
+    if (running) {
+      postHostWrite(index, 0.0f, 0, false);
+    } else {
+      hostWrites[index].store(0, std::memory_order_relaxed);
+      live.xyDirty = false;
+    }
     selectScene(static_cast<int>(clampf(value, 0.0f, 7.0f)));
   }
 }
 
-bool TarvoFXEngine::adoptHandOvers() {
+void TarvoFXEngine::postHostWrite(unsigned index, float value, int scene, bool toMix) {
+  if (index >= std::size(hostWrites)) return;
+  const std::uint64_t word = kWriteWaiting | (toMix ? kWriteToMix : 0) |
+                             (static_cast<std::uint64_t>(scene & 0xF) << 32) |
+                             std::bit_cast<std::uint32_t>(value);
+  hostWrites[index].store(word, std::memory_order_release);
+  hostWritesWaiting.store(true, std::memory_order_release);
+}
+
+void TarvoFXEngine::takeHostWrites() {
+  if (!hostWritesWaiting.load(std::memory_order_relaxed) ||
+      !hostWritesWaiting.exchange(false, std::memory_order_acquire))
+    return;
   TFXPreset& live = settings.preset;
+  auto store = [](auto& field, auto value) {
+    std::atomic_ref(field).store(value, std::memory_order_relaxed);
+  };
+  // "scene" first: a position written after it switches to the mix again.
+  if (hostWrites[kParameterScene].load(std::memory_order_relaxed) != 0 &&
+      hostWrites[kParameterScene].exchange(0, std::memory_order_acquire) != 0)
+    store(live.xyDirty, false);
+  for (unsigned i = 0; i < std::size(hostWrites); ++i) {
+    if (i == kParameterScene || hostWrites[i].load(std::memory_order_relaxed) == 0) continue;
+    const std::uint64_t word = hostWrites[i].exchange(0, std::memory_order_acquire);
+    if ((word & kWriteWaiting) == 0) continue;
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(word));
+    const int scene = static_cast<int>((word >> 32) & 0xF);
+    if (i == kParameterX || i == kParameterY) {
+      store(i == kParameterX ? live.x : live.y, value);
+      if ((word & kWriteToMix) != 0) store(live.xyDirty, true);
+    } else if (scene < TFXPreset::kNumScenes) {
+      // The parameter shows the value already: nothing to publish.
+      store(i == kParameterVolume ? live.scenes[scene].volume : live.scenes[scene].values[i], value);
+    }
+  }
+}
+
+bool TarvoFXEngine::adoptHandOvers(Adopted& adopted) {
+  TFXPreset& live = settings.preset;
+  takeHostWrites();
   bool changed = false;
   if (pendingScene.load(std::memory_order_relaxed) != -1) {
     const int scene = pendingScene.exchange(-1, std::memory_order_acquire);
     if (scene >= 0 && scene < TFXPreset::kNumScenes) {
-      changed = live.currScene != scene;
+      changed = changed || live.currScene != scene;
       live.setSceneNow(scene);
     }
   }
@@ -421,8 +481,8 @@ bool TarvoFXEngine::adoptHandOvers() {
   if (presetPending.load(std::memory_order_relaxed) == kPresetReady &&
       presetPending.compare_exchange_strong(ready, kAdopting, std::memory_order_acquire,
                                             std::memory_order_relaxed)) {
-    live.copyStateFrom(pendingPreset);  // replaces the XY mix of this block too
-    presetPending.store(kNoPreset, std::memory_order_release);
+    live.storeStateFrom(pendingPreset);  // replaces the XY mix of this block too
+    adopted.preset = true;
     // A preset stored in the XY mix is mixed from its own scenes and position
     // before its first block sounds.
     mixXYScene();
@@ -430,8 +490,9 @@ bool TarvoFXEngine::adoptHandOvers() {
   }
   if (orderPending.load(std::memory_order_acquire)) {
     if (TFXPreset::isValidOrder(pendingOrder))
-      std::copy(pendingOrder, pendingOrder + 16, live.order);
-    orderPending.store(false, std::memory_order_release);
+      for (int i = 0; i < TFXPreset::kNumEffects; ++i)
+        std::atomic_ref<int>(live.order[i]).store(pendingOrder[i], std::memory_order_relaxed);
+    adopted.order = true;
   }
   return changed;
 }
@@ -442,8 +503,24 @@ bool TarvoFXEngine::mixXYScene() {
   live.setSceneNow(TFXPreset::kXYScene);
   settings.computeXYWeights(live.x, live.y);
   live.updateXYScene(settings.xyWeights);
-  live.xyDirty = false;
+  std::atomic_ref<bool>(live.xyDirty).store(false, std::memory_order_relaxed);
   return true;
+}
+
+void TarvoFXEngine::startBlock() {
+  // Other threads read the live preset meanwhile and drop what they read
+  // when the serial moved.
+  const std::uint32_t serial = liveSerial.load(std::memory_order_relaxed);
+  liveSerial.store(serial + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  Adopted adopted;
+  const bool changed = adoptHandOvers(adopted);
+  liveSerial.store(serial + 2, std::memory_order_release);
+  publishLive();
+  // Only now that the copy shows them may a save stop reading the hand-overs.
+  if (adopted.preset) presetPending.store(kNoPreset, std::memory_order_release);
+  if (adopted.order) orderPending.store(false, std::memory_order_release);
+  if (changed) publishPlaying();
 }
 
 float TarvoFXEngine::gainStep() {
@@ -556,8 +633,7 @@ void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {
   DenormalGuard denormals;
-  if (adoptHandOvers()) publishPlaying();
-  serveSnapshot();
+  startBlock();
   const float step = gainStep();
   float rate = 0.0f;
   if (positiveFloat(tempo, rate)) {

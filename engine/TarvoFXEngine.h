@@ -36,9 +36,18 @@
 // the last serials it has seen and, on its own frame, reads the news and the
 // parameters (acquire). `presetLoaded` is called on the loading thread (the
 // main thread) for the one editor bound to it; every other editor learns of
-// the load from `presetSerial`. A whole copy of the live preset for the main
-// thread is made by the audio thread itself (`snapshot`), never read while
-// the audio thread may write it.
+// the load from `presetSerial`.
+//
+// While the audio runs the engine writes the live preset on the audio thread
+// only, at the start of each block (hand-overs, host writes, the XY mix),
+// with relaxed atomic stores and `liveSerial` odd meanwhile; host parameter
+// writes from any thread reach it through `hostWrites`. (The editor's own
+// single-field writes come from the main thread, the one that saves.) After that start the
+// audio thread publishes a copy of what the block plays (two copies, each
+// with its own serial, taken in turn), and only then clears the preset and
+// order hand-over flags. A main-thread save never waits: it reads the live
+// preset with atomic loads and keeps that copy when `liveSerial` stayed even
+// and unchanged across it, else it takes the newest whole published copy.
 class TarvoFXEngine : public Plugin {
  public:
   // Blocks up to this many frames are processed without allocating.
@@ -103,19 +112,18 @@ class TarvoFXEngine : public Plugin {
   // 0..7; a value that is not a number is ignored. "scene" selects a stored
   // scene, also out of the XY mix; amounts and volume go into the scene that
   // plays from the next block (a scene written just before them included),
-  // and are ignored while the XY mix plays.
+  // and are ignored while the XY mix plays. Any thread: while the audio
+  // runs, the write reaches the live preset at the start of the next block;
+  // else at once.
   void applyHostParameter(unsigned index, float value);
   // Main thread: presetLoaded with the current order, name, hold flag and scene.
   void sendPresetToUI();
   // Main thread: a copy of the state as it stands after the next block's
-  // hand-overs. While the audio runs the audio thread makes the copy of the
-  // live preset at the end of a block; the main thread waits for it.
+  // hand-overs of presets and orders. Never waits for the audio thread.
   TFXPreset snapshot() { return currentState(); }
   // Audio thread: takes the main thread's hand-overs now rather than at the
   // start of the next block (a host's parameter writes then land on them).
-  void adoptPending() {
-    if (adoptHandOvers()) publishPlaying();
-  }
+  void adoptPending() { startBlock(); }
   // The output meter: the level after one frame whose output sample has
   // magnitude a (it rises by 0.9 % of the distance toward a louder sample and
   // falls by 0.03 % toward a quieter one; a sample that is not finite is
@@ -138,16 +146,27 @@ class TarvoFXEngine : public Plugin {
   bool reclaimPendingPreset();
   void report(const TFXPreset& state);
 
-  // Main thread: the live preset, copied by the audio thread when it runs.
+  // Any thread but the audio thread: what plays, as one block left it.
   void copyLive(TFXPreset& into);
-  // Audio thread: hands a requested copy of the live preset over.
-  void serveSnapshot();
+  // Audio thread: the hand-overs and host writes, each block's start.
+  void startBlock();
+  // Audio thread: copies the live preset into the older published copy.
+  void publishLive();
+  // Audio thread: applies the host writes posted since the last block.
+  void takeHostWrites();
+  // Any thread: a host write for the audio thread (see hostWrites).
+  void postHostWrite(unsigned index, float value, int scene, bool toMix);
   // Stores what plays into the parameters, then playingScene, then counts
   // sceneSerial (see the class comment).
   void publishPlaying();
 
-  // Returns true when the playing scene or the mix changed.
-  bool adoptHandOvers();
+  // Returns true when the playing scene or the mix changed. Leaves the
+  // preset and order flags to clear (`adopted`) for after the publication.
+  struct Adopted {
+    bool preset = false;
+    bool order = false;
+  };
+  bool adoptHandOvers(Adopted& adopted);
   // When the position moved (or an adopted preset is in the XY mix): switch
   // to scene 8 and mix it from scenes 0..7.
   // Returns true when it mixed.
@@ -178,10 +197,23 @@ class TarvoFXEngine : public Plugin {
   float stepVolume = std::numeric_limits<float>::quiet_NaN();
   float stepForVolume = 0.0f;
 
-  // The live-preset copy for the main thread: it asks (kSnapshotAsked), the
-  // audio thread copies (kSnapshotCopying) and answers (kSnapshotReady).
-  static constexpr int kSnapshotIdle = 0, kSnapshotAsked = 1, kSnapshotCopying = 2,
-                       kSnapshotReady = 3;
-  std::atomic<int> snapshotState{kSnapshotIdle};
-  TFXPreset snapshotCopy;
+  // Host writes on their way to the audio thread, one per parameter: the
+  // value's bits, the scene an amount or volume goes into (bits 32..35), and
+  // kWriteWaiting, and for "x" and "y" kWriteToMix (switch to the XY mix; a
+  // later "scene" takes it back). `hostWritesWaiting` is set after a slot.
+  static constexpr std::uint64_t kWriteWaiting = 1ull << 63, kWriteToMix = 1ull << 62;
+  std::atomic<std::uint64_t> hostWrites[20] = {};
+  std::atomic<bool> hostWritesWaiting{false};
+
+  // Odd while the audio thread writes the live preset.
+  std::atomic<std::uint32_t> liveSerial{0};
+  // What the last block played: two copies, written in turn; each serial is
+  // odd while its copy is written. `publishedNewest` names the newer one
+  // (-1 before the first block).
+  struct Published {
+    std::atomic<std::uint32_t> serial{0};
+    TFXPreset state{""};
+  };
+  Published published[2];
+  std::atomic<int> publishedNewest{-1};
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "editor/Factories.h"
 #include "engine/AudioSettings.h"
@@ -315,12 +316,23 @@ bool LumoEffectAU::allocateRenderResources(AudioUnitError* error) {
     setRenderResourcesAllocated(false);
     return false;
   }
-  _inputBus.allocateBuffers(maximumFramesToRender());
-  // A host that renders longer blocks than the reserve allows gets room for
-  // them here, on its main thread, and never on the render thread.
-  const size_t samples = static_cast<size_t>(maximumFramesToRender()) * kMaxInputChannels;
-  inputBus.reserve(samples);
-  for (auto& buffer : outputBuffers) buffer.reserve(samples);
+  try {
+    _inputBus.allocateBuffers(maximumFramesToRender());
+    // A host that renders longer blocks than the reserve allows gets room for
+    // them here, on its main thread, and never on the render thread.
+    const size_t samples = static_cast<size_t>(maximumFramesToRender()) * kMaxInputChannels;
+    inputBus.reserve(samples);
+    for (auto& buffer : outputBuffers) buffer.reserve(samples);
+  } catch (const std::bad_alloc&) {
+    // The unit stays without render resources: the host hears nothing from
+    // it rather than losing its process.
+    _inputBus.deallocateBuffers();
+    if (error != nullptr)
+      *error = {AudioUnitStatus::failedInitialization, "Not enough memory for the render buffers"};
+    log("Not enough memory for the render buffers");
+    setRenderResourcesAllocated(false);
+    return false;
+  }
   blocks.musicalContext = musicalContextBlock;
   blocks.transportState = transportStateBlock;
   if (midiOutputEventBlock) blocks.midiOut = midiOutputEventBlock;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -136,9 +137,16 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
 bool Lv2Effect::activate() {
   active_ = false;
   if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
-  AudioUnitError error;
-  if (!unit_->allocateRenderResources(&error)) return false;
-  render_ = unit_->renderBlock();
+  try {
+    AudioUnitError error;
+    if (!unit_->allocateRenderResources(&error)) return false;
+    render_ = unit_->renderBlock();
+  } catch (const std::bad_alloc&) {
+    // Short of memory: no render resources, and run() plays silence.
+    render_ = nullptr;
+    if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+    return false;
+  }
   active_ = true;
   return true;
 }
@@ -209,6 +217,8 @@ void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size, con
   }
   restored_.store(true, std::memory_order_release);
 }
+
+void Lv2Effect::silenceOutputs(std::uint32_t frames) noexcept { silence(frames); }
 
 void Lv2Effect::silence(std::uint32_t frames) {
   for (float* out : out_)

@@ -100,12 +100,16 @@ class Lv2Effect {
 
   // Audio thread (or main thread before activation). Unknown ports are ignored.
   void connectPort(std::uint32_t port, void* data);
-  // Main thread: allocates the unit's render resources; false when refused.
+  // Main thread: allocates the unit's render resources; false when refused
+  // or short of memory (run() then plays silence).
   bool activate();
   void deactivate();
   // Audio thread. Before activation, or without an output, the connected
   // outputs get silence.
   void run(std::uint32_t frames);
+  // Audio thread: `frames` zeros on each connected output (after a run()
+  // that failed).
+  void silenceOutputs(std::uint32_t frames) noexcept;
 
   // Main thread (run() may be under way): the unit's whole state as its
   // preset document.

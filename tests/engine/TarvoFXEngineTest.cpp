@@ -91,10 +91,12 @@ TEST(TarvoFXEngine, GesturesMarkParametersTouched) {
   engine.settings.beginGesture(3);
   EXPECT_TRUE(engine.params[3]->touched.load());
   engine.setParameter(3, 0.9f);  // the user's hand wins over automation
+  runBlock(engine);
   EXPECT_EQ(engine.settings.preset.scenes[0].values[3], 0.0f);
   engine.settings.endGesture(3);
   EXPECT_FALSE(engine.params[3]->touched.load());
-  engine.setParameter(3, 0.9f);
+  engine.setParameter(3, 0.9f);  // the audio runs: it lands with the next block
+  runBlock(engine);
   EXPECT_EQ(engine.settings.preset.scenes[0].values[3], 0.9f);
   engine.settings.beginGesture(20);  // outside 0..19: nothing to touch
   engine.settings.endGesture(-1);
@@ -194,6 +196,34 @@ TEST(TarvoFXEngine, HostWritesInTheXYMix) {
   engine.setParameter(18, 1.0f);
   runBlock(engine);
   EXPECT_EQ(live.currScene, 1);
+}
+
+// Writes waiting for a block when the audio stops are older than the writes
+// made while it is stopped, and than a preset loaded then: the first block
+// after the restart keeps the newer values.
+TEST(TarvoFXEngine, HostWritesLeftFromBeforeAStopNeverOverrideNewerOnes) {
+  TarvoFXEngine engine;
+  bool running = true;
+  engine.isRunning = [&running] { return running; };
+  TFXPreset& live = engine.settings.preset;
+  engine.setParameter(2, 0.3f);
+  engine.setParameter(16, 0.9f);  // would switch to the XY mix
+  running = false;
+  engine.setParameter(2, 0.6f);
+  engine.setParameter(18, 4.0f);
+  EXPECT_EQ(live.scenes[0].values[2], 0.6f);
+  running = true;
+  runBlock(engine);
+  EXPECT_EQ(live.currScene, 4);
+  EXPECT_EQ(live.scenes[0].values[2], 0.6f);
+
+  engine.setParameter(5, 0.8f);
+  running = false;
+  auto doc = document("Loaded while stopped", 0.125f, 4);
+  engine.deserialize(doc);
+  running = true;
+  runBlock(engine);
+  EXPECT_EQ(live.scenes[4].values[5], 0.125f);
 }
 
 // After any scene change the parameters show what plays: the amounts and

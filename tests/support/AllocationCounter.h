@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace testsupport {
 
@@ -21,6 +22,32 @@ class AllocationCounter {
 
  private:
   size_t start_ = 0;
+};
+
+// While alive, operator new on the constructing thread throws
+// std::bad_alloc (the nothrow forms return null), as on a machine whose
+// memory has run out: after the first `allowed` allocations, the next
+// `refusals` ones fail (all of them by default), and later ones succeed
+// again. malloc itself is left alone, so the C library keeps working.
+//
+//   {
+//     AllocationFailure noMemory;
+//     EXPECT_FALSE(unit.allocateRenderResources(&error));
+//   }
+class AllocationFailure {
+ public:
+  explicit AllocationFailure(size_t allowed = 0, size_t refusals = SIZE_MAX);
+  ~AllocationFailure();
+  AllocationFailure(const AllocationFailure&) = delete;
+  AllocationFailure& operator=(const AllocationFailure&) = delete;
+
+  // How many allocations were refused so far.
+  size_t refused() const;
+
+ private:
+  long previousAllowed_;
+  size_t previousRefusals_;
+  size_t previousRefused_;
 };
 
 }  // namespace testsupport

@@ -145,6 +145,7 @@ TEST_F(FXSliderSectionTest, AMoveWritesTheCurrentSceneWhileHostWritesWaitForTheR
   upOn(4, 0.6f);
   EXPECT_FALSE(touched(4));
   engine.setParameter(4, 0.1f);
+  engine.adoptPending();  // the next block takes it up
   EXPECT_NEAR(engine.settings.preset.scenes[3].values[4], 0.1f, 1e-6);
 }
 

@@ -124,6 +124,7 @@ TEST_F(XFaderModalTest, HostWritesOfXAndYWaitForTheFingerToLift) {
   EXPECT_FLOAT_EQ(engine.settings.preset.y, 0.5f);
   up(500, 300);
   engine.setParameter(16, 0.9f);
+  engine.adoptPending();  // the next block takes it up
   EXPECT_FLOAT_EQ(engine.settings.preset.x, 0.9f);
 }
 
