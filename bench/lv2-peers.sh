@@ -4,7 +4,10 @@
 # music-like signal, thread CPU time per block, ours and the peer's runs
 # alternating. Prints each effect alone (only its amount on, at 1) beside its
 # peer, and the chain of every effect on beside the chain of every peer, with
-# and without PITCH. Not part of CI: it installs the peers with apt-get.
+# and without PITCH. Each peer gets two ratios: "whole", our whole plug-in
+# with the effect on over the whole peer (the fair comparison), and
+# "marginal", our cost less the plug-in at rest over the peer (what the
+# effect itself adds). Not part of CI: it installs the peers with apt-get.
 #
 #   bench/lv2-peers.sh [runs]
 #

@@ -13,7 +13,9 @@
 //   - our plug-in with one effect's amount at 1 and the rest at their rest
 //     values, beside its peer: the mean per block, the instances taking
 //     turns of 50 blocks (40 turns each); "marginal" is that mean less the
-//     plug-in at rest, measured in the same turns;
+//     plug-in at rest, measured in the same turns. Two ratios follow each
+//     peer: "whole", the plug-in with the effect on over the peer (plug-in
+//     against plug-in), and "marginal", that marginal cost over the peer;
 //   - the two chains: every effect on (FILTER at 0.25) but PITCH against
 //     every peer but PITCH's, then every effect against every peer, in
 //     effect-number order: mean and p99 of 3,750 blocks (20 s) timed one by
@@ -389,8 +391,8 @@ int main(int argc, char** argv) {
       "48 kHz, %u-frame blocks, thread CPU time per block in microseconds, median of %d runs\n",
       kFrames, runs);
   std::fprintf(table, "Tarvo FX at rest (its Init preset): %.2f\n\n", restMedian);
-  std::fprintf(table, "%-12s %8s %8s  %-40s %8s %7s\n", "effect", "ours", "marginal", "peer",
-               "peer", "ratio");
+  std::fprintf(table, "%-12s %8s %8s  %-40s %8s %7s %8s\n", "effect", "ours", "marginal", "peer",
+               "peer", "whole", "marginal");
   for (int i = 0; i < 16; ++i) {
     const std::vector<double>& a = alone[static_cast<size_t>(i)];
     const std::vector<double>& r = restBeside[static_cast<size_t>(i)];
@@ -403,22 +405,23 @@ int main(int argc, char** argv) {
       if (usable[k].number != i) continue;
       const double p = median(peerAlone[k]);
       if (any)  // ours as on the line above
-        std::fprintf(table, "%-12s %8s %8s  %-40.40s %8.2f %7.2f\n", "", "", "",
-                     usable[k].label.c_str(), p, p > 0 ? marginal / p : 0.0);
+        std::fprintf(table, "%-12s %8s %8s  %-40.40s %8.2f %7.2f %8.2f\n", "", "", "",
+                     usable[k].label.c_str(), p, p > 0 ? o / p : 0.0, p > 0 ? marginal / p : 0.0);
       else
-        std::fprintf(table, "%-12s %8.2f %8.2f  %-40.40s %8.2f %7.2f\n",
+        std::fprintf(table, "%-12s %8.2f %8.2f  %-40.40s %8.2f %7.2f %8.2f\n",
                      names[static_cast<size_t>(i)].c_str(), o, marginal, usable[k].label.c_str(), p,
-                     p > 0 ? marginal / p : 0.0);
+                     p > 0 ? o / p : 0.0, p > 0 ? marginal / p : 0.0);
       any = true;
     }
     if (!any)
-      std::fprintf(table, "%-12s %8.2f %8.2f  %-40s %8s %7s\n",
+      std::fprintf(table, "%-12s %8.2f %8.2f  %-40s %8s %7s %8s\n",
                    names[static_cast<size_t>(i)].c_str(), o, marginal, "(no Debian peer)", "-",
-                   "-");
+                   "-", "-");
   }
   std::fprintf(table,
-               "(ratio: our marginal cost over the peer's; the first peer of an effect stands in "
-               "the peers' chain)\n\n");
+               "(whole: the whole plug-in with the effect on over the whole peer, the fair "
+               "comparison; marginal: our cost less the plug-in at rest over the whole peer, what "
+               "the effect itself adds; the first peer of an effect stands in the peers' chain)\n\n");
 
   auto printChains = [&](const char* title, const std::vector<ChainRun>& list, size_t ourCount,
                          size_t peerCount) {

@@ -6,26 +6,29 @@
 // Building a unit costs tens of milliseconds (the effects clear seconds of
 // delay memory), far more than an input, so the process builds one and every
 // FuzzHost takes it back to where a new unit starts: render resources
-// released, the first factory preset (Init) loaded over anything an earlier
-// input left waiting for a block, no scene or order change waiting, the
-// formats and maximum block a new unit has, the output gain fading in from
-// silence, and fresh host blocks and timeline. What the effects hold in their
-// delay memory is the one thing an earlier input leaves behind; no check
-// depends on it.
+// released, the first factory preset (the one a new unit loads) loaded over
+// anything an earlier input left waiting for a block, no scene or order
+// change waiting, the formats and maximum block a new unit has, the output
+// gain fading in from silence, PITCH silent, and fresh host blocks and
+// timeline. What the effects hold in their delay memory is the one thing an
+// earlier input leaves behind; no check depends on it.
 #pragma once
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "FuzzBytes.h"
 #include "engine/TarvoFXEngine.h"
+#include "engine/effects/PitchEffect.h"
 #include "hosts/auv3/LumoEffectAU.h"
 #include "platform/audiounit/AudioFormat.h"
 #include "platform/audiounit/AudioUnitTypes.h"
@@ -66,6 +69,14 @@ inline void resetUnit(LumoEffectAU& unit) {
     engine->pendingScene.store(-1);
     engine->orderPending.store(false);
     engine->gain = 0;
+    // PITCH as a new unit has it: silent until an input moves its amount off
+    // the centre, not fading out a shift an earlier input left playing.
+    for (const auto& effect : engine->fx.effects) {
+      if (auto* pitch = dynamic_cast<PitchEffect*>(effect.get())) {
+        pitch->mix = 0;
+        pitch->centredBlocks = 0;
+      }
+    }
   }
 }
 
@@ -154,6 +165,25 @@ struct FuzzHost {
       for (std::uint32_t i = 0; i < n && i < frames; ++i)
         if (!std::isfinite(samples[i])) std::abort();
     }
+  }
+
+  // The state saved and restored while the unit renders, as a host does it:
+  // its main thread (a thread of its own here) reads and writes the state
+  // while its audio thread (this one) goes on rendering short blocks, which
+  // hand the main thread the live state it waits for.
+  void saveAndRestoreWhileRendering() {
+    std::atomic<bool> done{false};
+    std::thread mainThread([this, &done] {
+      unit->setFullState(unit->fullState());
+      done = true;
+    });
+    FuzzBytes silence(nullptr, 0);
+    const std::uint32_t frames = std::min<std::uint32_t>(64, unit->maximumFramesToRender());
+    while (!done) {
+      render(silence, frames, nullptr, false);
+      std::this_thread::yield();
+    }
+    mainThread.join();
   }
 };
 

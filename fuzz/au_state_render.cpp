@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool lend = (in.u8() & 1) != 0;
     host.render(in, frames, nullptr, lend);
     // The state written mid-stream reads back and restores.
-    if (in.u8() == 0xA5) host.unit->setFullState(host.unit->fullState());
+    if (in.u8() == 0xA5) host.saveAndRestoreWhileRendering();
   }
   // What the host reads back is a number.
   for (const auto& parameter : tree->allParameters())

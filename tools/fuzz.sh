@@ -2,20 +2,29 @@
 # Fuzzes the targets in fuzz/ with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer), all at once, each for SECONDS (default 180).
 #   bash tools/fuzz.sh [seconds] [target...]
+#   bash tools/fuzz.sh --compile-only
+# --compile-only builds every target the same way, quickly (-O0, no debug
+# information, unity builds; in build/fuzz-check), and runs none: CI's check
+# that the fuzz build still builds.
 # FUZZ_JOBS sets the build's parallel jobs (default 4); ccache is used when present.
 # New interesting inputs go to build/fuzz/corpus/<target>; a crashing, hanging
 # or memory-hungry input is kept in fuzz/corpus/<target>/ as a regression case
 # that the test builds replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+compile_only=false
+if [ "${1:-}" = --compile-only ]; then compile_only=true; shift; fi
 seconds="${1:-180}"
 [ $# -gt 0 ] && shift
 
 bash tools/deps.sh
-if ! command -v clang++ >/dev/null; then
+# clang and its runtimes (libFuzzer's among them, only recommended by clang).
+if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends clang
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
 fi
 
 targets=("$@")
@@ -29,6 +38,17 @@ fi
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if $compile_only; then
+  generator=()
+  if [ ! -f build/fuzz-check/CMakeCache.txt ] && command -v ninja >/dev/null; then generator=(-GNinja); fi
+  CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build/fuzz-check -DCMAKE_BUILD_TYPE=Debug -DTARVO_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
+    -DCMAKE_PROJECT_INCLUDE="$PWD/tools/compile-check.cmake" \
+    -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF "${launcher[@]}" >/dev/null
+  cmake --build build/fuzz-check -j"${FUZZ_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
+  echo "fuzz build: ${#targets[@]} targets built"
+  exit 0
 fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON \
   -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF "${launcher[@]}" >/dev/null

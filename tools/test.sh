@@ -30,3 +30,10 @@ cmake $(generator build/sanitize) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelW
 cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$jobs")
+
+# CI also checks that the libFuzzer build (clang) and the plug-in's
+# ThreadSanitizer build still build; running them stays by hand.
+if [ "${CI:-}" = true ]; then
+  FUZZ_JOBS="$jobs" bash tools/fuzz.sh --compile-only
+  TSAN_JOBS="$jobs" bash tools/tsan-plugin.sh --compile-only
+fi

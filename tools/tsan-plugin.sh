@@ -4,19 +4,41 @@
 # times while the host's audio thread writes "scene" every block. Prints the
 # number of ThreadSanitizer reports; exits 1 when there is any.
 #   bash tools/tsan-plugin.sh [extra gtest filter]
-# TSAN_JOBS sets the build's parallel jobs (default 3). Not part of CI.
+#   bash tools/tsan-plugin.sh --compile-only
+# TSAN_JOBS sets the build's parallel jobs (default 3). --compile-only builds
+# the plug-in the same way, quickly (-O0, no debug information, unity builds;
+# in build/tsan-check), which runs its description tool built with
+# ThreadSanitizer, and runs no test: CI's check that this build still builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+compile_only=false
+if [ "${1:-}" = --compile-only ]; then compile_only=true; shift; fi
 filter="${1:-Lv2UiSessionTest.EditorsOpenAndCloseWhileTheAudioThreadWritesScenes}"
 jobs="${TSAN_JOBS:-3}"
 
 bash tools/deps.sh
 # TARVO_SANITIZE: the tests' allocation counter leaves malloc to the sanitizer.
-flags="-fsanitize=thread -fno-omit-frame-pointer -g -DTARVO_SANITIZE=1"
+flags="-fsanitize=thread -fno-omit-frame-pointer -DTARVO_SANITIZE=1"
+linker_flags=(-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread"
+  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread")
+if $compile_only; then
+  launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  generator=()
+  if [ ! -f build/tsan-check/CMakeCache.txt ] && command -v ninja >/dev/null; then generator=(-GNinja); fi
+  cmake "${generator[@]}" -S . -B build/tsan-check -DCMAKE_BUILD_TYPE=Debug -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" "${linker_flags[@]}" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
+    -DCMAKE_PROJECT_INCLUDE="$PWD/tools/compile-check.cmake" "${launcher[@]}" >/dev/null
+  cmake --build build/tsan-check -j"$jobs" -t tarvo_auv3_plugin >build/tsan-check/build.log 2>&1 ||
+    { tail -n 40 build/tsan-check/build.log; echo "ThreadSanitizer build failed (build/tsan-check/build.log)"; exit 1; }
+  echo "ThreadSanitizer build: the plug-in built and described"
+  exit 0
+fi
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags -g" -DCMAKE_C_FLAGS="$flags -g" "${linker_flags[@]}" >/dev/null
 cmake --build build/tsan -j"$jobs" -t tarvo_auv3_plugin test_lv2ui
 
 # The tests capture standard error while the editor works: the reports go to

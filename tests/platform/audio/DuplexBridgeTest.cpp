@@ -67,40 +67,45 @@ TEST(DuplexBridge, LongerPlaybackBlocksRunSeveralCycles) {
 }
 
 // A real capture thread and playback thread: every cycle's input is a stretch
-// of the captured ramp, in order, with silence only where capture fell behind.
+// of the captured ramp, in order and with nothing lost, with silence only
+// where capture fell behind. The capture thread stays at most two blocks
+// ahead of what the cycles have seen (less than the bridge keeps), so however
+// the threads are scheduled nothing is dropped and the ramp stays small
+// enough for every value to be an exact float.
 TEST(DuplexBridge, CaptureAndPlaybackThreadsMeetInOrderWithoutAllocating) {
   constexpr int kFrames = 256;
+  constexpr int kAhead = 2 * kFrames;   // most samples captured and not yet seen
   constexpr int kWanted = 50;           // cycles that must carry input
   constexpr int kMaxCycles = 1000000;   // bound on a starved machine
-  // The ramp restarts every 2^22 samples so every value stays an exact float
-  // however far a starved playback thread lets capture run ahead; a restart
-  // is told from a stretch out of order by its size (far more than the ring).
-  constexpr float kWrap = 4194304.0f;
   std::atomic<int> withInput{0};
+  std::atomic<int> seen{0};
   std::atomic<bool> ordered{true};
   std::atomic<bool> flushed{true};
   float last = 0;
   DuplexBridge bridge(1, 2, kFrames, [&](const float* in, float* out, int frames) {
     if (!DenormalGuard::active()) flushed = false;
-    bool any = false;
+    int got = 0;
     for (int i = 0; i < frames; ++i) {
       if (in[i] == 0) continue;
-      if (in[i] <= last && last - in[i] < kWrap / 2) ordered = false;
+      if (in[i] != last + 1 || got != i) ordered = false;  // a gap, a repeat, or input after silence
       last = in[i];
-      any = true;
+      ++got;
     }
-    if (any) ++withInput;
+    if (got > 0) ++withInput;
+    seen += got;
     for (int i = 0; i < 2 * frames; ++i) out[i] = 0;
   });
   std::atomic<bool> done{false};
   std::thread capture([&] {
-    float next = 1;
+    int next = 1;
     while (!done) {
-      const std::vector<float> block = ramp(next, kFrames);  // made before the bridge is called
+      if (next - 1 - seen >= kAhead) {
+        std::this_thread::yield();
+        continue;
+      }
+      const std::vector<float> block = ramp(float(next), kFrames);  // made before the bridge is called
       bridge.capture(block.data(), kFrames);
       next += kFrames;
-      if (next > kWrap) next -= kWrap;
-      std::this_thread::yield();
     }
   });
   size_t allocations = 0;
