@@ -103,6 +103,9 @@ void TarvoFXApp::positionUIRoot() {
 
 void TarvoFXApp::doLayout() {
   if (bg == nullptr) return;  // a resize before set-up: set-up lays out
+  // The first positioning only sizes the panel the metrics follow: from the
+  // same padding every time, so the layout depends on the window size alone.
+  global.padding = Global::kStartPadding;
   positionUIRoot();
   global.doLayout(bg->width, bg->height);
   positionUIRoot();
