@@ -12,6 +12,8 @@
 
 #include "editor/TarvoFXApp.h"
 #include "editor/browser/PresetModal.h"
+#include "editor/widgets/Segmented.h"
+#include "editor/widgets/TFXLabel.h"
 #include "editor/panels/XFaderModal.h"
 #include "editor/widgets/PresetsSection.h"
 #include "editor/widgets/TFXButton.h"
@@ -247,6 +249,84 @@ TEST_F(StandaloneFramesTest, AfterAPopUpClosesTheFrameIsTheOneBeforeIt) {
     const Frame after = shown(std::string("standalone-after-") + popUp.name);
     std::string where;
     EXPECT_EQ(differing(after, before, kTolerance, where), 0) << where;
+  }
+}
+
+// At the least size the app allows, every button's border and caption stay
+// inside the button (its rectangle and the raised face above it), and the
+// preset browser's list, selector and buttons do not overlap.
+TEST_F(StandaloneFramesTest, AtTheLeastSizeEveryButtonHoldsItsBorderAndCaption) {
+  launch(iOSAppDelegate::editorMinimumSize);
+  shown("standalone-least-size");
+  Graphics& g = editor->g;
+  const float reach = g.pixelScale * (editor->global.strokeWeight / 2 + 1.5f);
+  // Draws `layer` alone on black and checks where its pixels lie.
+  auto drawnInside = [&](Layer* layer, const std::string& what) {
+    SCOPED_TRACE(what);
+    window->bind();
+    glDisable(GL_SCISSOR_TEST);
+    g.setupView(true, 0, 0);
+    g.clear(glm::vec4(0, 0, 0, 1));
+    // The layer draws in its parent's space.
+    const Rectf origin = layer->getAbsoluteRect(Rectf(0, 0, 0, 0));
+    g.pushMatrix();
+    g.translate(origin.x, origin.y, 0);
+    layer->_draw();
+    g.popMatrix();
+    glFinish();
+    window->read();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(window->litBounds(Rgba{0, 0, 0, 255}, 8, x0, y0, x1, y1));
+    const Rectf r = surfaceRect(layer);
+    const glm::vec2 raised = editor->global.shadowOffset;
+    EXPECT_GE(x0, r.x - raised.x - reach);
+    EXPECT_GE(y0, r.y - raised.y - reach);
+    EXPECT_LE(x1, r.x + r.width + reach);
+    EXPECT_LE(y1, r.y + r.height + reach);
+  };
+  auto captionInside = [](TFXButton* button) {
+    SCOPED_TRACE(button->text);
+    const Rectf box = button->captionBox();
+    const glm::vec2 raised = button->global.shadowOffset;
+    EXPECT_GE(box.x, button->x - raised.x);
+    EXPECT_GE(box.y, button->y - raised.y);
+    EXPECT_LE(box.x + box.width, button->x + button->width);
+    EXPECT_LE(box.y + box.height, button->y + button->height);
+    // Shrunk no further than the floor (a caption smaller than that to begin
+    // with keeps its size).
+    const float natural = button->global.font.getHeight(button->text);
+    EXPECT_GE(button->captionScale() * natural,
+              std::min(natural, TFXButton::kMinCaptionHeight * button->g.pixelScale) - 0.01f);
+    EXPECT_GT(box.width, 0);
+  };
+  for (TFXButton* button : {editor->xyButton, editor->orderButton, editor->micButton, editor->demoButton}) {
+    drawnInside(button, button->text);
+    captionInside(button);
+  }
+  drawnInside(editor->presetsSection, "preset name");
+
+  click(editor->presetsSection);
+  PresetModal& browser = *editor->presetModal;
+  shown("standalone-least-size-browser");
+  const Rectf list = surfaceRect(browser.list);
+  const Rectf modal = surfaceRect(&browser);
+  std::vector<Layer*> others{browser.selector, browser.titleLabel};
+  for (TFXButton* button : {browser.loadButton, browser.saveButton, browser.newButton, browser.deleteButton}) {
+    drawnInside(button, button->text);
+    captionInside(button);
+    others.push_back(button);
+  }
+  drawnInside(browser.selector, "factory or user");
+  EXPECT_GE(list.height, 2 * browser.list->itemHeight);
+  for (Layer* other : others) {
+    const Rectf r = surfaceRect(other);
+    EXPECT_TRUE(r.y + r.height <= list.y || r.y >= list.y + list.height)
+        << other->name << " overlaps the list";
+    EXPECT_GE(r.x, modal.x);
+    EXPECT_LE(r.x + r.width, modal.x + modal.width + 0.01f);
+    EXPECT_LE(r.y + r.height, modal.y + modal.height + 0.01f);
+    EXPECT_GE(r.x, 0);
+    EXPECT_LE(r.x + r.width, static_cast<float>(g.width));
   }
 }
 
