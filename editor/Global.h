@@ -37,7 +37,9 @@ class Global {
   Font font;     // "Dosis-Medium.ttf" at 60 x c
   Font bigFont;  // the same at 90 x c: labels, titles, the notice
   glm::vec4 bgColor{0, 0, 0, 1};
-  int padding = 10;  // outer padding, pixels
+  // Outer padding, pixels; every layout pass starts from kStartPadding.
+  static constexpr int kStartPadding = 10;
+  int padding = kStartPadding;
   int spacing = 10;  // between widgets, pixels
   float cornerRadius = 6;
   float strokeWeight = 2;

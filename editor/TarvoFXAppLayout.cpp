@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/common.hpp>
+
 #include "editor/TarvoFXApp.h"
 #include "editor/browser/OrvaneLogo.h"
 #include "editor/browser/PresetModal.h"
@@ -103,9 +105,26 @@ void TarvoFXApp::positionUIRoot() {
 
 void TarvoFXApp::doLayout() {
   if (bg == nullptr) return;  // a resize before set-up: set-up lays out
+  // The first positioning only sizes the panel the metrics follow: from the
+  // same padding every time, so the layout depends on the window size alone.
+  global.padding = Global::kStartPadding;
   positionUIRoot();
   global.doLayout(bg->width, bg->height);
   positionUIRoot();
+#ifdef TARVO_STANDALONE
+  if (demoButton != nullptr && micButton != nullptr) {
+    // In a small window the audio buttons grow to hold their captions at the
+    // least readable size, still centred over the root.
+    const glm::vec2 least = glm::max(demoButton->leastSize(), micButton->leastSize());
+    const float w = std::max(demoButton->width, least.x);
+    const float h = std::max(demoButton->height, least.y);
+    const float gap = static_cast<float>(global.padding);
+    demoButton->set(root->width / 2 - w - gap / 2, demoButton->y, w, h);
+    micButton->width = w;
+    micButton->height = h;
+    micButton->positionToRightOf(demoButton, gap);
+  }
+#endif
 
   const float P = static_cast<float>(global.padding);
   const float S = static_cast<float>(global.spacing);

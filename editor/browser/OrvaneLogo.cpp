@@ -65,6 +65,7 @@ void OrvaneLogo::draw() {
   // An icon that could not be loaded has no size to scale by.
   if (logoSize.x > 0) g.scale(width / logoSize.x);
 
+  burstShown = animFrame >= 0;
   if (animFrame >= 0) {
     const float t = static_cast<float>(animFrame) / kLastFrame;
     const float eased = 1 - std::pow(t - 1, 4.0f);

@@ -46,7 +46,9 @@ class OrvaneLogo : public Layer {
   ~OrvaneLogo() override;
 
   void draw() override;
-  bool isAnimating() const override { return animFrame >= 0; }
+  // Also while the last frame drawn still shows the burst, so the logo at
+  // rest is drawn once the burst is over.
+  bool isAnimating() const override { return animFrame >= 0 || burstShown; }
   // Counts the 1/60 s steps of the burst since the last draw, which moves
   // the burst on by as many frames (at least one), so it lasts as long at
   // any drawing rate.
@@ -63,4 +65,5 @@ class OrvaneLogo : public Layer {
   // Frame of the running burst, 0..kLastFrame; -1 when idle.
   int animFrame = -1;
   int stepsSinceDraw = 0;
+  bool burstShown = false;  // the last draw drew a frame of the burst
 };

@@ -282,12 +282,23 @@ void PresetModal::doLayout() {
   const float share = mapf(aspect, 3, 0.5f, 0.25f, 1, true);
   width = share * (rootWidth - 4 * padding);
   height = rootHeight - 4 * padding;
+  // The button row is high enough for the captions at their least readable
+  // size (a narrow button clips its caption's sides).
+  float leastHeight = 0;
+  for (TFXButton* button : {loadButton, saveButton, newButton, deleteButton})
+    leastHeight = std::max(leastHeight, button->leastSize().y);
   x = rootWidth / 2 - width / 2;
   y = rootHeight / 2 - height / 2;
 
   messageBox_.reset();
   list->set(0, 0, width, height);
   list->setItemHeight(3 * global.font.getHeight("I"));
+
+  // The list takes what the title, the selector and the button row leave,
+  // so nothing overlaps however small the window.
+  const float rowHeight = std::max(2 * padding, leastHeight);
+  const float listHeight =
+      std::max(0.0f, height - (titleLabel->height + padding + 2 * padding + spacing + spacing + rowHeight));
 
   using Flexbox::LayoutDescription;
   const auto buttonIn = [](TFXButton* button, float marginRight) {
@@ -302,11 +313,11 @@ void PresetModal::doLayout() {
                                       {"height", titleLabel->height},
                                       {"margin-bottom", padding}}),
        LayoutDescription(selector, {{"width", "50%"}, {"height", 2 * padding}, {"margin-bottom", spacing}}),
-       LayoutDescription(list, {{"width", "100%"}, {"height", "40%"}, {"grow", 1}}),
+       LayoutDescription(list, {{"width", "100%"}, {"height", listHeight}}),
        LayoutDescription(nullptr,
                          {{"direction", "horizontal"},
                           {"width", "100%"},
-                          {"height", 2 * padding},
+                          {"height", rowHeight},
                           {"margin-top", spacing}},
                          {buttonIn(loadButton, spacing), buttonIn(saveButton, spacing),
                           buttonIn(newButton, spacing), buttonIn(deleteButton, 0)})});

@@ -111,6 +111,7 @@ void FXSlider::update() {
 }
 
 bool FXSlider::isAnimating() const {
+  if (ReorderableItem::isAnimating()) return true;
   const float a = amount();
   const bool active = (bipolar ? std::fabs(a - 0.5f) > 0.04f : a > 0) || gestureTouchId != -1;
   return press != (active ? 1.0f : 0.0f);

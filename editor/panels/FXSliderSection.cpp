@@ -154,6 +154,10 @@ void FXSliderSection::update() {
   } else if (wiggle > 0) {
     wiggle = wiggle - 0.1f < 0.001f ? 0.0f : wiggle - 0.1f;
   }
+  fillArrays();
+}
+
+void FXSliderSection::fillArrays() {
   const glm::vec2 raise = global.shadowOffset;
   for (size_t i = 0; i < sliders.size(); ++i) {
     const FXSlider& slider = *sliders[i];
@@ -178,6 +182,9 @@ void FXSliderSection::draw() {
     g.popMatrix();
   }
   if (!outlineVbo || !fillVbo || n == 0) return;
+  // A layout, a new order or a value since the last step shows in this frame
+  // as it does in the names drawn below.
+  fillArrays();
 
   g.setColor(1, 1, 1, 0.5f);
   g.pushMatrix();

@@ -21,7 +21,7 @@ class Vbo;
 // a reorderable grid of eight columns. The section owns the grid (its only
 // child), draws every slider with three instanced draws (shadows, faces,
 // outlines) from two shared meshes, and refills the shaders' per-slider
-// arrays from the sliders every frame, so scene changes, automation and
+// arrays from the sliders every step and every frame, so scene changes, automation and
 // preset loads show at the next frame. Each drag that changes the order is
 // reported through `orderChanged` as the effect numbers in slot order.
 // Main thread only; the chain and settings belong to the engine, which must
@@ -39,6 +39,9 @@ class FXSliderSection : public Layer {
   void doLayout() override;
   // The reorder wiggle's fade and the per-slider arrays.
   void update() override;
+  // The per-slider arrays from the sliders as they stand: every step and
+  // every draw.
+  void fillArrays();
   // One slider's outline and fill, centred on the origin; the colours and
   // rest values of every slider.
   void buildMeshes();

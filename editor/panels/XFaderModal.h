@@ -20,4 +20,16 @@ class XFaderModal : public Modal {
 
   TFXFader* fader;  // the only child
   AudioSettings* settings;
+
+ private:
+  // The position the pad stood on before a change of grid moved it, on the
+  // grid it was set on, and where the move put it. While the position stays
+  // where the move put it (untouched), later grids are reached from that
+  // original mix, so a mix the other grid cannot hold comes back whole when
+  // the window returns to its grid.
+  int originGrid = 0;  // 0: none remembered
+  float originX = 0;
+  float originY = 0;
+  float movedX = -1;
+  float movedY = -1;
 };

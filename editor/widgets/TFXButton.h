@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "framework/ui/Layer.h"
@@ -25,9 +26,17 @@ class TFXButton : public Layer {
 
   void draw() override;
   // The caption's scale: 1, or less so that it stays inside the border
-  // (`captionInset` clear of it on every side) in a small button.
+  // (`captionInset` clear of it on every side) in a small button, but never
+  // below the scale of a caption kMinCaptionHeight points high: a button too
+  // small even for that clips its caption inside its border.
   float captionScale() const;
   float captionInset() const;
+  // Where the caption's text lies as drawn now (parent space), clipped to
+  // the inside of the face's border.
+  Rectf captionBox() const;
+  // The least size of this button whose caption fits at the floor scale.
+  glm::vec2 leastSize() const;
+  static constexpr float kMinCaptionHeight = 7;
   // Builds the face mesh in the parent's coordinates. Drawing rebuilds it too
   // when the button has moved or changed size since.
   void doLayout() override;
@@ -52,6 +61,11 @@ class TFXButton : public Layer {
   bool turnedOn = false;  // the current touch switched the toggle on
 
  private:
+  // The caption scale of a caption `h` high at most, with its floor.
+  float floorScale(float h) const;
+  float lift() const;  // 1 while the face stands raised, else 0
+  Rectf textBox() const;  // the caption at its scale, unclipped
+  Rectf innerFace() const;  // inside the face's border, as drawn now
   int touchId = -1;  // the touch holding the button while pressed
   float builtAt_[4] = {0, 0, 0, 0};  // the rectangle the face mesh was built for
 };

@@ -14,6 +14,13 @@ constexpr float kMinCornerRadius = 4.1f;
 
 unsigned int count(const std::vector<glm::vec2>& v) { return static_cast<unsigned int>(v.size()); }
 
+// An outline of four square corners (a radius too small for an arc once it
+// fits the rectangle) ends without the closing point that every rounded
+// outline repeats and that strokes and fills drop.
+void closeSquareOutline(std::vector<glm::vec2>& outline) {
+  if (outline.size() == 4) outline.push_back(outline.front());
+}
+
 }  // namespace
 
 void Drawer::setColor(const glm::vec4& c) { color = c; }
@@ -115,6 +122,7 @@ void Drawer::drawRoundedRect(const Rectf& r, float radius) {
   if (!(radius >= kMinCornerRadius)) radius = kMinCornerRadius;
   outline.clear();
   ::getPerfectRoundedRectVerts(r, radius, outline);
+  closeSquareOutline(outline);
   if (filling) {
     fillOutline();
   } else {
@@ -127,6 +135,7 @@ void Drawer::drawRoundedRect(const Rectf& r, float radius, bool topLeft, bool to
   if (!(radius >= kMinCornerRadius)) radius = kMinCornerRadius;
   outline.clear();
   getPerfectRoundedRectVerts(r, radius, outline, topLeft, topRight, bottomRight, bottomLeft);
+  closeSquareOutline(outline);
   if (filling) {
     fillOutline();
   } else {
@@ -138,6 +147,7 @@ void Drawer::drawRoundedRectShadow(const Rectf& r, float radius, float shadowSiz
   if (!(radius >= kMinCornerRadius)) radius = kMinCornerRadius;
   outline.clear();
   ::getPerfectRoundedRectVerts(r, radius, outline);
+  closeSquareOutline(outline);
   outline.pop_back();
   // The band lies outside the outline; lines and outlines added later stay
   // centred.

@@ -1,5 +1,6 @@
 #include "framework/graphics/RoundedRect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/graphics/MitredLine.h"
@@ -11,6 +12,14 @@ std::vector<glm::vec2> roundedRectCache;
 
 // Far more points per corner than any surface has pixels along an arc.
 constexpr double kMaxArcPoints = 10000;
+
+// Corners that meet: a radius above half the smaller side would make the
+// arcs cross and the outline spike out of the rectangle.
+float fittingRadius(const Rectf& r, float radius) {
+  if (!std::isfinite(radius) || radius < 0) return 0;
+  const float half = 0.5f * std::min(std::fabs(r.width), std::fabs(r.height));
+  return std::isfinite(half) ? std::min(radius, half) : radius;
+}
 
 }  // namespace
 
@@ -32,7 +41,7 @@ void createRoundedRectCache(std::vector<glm::vec2>& table, int n) {
 
 void roundedrect::appendOutline(const Rectf& rect, float radius, const std::vector<glm::vec2>& table,
                                 Corners corners, std::vector<glm::vec2>& out) {
-  if (!std::isfinite(radius) || radius < 0) radius = 0;
+  radius = fittingRadius(rect, radius);
   const float x = rect.x, y = rect.y, w = rect.width, h = rect.height, r = radius;
   const size_t n = table.size();
   out.reserve(out.size() + 4 * n + 1);
@@ -67,6 +76,7 @@ void roundedrect::appendOutline(const Rectf& rect, float radius, const std::vect
 
 void roundedrect::appendPerfectOutline(const Rectf& r, float radius, float chord, Corners corners,
                                        std::vector<glm::vec2>& out) {
+  radius = fittingRadius(r, radius);
   if (!(radius >= chord)) {
     out.emplace_back(r.x, r.y);
     out.emplace_back(r.x + r.width, r.y);

@@ -13,7 +13,8 @@ class Vbo;
 // the left edge, each corner an arc from a table of points on a unit quarter
 // circle, ending with the closing point (x, y + radius). All of them append
 // to the output; none empties it first. A negative or non-finite radius gives
-// square corners.
+// square corners, and a radius above half the rectangle's smaller side is
+// taken as that half, so the outline never leaves the rectangle.
 
 // Fills `table` with n points (cos a + 1, sin a + 1), a = pi + (i / n) pi/2.
 void createRoundedRectCache(std::vector<glm::vec2>& table, int n);

@@ -95,7 +95,12 @@ void EventDispatcher::advance() {
     stepClock = now - maxStepsPerFrame * stepSeconds;
     steps = maxStepsPerFrame;
   }
-  for (int i = 0; i < steps; ++i) app->root->_update();
+  for (int i = 0; i < steps; ++i) {
+    // A step taken while a layer moves changes the picture, the step that
+    // ends the motion included: the state after it is owed a frame.
+    if (!displayRequested && app->root->anyAnimating()) displayRequested = true;
+    app->root->_update();
+  }
   stepClock += steps * stepSeconds;
   callUpdateListeners();
   const double t = getSeconds();
@@ -116,11 +121,12 @@ void EventDispatcher::render() {
 }
 
 bool EventDispatcher::needsDisplay() {
-  // Every check runs, so each sees this tick's state.
-  const bool values = app->valuesChanged();
-  const bool animating = app->root->anyAnimating();
-  return displayRequested || values || animating;
+  // A moved value stays owed until a frame shows it.
+  if (app->valuesChanged()) displayRequested = true;
+  return displayRequested || app->root->anyAnimating();
 }
+
+bool EventDispatcher::atRest() const { return !displayRequested && !app->root->anyAnimating(); }
 
 bool EventDispatcher::openUrl(std::string url) { return app->openUrl(url); }
 

@@ -50,8 +50,14 @@ class EventDispatcher {
   std::function<double()> clock;
 
   // True when the next frame would differ from the last one drawn: input or a
-  // task since, an animation running, the app's values moved, or asked for.
+  // task since, an animation step taken (the one that ended it included), an
+  // animation running, the app's values moved, or asked for. Both
+  // deliverables' views draw exactly when this says so, so the last frame
+  // drawn always shows the tree as it is once it has come to rest.
   bool needsDisplay();
+  // Nothing owed: the last frame drawn shows the tree as it is and no shown
+  // layer moves. Values moved from outside are not seen until needsDisplay.
+  bool atRest() const;
   void setNeedsDisplay() { displayRequested = true; }
 
   bool openUrl(std::string url);

@@ -17,6 +17,9 @@ class ReorderableItem : public Layer {
   // both x and y are within half a pixel; a held item stays put. Subclasses
   // that override update call this first.
   void update() override;
+  // Still easing towards `target` (a held item moves only with its finger).
+  // Subclasses that override isAnimating include this.
+  bool isAnimating() const override;
   // Drawing hook called by the grid while it draws, with its reordering flag.
   virtual void drawInGrid(Graphics& graphics, bool reordering);
 

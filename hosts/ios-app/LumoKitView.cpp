@@ -96,6 +96,12 @@ bool LumoKitView::needsDisplay() {
   return changed || displayRequested || alerts.changes() != alertChangesDrawn;
 }
 
+bool LumoKitView::atRest() const {
+  if (firstFrame || !appIsSetup || displayRequested) return false;
+  const AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
+  return alerts.changes() == alertChangesDrawn && eventDispatcher->atRest();
+}
+
 void LumoKitView::scrolled(Point location, Point delta) {
   if (!appIsSetup) return;
   const float scale = app->g.pixelScale;

@@ -47,6 +47,9 @@ class LumoKitView : public GLView {
   bool knowsWhenToDisplay() const override { return true; }
   bool needsDisplay() override;
   void setNeedsDisplay() override { displayRequested = true; }
+  // Set up, nothing owed and nothing moving: the last frame drawn is the
+  // picture of the editor as it is (see EventDispatcher::atRest).
+  bool atRest() const;
 
   // One frame; `rect` is the view's bounds in points. The GL viewport covers
   // the surface (Graphics width and height, in pixels), and an alert that is

@@ -867,6 +867,44 @@ TEST_F(TarvoFXAppTest, XYPadKeepsItsMixAcrossAResize) {
   }
 }
 
+// B and F share a column on 4 by 2 but not on 2 by 4, where the mix goes
+// to one of their cells; while the puck stays untouched, the window's
+// return to 4 by 2 gives both their weights back.
+TEST_F(TarvoFXAppTest, XYPadGivesBackAMixTheOtherGridCannotHold) {
+  start(1024, 768);
+  engine->isRunning = [] { return false; };
+  app->xyButton->onRelease();
+  app->mainThreadRunner.pollMainThreadQueue();
+  ASSERT_EQ(engine->settings.xyGrid.load(), 0x20004);
+  live().x = 0.375f;  // B's and F's column
+  live().y = 0.5f;    // half way between their rows
+  float before[8];
+  AudioSettings::weightsFor(0x20004, live().x, live().y, before);
+  ASSERT_NEAR(before[1], 0.5f, 1e-5);
+  ASSERT_NEAR(before[5], 0.5f, 1e-5);
+
+  for (const auto [w, h] : {std::pair{768, 1366}, std::pair{640, 1000}, std::pair{1024, 768}}) {
+    resize(w, h);
+    app->resized();
+  }
+  ASSERT_EQ(engine->settings.xyGrid.load(), 0x20004);
+  float back[8];
+  AudioSettings::weightsFor(0x20004, live().x, live().y, back);
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(back[k], before[k], 1e-5) << "scene " << char('A' + k);
+  EXPECT_FLOAT_EQ(live().x, 0.375f);
+  EXPECT_FLOAT_EQ(live().y, 0.5f);
+
+  // Once the puck has moved on the other grid, its new mix is the one kept.
+  resize(768, 1366);
+  app->resized();
+  live().x = 0.25f;
+  live().y = 0.125f;  // A's cell
+  resize(1024, 768);
+  app->resized();
+  AudioSettings::weightsFor(0x20004, live().x, live().y, back);
+  EXPECT_NEAR(back[0], 1.0f, 1e-5);
+}
+
 // A mix of two scenes that are neighbours on both grids keeps its weights.
 TEST(TFXFaderGrid, AMixOfNeighboursKeepsItsWeightsOnTheOtherGrid) {
   struct Case {

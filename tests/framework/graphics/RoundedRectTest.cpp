@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/graphics/Drawer.h"
 #include "framework/graphics/Vbo.h"
 #include "support/GLTest.h"
 
@@ -98,4 +99,41 @@ TEST_F(RoundedRectVbo, NaNRadiusDrawsWithoutNaN) {
   EXPECT_GT(vbo->numVerts, 0u);
   g.drawRoundedRect(Rectf(10, 10, 100, 50), std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(pixels().at(50, 30).r, 255);  // drawn as a plain filled rectangle
+}
+
+// A radius above half the smaller side is taken as that half: the outline
+// stays inside the rectangle, and the drawn border with it (no spikes).
+TEST_F(RoundedRectVbo, ARadiusTooLargeForTheRectangleKeepsTheOutlineInside) {
+  struct Case {
+    Rectf r;
+    float radius;
+  };
+  for (const Case& c : {Case{Rectf(20, 40, 120, 8), 30}, Case{Rectf(60, 10, 6, 70), 4.1f},
+                        Case{Rectf(10, 20, 30, 30), 100}}) {
+    SCOPED_TRACE(c.radius);
+    std::vector<glm::vec2> shared, perfect;
+    getRoundedRectVerts(c.r, c.radius, shared);
+    getPerfectRoundedRectVerts(c.r, c.radius, perfect);
+    for (const auto* outline : {&shared, &perfect}) {
+      for (glm::vec2 p : *outline) EXPECT_TRUE(c.r.inside(p)) << p.x << "," << p.y;
+    }
+    resize(200, 100);
+    Drawer d;
+    d.strokeWeight = 2;
+    d.noFill();
+    d.setColor(1);
+    d.drawRoundedRect(c.r, c.radius);
+    auto vbo = Vbo::create();
+    d.commit(vbo);
+    g.setColor(1);
+    vbo->draw(g);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(pixels().litBounds(testsupport::Rgba{0, 0, 0, 255}, 8, x0, y0, x1, y1));
+    // The stroke is centred on the outline: one pixel out, and one of
+    // rasterising.
+    EXPECT_GE(x0, c.r.x - 2);
+    EXPECT_GE(y0, c.r.y - 2);
+    EXPECT_LE(x1, c.r.x + c.r.width + 2);
+    EXPECT_LE(y1, c.r.y + c.r.height + 2);
+  }
 }

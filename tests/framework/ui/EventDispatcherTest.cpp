@@ -275,3 +275,50 @@ TEST_F(EventListeners, AnEmptyListenerIsAProgramError) {
   drawListeners.push_back({nullptr, nullptr});
   EXPECT_THROW(callDrawListeners(), std::bad_function_call);
 }
+
+namespace {
+
+// Fades in over ten steps; records the value each draw showed.
+class FadeLayer : public Layer {
+ public:
+  explicit FadeLayer(Graphics& g) : Layer(g, "fade") {}
+  void update() override {
+    if (running && fade < 1) fade = std::min(1.0f, fade + 0.1f);
+  }
+  bool isAnimating() const override { return running && fade < 1; }
+  void draw() override { drawn = fade; }
+  bool running = false;
+  float fade = 0;
+  float drawn = -1;
+};
+
+}  // namespace
+
+// Frames that take several animation steps each (a slow machine, a host's
+// slow idle): a fade that ends inside a frame's steps still owes that frame,
+// so the last frame drawn shows the fade's end; afterwards nothing is owed.
+TEST_F(EventDispatcherTest, AnAnimationEndingInsideAFramesStepsIsDrawnAtItsEnd) {
+  double now = 10;
+  dispatcher->clock = [&] { return now; };
+  auto* fade = new FadeLayer(g);
+  app->root->addChild(fade);
+  dispatcher->advance();
+  dispatcher->render();
+  EXPECT_FALSE(dispatcher->needsDisplay());
+  EXPECT_TRUE(dispatcher->atRest());
+
+  fade->running = true;
+  int frames = 0;
+  for (int i = 0; i < 10; ++i) {
+    now += 4 * EventDispatcher::stepSeconds + 1e-6;  // four steps a frame
+    dispatcher->advance();
+    if (dispatcher->needsDisplay()) {
+      dispatcher->render();
+      ++frames;
+    }
+  }
+  EXPECT_EQ(fade->fade, 1.0f);
+  EXPECT_EQ(fade->drawn, 1.0f) << "the end of the fade was never drawn";
+  EXPECT_EQ(frames, 3);  // 0.4, 0.8, then the frame that ended it
+  EXPECT_TRUE(dispatcher->atRest());
+}

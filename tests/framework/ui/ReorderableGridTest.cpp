@@ -182,9 +182,13 @@ TEST_F(GridFixture, DraggingReportsOncePerNewSlotAndOthersSlideAside) {
   frames(13);
   EXPECT_NEAR(item(0)->x - 230, 10 * std::pow(0.8, 13), 1e-3);
   EXPECT_GE(item(0)->x - 230, 0.5f);
+  // Easing counts as moving, so the view keeps drawing until it has stopped.
+  EXPECT_TRUE(item(0)->isAnimating());
+  EXPECT_TRUE(root.anyAnimating());
   frames(1);
   EXPECT_LT(item(0)->x - 230, 0.5f);
   EXPECT_LT(item(0)->y, 0.5f);
+  EXPECT_FALSE(item(0)->isAnimating());
   const float rest = item(0)->x;
   frames(5);
   EXPECT_EQ(item(0)->x, rest);  // stopped, not snapped
