@@ -92,7 +92,7 @@ void TarvoFXApp::setEngineScene(int scene) {
   } else if (engine->isRunning && engine->isRunning()) {
     engine->pendingScene.store(scene, std::memory_order_release);
   } else {
-    engine->settings.preset.currScene = scene;
+    engine->settings.preset.setSceneNow(scene);
   }
 }
 

@@ -2,6 +2,7 @@
 // when it did.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,24 +30,32 @@ class Fingerprint {
   std::uint64_t hash = 14695981039346656037ull;
 };
 
+// A value of the live engine state that the audio thread (or a host's
+// thread) may store while the editor reads it: read as one relaxed atomic
+// load, never as a plain read.
+template <typename T>
+T loadShared(const T& value) {
+  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 bool TarvoFXApp::valuesChanged() {
   const TFXPreset& live = engine->settings.preset;
   Fingerprint f;
-  const int scene = std::clamp(live.currScene, 0, TFXPreset::kXYScene);
+  const int scene = std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene);
   f.add(scene);
-  f.add(live.scenes[scene].volume);
-  f.add(live.scenes[scene].values, sizeof live.scenes[scene].values);
-  f.add(static_cast<int>(live.holding));
-  f.add(live.x);
-  f.add(live.y);
+  f.add(loadShared(live.scenes[scene].volume));
+  for (const float& v : live.scenes[scene].values) f.add(loadShared(v));
+  f.add(static_cast<int>(loadShared(live.holding)));
+  f.add(loadShared(live.x));
+  f.add(loadShared(live.y));
   if (xyModal != nullptr && xyModal->visible && xyModal->getParent() != nullptr) {
     // The pad's letters follow the weights and its glow the level (in steps
-    // finer than the glow shows).
-    const std::vector<float>& w = engine->settings.xyWeights;
-    if (!w.empty()) f.add(w.data(), w.size() * sizeof(float));
-    f.add(std::round(engine->settings.outputLevel * 256.0f));
+    // finer than the glow shows). The weights' storage is made once, before
+    // the audio runs; only their values change.
+    for (const float& w : engine->settings.xyWeights) f.add(loadShared(w));
+    f.add(std::round(loadShared(engine->settings.outputLevel) * 256.0f));
   }
 #ifdef TARVO_STANDALONE
   f.add(static_cast<int>(demoOn.load(std::memory_order_relaxed)));

@@ -235,7 +235,11 @@ void PresetModal::tellFailure(const std::string& action, const std::string& name
   const std::string file = presetManager->getUserPresetDir() + "/" + shown + presetManager->getPresetExtension();
   switch (presetManager->lastFailure) {
     case PresetManager::Failure::refused:
-      say(quoted + " could not be loaded: its file is damaged or cannot be read");
+      say(quoted + " could not be loaded: its file is damaged (" + presetManager->lastFailurePath + ")");
+      break;
+    case PresetManager::Failure::unreadable:
+      say(quoted + " could not be loaded" + (detail.empty() ? "" : ": " + detail) + " (" +
+          presetManager->lastFailurePath + ")");
       break;
     case PresetManager::Failure::noSuchPreset:
       say(quoted + " is no longer there");

@@ -1,5 +1,6 @@
 #include "framework/core/PresetManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,22 @@ bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
   return true;
 }
 
+// Why the file cannot be read (an errno: a dangling link, a loop of links, a
+// folder, no permission), or 0 when it opens as a file.
+int readError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  }
+  ::close(fd);
+  return error;
+}
+
 bool inRange(int index, const std::vector<std::string>& names) {
   return index >= 0 && static_cast<size_t>(index) < names.size();
 }
@@ -150,12 +167,23 @@ bool PresetManager::fail(Failure failure, const std::string& detail) {
 }
 
 bool PresetManager::loadFile(const std::string& path, const std::string& name) {
-  if (!plugin->loadFromFile(path)) {
-    Log::e() << "Preset " << name << " could not be loaded";
-    return fail(Failure::refused);
+  // A file that cannot be read is told with the system's reason and never
+  // reaches the plug-in, which would take it for a damaged document.
+  int error = readError(path);
+  if (error == 0 && plugin->loadFromFile(path)) {
+    currentPresetName = name;
+    return succeed();
   }
-  currentPresetName = name;
-  return succeed();
+  lastFailurePath = path;
+  // Gone or changed between the check and the read: still the system's reason.
+  if (error == 0) error = readError(path);
+  if (error != 0) {
+    const std::string detail = std::error_code(error, std::generic_category()).message();
+    Log::e() << "Preset " << name << " could not be read: " << detail << " (" << path << ")";
+    return fail(Failure::unreadable, detail);
+  }
+  Log::e() << "Preset " << name << " could not be loaded: its document was refused (" << path << ")";
+  return fail(Failure::refused);
 }
 
 bool PresetManager::succeed() {

@@ -20,7 +20,8 @@ class PresetManager {
   enum class Failure {
     none,
     noSuchPreset,       // the index or name is not (or no longer) in the list
-    refused,            // the file cannot be read or the plug-in refused its document
+    unreadable,         // the file cannot be opened or read (lastFailureDetail says why)
+    refused,            // the file was read and the plug-in refused its document
     invalidName,        // the name could leave the presets folder
     folderNotWritable,  // the presets folder cannot be made, or files in it made or removed
     writeFailed,        // the file could not be written whole (a full disk, a size limit)
@@ -77,6 +78,8 @@ class PresetManager {
   Failure lastFailure = Failure::none;
   // The system's words for the last failure ("Permission denied"), when any.
   std::string lastFailureDetail;
+  // The file a failed load concerned.
+  std::string lastFailurePath;
 
  private:
   bool removeUserPreset(const std::string& name);

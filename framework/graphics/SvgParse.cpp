@@ -1,7 +1,8 @@
 #include "framework/graphics/SvgParse.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "framework/core/Helpers.h"
@@ -32,8 +33,15 @@ std::vector<float> arguments(const std::string& text) {
 
 float svgNumber(const char* text) {
   if (!text) return 0;
-  const double value = std::strtod(text, nullptr);
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+  // Read without the locale: a host may have set one whose decimal mark is a
+  // comma. Leading white space and a plus sign are taken as strtod takes them.
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  if (text[0] == '+' && text[1] != '-') ++text;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+  (void)end;
+  if (error == std::errc::invalid_argument) return 0;
+  if (error != std::errc() || !(std::fabs(value) <= std::numeric_limits<float>::max())) {
     Log::e() << "ERROR: svg number out of range '" << text << "'";
     return 0;
   }

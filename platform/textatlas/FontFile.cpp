@@ -84,6 +84,10 @@ float FontFile::advance(int glyph, float scale) const {
 
 float FontFile::kernAdvance(int left, int right, float scale) const {
   if (left < 0 || left >= numGlyphs || right < 0 || right >= numGlyphs) return 0;
+  // The kerning table's search shifts the first glyph 16 bits up in a signed
+  // int; the font check let no pair with such a first glyph through, so it
+  // has no kerning.
+  if (info->gpos == 0 && left >= 0x8000) return 0;
   return float(stbtt_GetGlyphKernAdvance(info.get(), left, right)) * scale;
 }
 

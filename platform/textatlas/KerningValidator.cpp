@@ -138,7 +138,14 @@ bool checkKern(const FontSpan& kern, std::string& why) {
   if (!kern.has(0, 10)) return fail("kerning subtable outside the table");
   if (kern.u16(8) != 1) return true;  // only horizontal format 0 is read
   if (!kern.has(0, 18)) return fail("kerning subtable outside the table");
-  return kern.has(18, 6ull * kern.u16(10)) || fail("kerning pairs outside the table");
+  const uint32_t pairs = kern.u16(10);
+  if (!kern.has(18, 6ull * pairs)) return fail("kerning pairs outside the table");
+  // The rasteriser's search reads each pair's two glyphs as one signed 32-bit
+  // number: a first glyph of 32768 or more overflows it.
+  for (uint32_t i = 0; i < pairs; ++i) {
+    if (kern.u16(18 + 6ull * i) >= 0x8000) return fail("kerning pair with a first glyph above 32767");
+  }
+  return true;
 }
 
 }  // namespace

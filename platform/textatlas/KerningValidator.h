@@ -12,8 +12,10 @@ namespace textatlas {
 // adjustment lookups: coverage, pair sets, class definitions and class
 // records), else the first subtable of the kerning table. Every offset the
 // rasteriser can follow for such a pair must stay inside its table, and the
-// lookups it walks per pair are bounded. A table it skips (another version,
-// lookup type or format) is not looked into. False with a short reason.
+// lookups it walks per pair are bounded; no kerning pair's first glyph is
+// 32768 or more (the rasteriser's search cannot hold it). A table it skips
+// (another version, lookup type or format) is not looked into. False with a
+// short reason.
 bool validateKerning(const FontSpan* kern, const FontSpan* gpos, uint32_t numGlyphs,
                      std::string& why);
 

@@ -564,7 +564,7 @@ TEST_F(TarvoFXAppTest, NewPresetIsNamedAsTyped) {
 }
 
 // A damaged user preset (cut short, random bytes, a member of the wrong
-// type) is refused: the browser says so and stays open, the preset field
+// type, empty) is refused: the browser says so and stays open, the preset field
 // keeps the preset really playing, and the sound is unchanged.
 TEST_F(TarvoFXAppTest, DamagedUserPresetsAreRefusedAndTold) {
   const auto other = namedDocument("Other", 0.75f);
@@ -577,6 +577,7 @@ TEST_F(TarvoFXAppTest, DamagedUserPresetsAreRefusedAndTold) {
       {"cut short", std::vector<std::uint8_t>(other.begin(), other.begin() + other.size() / 2)},
       {"random bytes", random},
       {"wrong types", std::vector<std::uint8_t>(wrongType.begin(), wrongType.end())},
+      {"empty", {}},
   };
   for (bool running : {false, true}) {
     start(1638, 1228);
@@ -600,7 +601,8 @@ TEST_F(TarvoFXAppTest, DamagedUserPresetsAreRefusedAndTold) {
       ASSERT_EQ(browser->list->getSelectedItem()->text, name);
       tap(browser->loadButton);
       EXPECT_TRUE(browser->visible) << name;
-      EXPECT_EQ(browser->message, "\"" + name + "\" could not be loaded: its file is damaged or cannot be read");
+      EXPECT_EQ(browser->message,
+                "\"" + name + "\" could not be loaded: its file is damaged (" + userPresetPath(name) + ")");
       EXPECT_EQ(app->presetsSection->presetName, "Playing") << name;
       std::vector<std::uint8_t> after;
       engine->serialize(after);

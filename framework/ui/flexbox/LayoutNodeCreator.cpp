@@ -1,5 +1,7 @@
 #include "framework/ui/flexbox/LayoutNodeCreator.h"
 
+#include <charconv>
+#include <stdexcept>
 #include <string>
 
 #include "framework/core/Log.h"
@@ -12,7 +14,21 @@ namespace {
 using flex::Edge;
 using flex::Value;
 
-float number(const std::string& text) { return std::stof(text); }
+// The leading decimal number of the text, leading white space skipped, read
+// without the locale (a host may use a comma as its decimal mark). Text that
+// does not begin with a number throws, as std::stof does.
+float number(const std::string& text) {
+  const char* first = text.data();
+  const char* const last = first + text.size();
+  while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) ++first;
+  if (last - first > 1 && first[0] == '+' && first[1] != '-') ++first;
+  float value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  (void)end;
+  if (error == std::errc::invalid_argument) throw std::invalid_argument("not a number: '" + text + "'");
+  if (error != std::errc()) throw std::out_of_range("number out of range: '" + text + "'");
+  return value;
+}
 
 Value pointsOrPercent(const std::string& text) {
   const float v = number(text);

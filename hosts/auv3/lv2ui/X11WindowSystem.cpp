@@ -9,9 +9,11 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hosts/auv3/lv2ui/KeysymText.h"
 #include "platform/app/RenderContext.h"
 
 // The display connection, the window and its surface, shared by the window
@@ -147,19 +149,20 @@ bool chooseConfig(X11WindowSystem::Connection& c, int depth, EGLConfig& out, XVi
   return false;
 }
 
-// Xlib's key lookup gives Latin-1; the view layer's texts are UTF-8.
-std::string utf8FromLatin1(const char* text, int length) {
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// The text a keysym types, in UTF-8 as the view layer's texts are, whatever
+// the host's locale. Control turns an ASCII character into its control
+// character as Xlib's lookup does (Control-A is 0x01).
+std::string keyText(KeySym sym, unsigned state) {
+  std::uint32_t c = keysymUnicode(sym);
+  if (c == 0) return {};
+  if ((state & ControlMask) && c < 0x80) {
+    if ((c >= '@' && c < 0x7F) || c == ' ') c &= 0x1F;
+    else if (c == '2') c = 0;
+    else if (c >= '3' && c <= '7') c -= '3' - 0x1B;
+    else if (c == '8') c = 0x7F;
+    else if (c == '/') c = '_' & 0x1F;
   }
-  return out;
+  return utf8FromUnicode(c);
 }
 
 // Text a key types into a field: printable characters only (no control
@@ -179,9 +182,11 @@ std::string typedText(const XKeyEvent& event, const std::string& characters) {
 // layer's keys carry them.
 Key keyOf(XKeyEvent& event) {
   Key key;
+  // Only the keysym is taken from Xlib: its text is in the locale's encoding
+  // (Latin-1 or UTF-8, as the host chose), so the text comes from the keysym.
   char text[16] = {};
   KeySym sym = NoSymbol;
-  const int length = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
+  XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
   if (event.state & ShiftMask) key.modifierFlags |= ModifierFlag::shift;
   if (event.state & ControlMask) key.modifierFlags |= ModifierFlag::control;
   if (event.state & Mod1Mask) key.modifierFlags |= ModifierFlag::alternate;
@@ -199,12 +204,13 @@ Key keyOf(XKeyEvent& event) {
     case XK_Right: key.characters = key.charactersIgnoringModifiers = KeyInput::rightArrow; return key;
     default: break;
   }
-  if (length > 0) key.characters = utf8FromLatin1(text, length);
+  key.characters = keyText(sym, event.state);
   XKeyEvent plain = event;
   plain.state &= ~static_cast<unsigned>(ShiftMask | LockMask | ControlMask | Mod1Mask);
   char bare[16] = {};
-  const int bareLength = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
-  if (bareLength > 0) key.charactersIgnoringModifiers = utf8FromLatin1(bare, bareLength);
+  KeySym bareSym = NoSymbol;
+  XLookupString(&plain, bare, sizeof bare - 1, &bareSym, nullptr);
+  key.charactersIgnoringModifiers = keyText(bareSym, 0);
   if (sym == XK_ISO_Left_Tab) key.charactersIgnoringModifiers.assign(1, '\t');
   return key;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -533,7 +535,7 @@ TEST_F(PresetModalTest, ARefusedPresetIsToldAndNotReported) {
   EXPECT_TRUE(reported.empty());
   EXPECT_TRUE(browser->visible);
   EXPECT_EQ(done, 0);
-  EXPECT_EQ(browser->message, "\"broken\" could not be loaded: its file is damaged or cannot be read");
+  EXPECT_EQ(browser->message, "\"broken\" could not be loaded: its file is damaged (" + userFile("broken") + ")");
 
   // For a person to look at: the message over the foot of the list.
   for (int i = 0; i < 12; ++i) app.root->_update();
@@ -652,4 +654,43 @@ TEST_F(PresetModalTest, SavedDocumentsAreNamedAsTheirFiles) {
   }
   EXPECT_EQ(stateName, "Night Drive");
   EXPECT_EQ(names, (Names{"Night Drive", "mine 1", "Night Drive", "Lost", "Night Drive"}));
+}
+
+// A user preset whose file cannot be read is told with the file and the
+// system's reason, never reaching the plug-in; "damaged" is said only of a
+// file that was read and refused.
+TEST_F(PresetModalTest, AFailedLoadNamesTheFileAndTheSystemsReason) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"Dangling", [](const std::string& p) { fs::create_symlink(p + ".gone", p); }, ": No such file or directory"},
+      {"Folder", [](const std::string& p) { fs::create_directory(p); }, ": Is a directory"},
+      {"Loop", [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); },
+       ": Too many levels of symbolic links"},
+      {"Refused", [](const std::string& p) { std::ofstream(p) << "bad bytes"; }, ": its file is damaged"},
+  };
+  for (const Case& c : cases) c.make(userFile(c.name));
+  browser->show();
+  tapOption(1);
+  const Names names = listed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto row = std::find(names.begin(), names.end(), c.name);
+    ASSERT_NE(row, names.end());
+    tapRow(static_cast<int>(row - names.begin()));
+    testsupport::StreamCapture out(1);
+    {
+      LogCapture log;
+      tap(browser->loadButton);
+      EXPECT_EQ(log.text().find("parse"), std::string::npos) << log.text();
+    }
+    EXPECT_EQ(browser->message, "\"" + c.name + "\" could not be loaded" + c.reason + " (" + userFile(c.name) + ")");
+    EXPECT_TRUE(plugin->loaded.empty());
+    EXPECT_EQ(out.text(), "") << "the plug-in was asked to read it";
+    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(browser->visible);
+  }
 }

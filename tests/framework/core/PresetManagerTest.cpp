@@ -289,15 +289,20 @@ TEST_F(PresetManagerTest, ARefusedDocumentIsAFailedLoad) {
 }
 
 // A file that cannot be read at all (here a folder under a preset's name) is
-// a failed load even for a plug-in that takes any bytes.
+// a failed load even for a plug-in that takes any bytes: the system's reason
+// and the file are kept, and the plug-in is not asked to read it.
 TEST_F(PresetManagerTest, AnUnreadablePresetIsAFailedLoad) {
   fs::create_directories(presetsDir() + "/folder.tarvofxpreset");
   testsupport::StreamCapture out(1);
-  testsupport::LogCapture quiet;
+  testsupport::LogCapture log;
   ASSERT_EQ(store().getUserPresetNames(), (Names{"folder"}));
   EXPECT_FALSE(store().loadUserPreset(0));
-  EXPECT_EQ(store().lastFailure, Failure::refused);
+  EXPECT_EQ(store().lastFailure, Failure::unreadable);
+  EXPECT_EQ(store().lastFailureDetail, "Is a directory");
+  EXPECT_EQ(store().lastFailurePath, userFile("folder"));
   EXPECT_EQ(store().getCurrentPresetName(), "");
+  EXPECT_TRUE(plugin.received.empty());
+  EXPECT_EQ(log.text(), "[error] Preset folder could not be read: Is a directory (" + userFile("folder") + ")\n");
 }
 
 // A folder that may not be written (even by root) fails saves and deletes

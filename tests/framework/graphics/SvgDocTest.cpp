@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 
 #include "framework/graphics/RoundedRect.h"
 #include "framework/graphics/SvgGroup.h"
 #include "framework/graphics/SvgShape.h"
+#include "support/ScopedLocale.h"
 #include "support/StreamCapture.h"
 #include "support/TempFolder.h"
 
@@ -270,4 +272,27 @@ TEST(SVGShape, PlainTransformsOfTheInterface) {
   EXPECT_NEAR(s.contours[0][0].y, 0, 1e-5);
   EXPECT_NEAR(s.contours[0][2].x, 0, 1e-5);
   EXPECT_NEAR(s.contours[0][2].y, -2, 1e-5);
+}
+
+// A host may run under a locale whose decimal mark is a comma: the file's
+// numbers keep their fractions all the same.
+TEST_F(SvgDocTest, FractionsSurviveACommaDecimalLocale) {
+  const auto comma = testsupport::ScopedLocale::commaDecimal();
+  if (!comma) GTEST_SKIP() << "localedef could not compile a comma-decimal locale";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  ASSERT_TRUE(load("<g transform=\"translate(0.5,0.25)\">"
+                   "<path d=\"M83.26,1.5 L10.75,0.125 L2.5,20.5\" stroke=\"#ffffff\" stroke-width=\"1.5\" "
+                   "opacity=\"0.5\"/></g>"
+                   "<polygon points=\"10.5 20.25 30.75 40.5 50.125 10.5\" fill=\"#ff0000\" fill-opacity=\"0.75\"/>"
+                   "<circle cx=\"2.5\" cy=\"3.5\" r=\"1.5\" fill=\"#ffffff\"/>"));
+  EXPECT_EQ(shape(0).contours[0],
+            (std::vector<glm::vec2>{{83.76f, 1.75f}, {11.25f, 0.375f}, {3.0f, 20.75f}}));
+  EXPECT_EQ(shape(0).strokeWidth, 1.5f);
+  expectColor(shape(0).strokeColor, {1, 1, 1, 0.5f});
+  EXPECT_EQ(shape(1).contours[0], (std::vector<glm::vec2>{{10.5f, 20.25f}, {30.75f, 40.5f}, {50.125f, 10.5f}}));
+  expectColor(shape(1).fillColor, {1, 0, 0, 0.75f});
+  // Nine points a quarter turn apart on a circle of radius 1.5 about (2.5, 3.5).
+  ASSERT_EQ(shape(2).contours[0].size(), 9u);
+  EXPECT_NEAR(shape(2).contours[0][0].x, 4.0f, 1e-5);
+  EXPECT_NEAR(shape(2).contours[0][0].y, 3.5f, 1e-5);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
+#include "support/ScopedLocale.h"
 #include "support/StreamCapture.h"
 
 namespace {
@@ -121,4 +123,27 @@ TEST(SvgParse, NumbersOutsideFloatRangeReadAsZero) {
   EXPECT_EQ(svgNumber("-inf"), 0.0f);
   EXPECT_EQ(svgNumber("nan"), 0.0f);
   EXPECT_NE(log.text().find("[error] ERROR: svg number out of range '1e39'"), std::string::npos);
+}
+
+TEST(SvgParse, NumbersTakeTheirLeadingDecimalText) {
+  struct Case {
+    const char* text;
+    float expected;
+  };
+  const Case cases[] = {
+      {"83.26", 83.26f}, {" \t12.5", 12.5f}, {"+.5", 0.5f}, {"-.25", -0.25f}, {"5.", 5.0f},
+      {"1e2", 100.0f},   {"1e", 1.0f},       {"83,26", 83.0f}, {"+-1", 0.0f},
+  };
+  testsupport::LogCapture log;
+  for (const Case& c : cases) EXPECT_EQ(svgNumber(c.text), c.expected) << c.text;
+  // Whatever the locale: one whose decimal mark is a comma reads them alike.
+  if (const auto comma = testsupport::ScopedLocale::commaDecimal()) {
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    for (const Case& c : cases) EXPECT_EQ(svgNumber(c.text), c.expected) << c.text << " with a comma locale";
+    EXPECT_EQ(parseTransform("translate(0.5,2.25)")[2][0], 0.5f);
+    EXPECT_EQ(parseTransform("translate(0.5,2.25)")[2][1], 2.25f);
+  } else {
+    GTEST_SKIP() << "localedef could not compile a comma-decimal locale";
+  }
+  EXPECT_EQ(log.text(), "");
 }

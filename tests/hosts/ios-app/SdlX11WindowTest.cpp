@@ -9,6 +9,8 @@
 #include <GLES3/gl3.h>
 #include <unistd.h>
 
+#include <clocale>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/RenderContext.h"
 #include "platform/app/SdlWindowSystem.h"
+#include "support/ScopedLocale.h"
 #include "support/TempDocumentsFolder.h"
 
 namespace {
@@ -202,6 +205,45 @@ std::string useTheWindow() {
   return failures.str();
 }
 
+// Letters beyond ASCII typed into the window while it takes text, under the
+// locale `localeName`: each arrives once, as UTF-8. Everything that goes
+// wrong, one line each.
+std::string typeBeyondAscii(const char* localeName) {
+  std::ostringstream failures;
+  testsupport::ScopedLocale locale(localeName);
+  if (!locale.active()) return std::string("no locale ") + localeName + "\n";
+  std::unique_ptr<SdlWindowSystem> sdl = SdlWindowSystem::create(kTitle, {320, 240});
+  if (!sdl) return "no X11 window\n";
+  sdl->setTextInput(true);
+  std::string typed;
+  // Reads the window's events until `done` or about `seconds`.
+  auto drainUntil = [&](double seconds, auto done) {
+    for (int i = 0; i < int(seconds * 200) && !done(); ++i) {
+      PlatformEvent e;
+      while (sdl->pollEvent(e)) {
+        if (e.type == PlatformEvent::Type::TextInput) typed += e.text + "|";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  std::string window;
+  drainUntil(10, [&] {
+    window = run("xdotool search --pid " + std::to_string(getpid()) + " | head -1");
+    return !window.empty();
+  });
+  if (window.empty()) return "xdotool finds no window of this process\n";
+  run("xdotool mousemove --window " + window + " 50 50");
+  // é (Latin-1), а (Cyrillic), € (beyond both). xdotool gives each a key of
+  // its own for a moment: it types in the background while the window reads
+  // its events.
+  const int typing = std::system("xdotool key --delay 100 a eacute Cyrillic_a EuroSign b &");
+  if (typing != 0) failures << "xdotool did not start\n";
+  drainUntil(20, [&] { return typed.size() >= 13 && typed.substr(typed.size() - 2) == "b|"; });
+  const std::string expected = "a|\xC3\xA9|\xD0\xB0|\xE2\x82\xAC|b|";
+  if (typed != expected) failures << localeName << ": typed text '" << typed << "', not '" << expected << "'\n";
+  return failures.str();
+}
+
 }  // namespace
 
 TEST(SdlX11Window, ResizesClicksAndAlertsLikeAPersonUsesThem) {
@@ -217,4 +259,23 @@ TEST(SdlX11Window, ResizesClicksAndAlertsLikeAPersonUsesThem) {
         std::exit(failures.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// SDL's text input is UTF-8 whatever the process's locale.
+TEST(SdlX11Window, TypedTextIsUtf8WhateverTheLocale) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display (the xvfb-run entry runs this)";
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* localeName : {"C", "C.UTF-8"}) {
+    EXPECT_EXIT(
+        {
+          setenv("SDL_VIDEODRIVER", "x11", 1);
+          const std::string failures = typeBeyondAscii(localeName);
+          fprintf(stderr, "%s", failures.c_str());
+          std::exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << localeName;
+  }
 }

@@ -143,7 +143,9 @@ void EditorWindowFixture::drag(XWindowId window, int x, int y) {
 void EditorWindowFixture::key(XWindowId window, const std::string& keysym, bool propagate) {
   const KeySym sym = XStringToKeysym(keysym.c_str());
   ASSERT_NE(sym, static_cast<KeySym>(NoSymbol)) << keysym;
-  const KeyCode code = XKeysymToKeycode(display, sym);
+  KeyCode code = XKeysymToKeycode(display, sym);
+  for (const auto& [added, addedCode] : addedKeys_)
+    if (added == sym) code = static_cast<KeyCode>(addedCode);
   ASSERT_NE(code, 0) << keysym;
   for (const int type : {KeyPress, KeyRelease}) {
     XEvent event{};
@@ -165,6 +167,32 @@ void EditorWindowFixture::key(XWindowId window, const std::string& keysym, bool 
 
 void EditorWindowFixture::type(XWindowId window, const std::string& text) {
   for (const char c : text) key(window, c == ' ' ? std::string("space") : std::string(1, c));
+}
+
+void EditorWindowFixture::addKeysyms(const std::vector<std::string>& names) {
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  for (const std::string& name : names) {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    ASSERT_NE(sym, static_cast<KeySym>(NoSymbol)) << name;
+    if (XKeysymToKeycode(display, sym) != 0) continue;
+    // The highest key code that carries no keysym at all.
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    ASSERT_NE(map, nullptr);
+    int free = 0;
+    for (int code = maxCode; code >= minCode && free == 0; --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
+      if (empty) free = code;
+    }
+    XFree(map);
+    ASSERT_NE(free, 0) << "no free key for " << name;
+    KeySym syms[] = {sym, sym};  // the same with and without shift
+    XChangeKeyboardMapping(display, free, 2, syms, 1);
+    XSync(display, False);
+    addedKeys_.emplace_back(sym, free);
+  }
 }
 
 void EditorWindowFixture::watchKeys(XWindowId window) {

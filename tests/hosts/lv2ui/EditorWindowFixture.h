@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/GLContext.h"
@@ -55,6 +56,11 @@ class EditorWindowFixture : public ::testing::Test {
   void key(XWindowId window, const std::string& keysym, bool propagate = false);
   // Each character of `text` (letters, digits, space) as a key.
   void type(XWindowId window, const std::string& text);
+  // Gives each keysym (X names: "eacute", "Cyrillic_a", "EuroSign") a key of
+  // its own on the server's keyboard when it has none, as a layout for that
+  // language would; `key` then presses it. Connections opened afterwards
+  // (an editor's) read the new keyboard.
+  void addKeysyms(const std::vector<std::string>& names);
   // Starts counting the key presses that reach `window` (its own client's
   // selection; select on one window at a time); then the presses counted so far.
   void watchKeys(XWindowId window);
@@ -77,6 +83,10 @@ class EditorWindowFixture : public ::testing::Test {
 
   _XDisplay* display = nullptr;
   XWindowId host = 0;
+
+ private:
+  // Keys given by addKeysyms: keysym, key code.
+  std::vector<std::pair<unsigned long, int>> addedKeys_;
 };
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EditorUiTest.h"
+#include "support/ScopedLocale.h"
 #include "editor/browser/PresetModal.h"
 #include "editor/widgets/GridSegmented.h"
 #include "editor/widgets/PresetsSection.h"
@@ -96,6 +97,37 @@ TEST_F(Lv2UiDialogTest, NewTakesATypedNameAndOkSavesThePreset) {
     uis.clear();
   }
   EXPECT_FALSE(AlertHost::shared().isShowing()) << "the editor's dialogs are its own";
+}
+
+// In a host that set a UTF-8 locale (as GTK and Qt hosts do), letters beyond
+// ASCII typed into NEW's name reach the file name as UTF-8, each once.
+TEST_F(Lv2UiDialogTest, ANameTypedInAUtf8LocaleKeepsItsLetters) {
+  testsupport::ScopedLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.active()) << "the system has no C.UTF-8 locale";
+  addKeysyms({"eacute", "Cyrillic_a", "EuroSign"});
+  ASSERT_FALSE(HasFatalFailure());
+  Lv2EditorUI& ui = open(makeHostWindow(1100, 700));
+  openNewPresetDialog(ui);
+  if (HasFatalFailure()) return;
+  type(ui.window(), "ab");
+  key(ui.window(), "eacute");
+  key(ui.window(), "Cyrillic_a");
+  type(ui.window(), "c");
+  key(ui.window(), "EuroSign");
+  drawFrames(ui, 2);
+  const std::string name = "ab\xC3\xA9\xD0\xB0" "c\xE2\x82\xAC";  // abéаc€
+  ASSERT_TRUE(ui.alerts().isShowing());
+  EXPECT_EQ(ui.alerts().current()->textFields()[0], name);
+  key(ui.window(), "Return");
+  drawFrames(ui, 1);
+  EXPECT_FALSE(ui.alerts().isShowing());
+  EXPECT_TRUE(fs::exists(presetFile(name)));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(presetFile(name)).parent_path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{name + ".tarvofxpreset"});
+  testsupport::LogCapture quiet;
+  uis.clear();
 }
 
 // A preset saved with NEW, selected in the user list, is deleted once its

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EditorWindowFixture.h"
+#include "support/ScopedLocale.h"
 #include "platform/app/RenderContext.h"
 
 namespace {
@@ -115,6 +116,9 @@ TEST_F(X11WindowSystemTest, KeysCarryTheirTextAndUsageCodes) {
       {XK_a, 0, 0, "a", "a", "a"},
       {XK_a, ShiftMask, 0, "A", "a", "A"},
       {XK_a, ControlMask, 0, "\x01", "a", ""},
+      {XK_a, LockMask, 0, "A", "a", "A"},
+      {XK_bracketleft, ControlMask, 0, "\x1b", "[", ""},
+      {XK_2, ControlMask, 0, std::string(1, '\0'), "2", ""},
       {XK_space, 0, 0, " ", " ", " "},
       {XK_BackSpace, 0, 42, "\b", "\b", ""},
       {XK_Return, 0, 40, "\r", "\r", ""},
@@ -141,6 +145,56 @@ TEST_F(X11WindowSystemTest, KeysCarryTheirTextAndUsageCodes) {
     EXPECT_EQ(key.characters, c.characters);
     EXPECT_EQ(key.charactersIgnoringModifiers, c.plain);
     EXPECT_EQ((key.modifierFlags & ModifierFlag::shift) != 0, (c.state & ShiftMask) != 0);
+  }
+}
+
+// A host sets the user's locale (GTK and Qt hosts call setlocale(LC_ALL, ""));
+// Xlib then encodes its key text in that locale's character set. The typed
+// text is UTF-8 all the same, once per key, and letters the locale's set
+// lacks are not lost.
+TEST_F(X11WindowSystemTest, TypedTextIsUtf8WhateverTheHostsLocale) {
+  struct Case {
+    const char* keysym;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"eacute", "\xC3\xA9"},            // é, Latin-1
+      {"Cyrillic_a", "\xD0\xB0"},        // а, the legacy Cyrillic keysyms
+      {"EuroSign", "\xE2\x82\xAC"},     // €
+      {"aogonek", "\xC4\x85"},           // ą, Latin-2
+      {"Greek_alpha", "\xCE\xB1"},       // α
+      {"U1F600", "\xF0\x9F\x98\x80"},  // a keysym of the Unicode range
+  };
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.keysym);
+  addKeysyms(names);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const char* localeName : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(localeName);
+    testsupport::ScopedLocale locale(localeName);
+    if (!locale.active()) {
+      ADD_FAILURE() << "the system has no locale " << localeName;
+      continue;
+    }
+    // A connection made under this locale, as a host makes it.
+    system.reset();
+    std::string error;
+    system = X11WindowSystem::create(host, 320, 200, error);
+    ASSERT_NE(system, nullptr) << error;
+    system->setKeyboardWanted(true);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keysym);
+      key(system->window(), c.keysym);
+      std::vector<PlatformEvent> seen = events();
+      ASSERT_EQ(seen.size(), 3u);
+      EXPECT_EQ(seen[0].type, Type::KeyDown);
+      ASSERT_TRUE(seen[0].press.key.has_value());
+      EXPECT_EQ(seen[0].press.key->characters, c.text);
+      EXPECT_EQ(seen[0].press.key->charactersIgnoringModifiers, c.text);
+      EXPECT_EQ(seen[1].type, Type::TextInput);
+      EXPECT_EQ(seen[1].text, c.text);
+      EXPECT_EQ(seen[2].type, Type::KeyUp);
+    }
   }
 }
 

@@ -151,6 +151,22 @@ Bytes kerningPairsBeyondTheTable(const Bytes& original) {
   return font.join();
 }
 
+// A kerning pair whose first glyph is 32768 or more: the rasteriser's search
+// reads the pair as a signed 32-bit number and shifts it out of range.
+Bytes kerningPairWithAHighFirstGlyph(const Bytes& original) {
+  Font font = Font::split(original);
+  Bytes kern = {0, 0, 0, 1,             // version 0, one subtable
+                0, 0, 0, 26, 0, 1,      // subtable version, length, horizontal format 0
+                0, 2, 0, 12, 0, 1, 0, 0,  // two pairs, search header
+                0, 0, 0, 0, 0xFE, 0xD4,     // T then o, -300
+                0x80, 0x01, 0, 0, 0xFF, 0x9C};  // glyph 32769 then o, -100
+  put16(kern, 18, uint32_t(glyphOf(original, 'T')));
+  put16(kern, 20, uint32_t(glyphOf(original, 'o')));
+  put16(kern, 26, uint32_t(glyphOf(original, 'o')));
+  font.tables.push_back({"kern", kern});
+  return font.join();
+}
+
 // The last contour is one point off the curve: the outline reader looks for
 // its start at the point after it, past its array.
 Bytes contourStartingOffTheCurveAtTheLastPoint(const Bytes& original) {
@@ -193,6 +209,7 @@ const Case kCases[] = {
     {"pair set beyond the table", kOpenType, pairSetBeyondTheTable, 0},
     {"pair coverage beyond the table", kOpenType, coverageBeyondTheTable, 0},
     {"kerning pairs beyond the table", kTrueType, kerningPairsBeyondTheTable, 0},
+    {"kerning pair with a first glyph above 32767", kTrueType, kerningPairWithAHighFirstGlyph, 0},
     {"contour starting off the curve at the last point", kTrueType,
      contourStartingOffTheCurveAtTheLastPoint, 0},
     {"upside-down line height", kTrueType, upsideDownLineHeight, 0},

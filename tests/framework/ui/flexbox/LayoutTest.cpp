@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <stdexcept>
 
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/Layer.h"
+#include "support/ScopedLocale.h"
 #include "support/StreamCapture.h"
 
 using Flexbox::Layout;
@@ -220,4 +222,31 @@ TEST_F(LayoutTest, TheEditorsNarrowPanel) {
   expectRect(xyButton, {16, 505, 74, 40});
   expectRect(sceneSelector, {102, 453, 200, 100});
   expectRect(holdClear, {314, 453, 73, 60});
+}
+
+// A host may run under a locale whose decimal mark is a comma: fractions in
+// attribute texts and in numbers given as floats keep their value.
+TEST_F(LayoutTest, FractionsSurviveACommaDecimalLocale) {
+  const auto comma = testsupport::ScopedLocale::commaDecimal();
+  if (!comma) GTEST_SKIP() << "localedef could not compile a comma-decimal locale";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  EXPECT_EQ(Flexbox::LayoutAttribute("width", 83.6f).values, (std::vector<std::string>{"83.599998"}));
+  root.set(0, 0, 400, 100);
+  Layer* a = layer("a");
+  Layer* b = layer("b");
+  Layer* c = layer("c");
+  Layer* d = layer("d");
+  // a 83.6 wide, d 10.6% = 42.4; b and c share the other 274 as 1 : 3
+  // (68.5 and 205.5). Edges at 83.6, 152.1 and 357.6 snap to 84, 152, 358;
+  // c's top at 2.5 to 3.
+  Layout layout(&root, {{"direction", "horizontal"}},
+                {{a, {{"width", 83.6f}}},
+                 {b, {{"grow", "0.25"}}},
+                 {c, {{"grow", "0.75"}, {"margin-top", "2.5"}}},
+                 {d, {{"width", "10.6%"}}}});
+  layout.calculate();
+  expectRect(a, {0, 0, 84, 100});
+  expectRect(b, {84, 0, 68, 100});
+  expectRect(c, {152, 3, 206, 97});
+  expectRect(d, {358, 0, 42, 100});
 }
