@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "FileBytes.h"
 #include "PluginPath.h"
@@ -47,7 +49,27 @@ struct Launch {
   bool asOrdinaryUser = false;           // "nobody" when the test runs as root
   enum class Output { file, full, closedPipe } output = Output::file;
   int signalWhileWriting = 0;  // sent once the output's temporary holds some sound
+  // Another copy of the program and of the plug-in bundle (empty: the built ones).
+  std::string program, plugin;
+  // Variables set (or, given nothing, removed) in the program's environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
+
+// The test's environment with `changes` made, as execve takes it.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& c) {
+      return entry.rfind(c.first + "=", 0) == 0;
+    });
+    if (!changed) entries.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
 
 class HostProgramTest : public ::testing::Test {
  protected:
@@ -55,10 +77,15 @@ class HostProgramTest : public ::testing::Test {
 
   // Runs the program with the plug-in.
   Outcome run(std::vector<std::string> args, const Launch& launch = {}) {
-    args.insert(args.begin(), {TARVOFX_HOST_PROGRAM, "--plugin", kPluginPath});
+    args.insert(args.begin(), {launch.program.empty() ? TARVOFX_HOST_PROGRAM : launch.program,
+                               "--plugin", launch.plugin.empty() ? kPluginPath : launch.plugin});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentWith(launch.environment);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const std::string errFile = file("stderr.txt"), outFile = file("stdout.txt");
     int pipeEnds[2] = {-1, -1};
     if (launch.output == Launch::Output::closedPipe) {
@@ -88,7 +115,7 @@ class HostProgramTest : public ::testing::Test {
       if (launch.asOrdinaryUser && ::geteuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(126);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
@@ -204,8 +231,21 @@ TEST_F(HostProgramTest, AFileTheUserMayNotWriteIsKept) {
   const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
   writeBytes(file("locked"), kept);
   fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // The ordinary user runs copies of the program and the plug-in in a
+  // folder anyone may enter: the built ones may lie in a folder only their
+  // owner can (a checkout in root's home).
+  testsupport::TempFolder reachable;
+  fs::permissions(reachable.path(), fs::perms::all);
   Launch user;
   user.asOrdinaryUser = true;
+  user.program = reachable.path() + "/tarvofx-host";
+  user.plugin = reachable.path() + "/" + fs::path(kPluginPath).filename().string();
+  fs::copy_file(TARVOFX_HOST_PROGRAM, user.program);
+  fs::copy(kPluginPath, user.plugin, fs::copy_options::recursive);
+  // Its own data/ and a documents folder that user may write: the test's
+  // own are private to the test's user.
+  user.environment = {{"TARVOFX_DATA_DIR", std::nullopt},
+                      {"TARVOFX_DOCUMENTS_DIR", reachable.path() + "/documents"}};
   for (const auto& option : {"--out", "--save-state"}) {
     SCOPED_TRACE(option);
     std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
