@@ -19,6 +19,9 @@ struct HostTerminal {
   bool progress = false;
   // Renders shorter than this (wall clock) show none.
   double progressAfterSeconds = 2.0;
+  // The terminal's descriptor, where a signal that ends the program clears
+  // the line (-1: none).
+  int fd = -1;
 };
 
 int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
