@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -58,6 +59,8 @@ struct Launch {
   // state (it tells the test through a socket and waits for its answer).
   int signalAtCommit = 0;
   std::vector<int> ignored;  // ignored from the start, as nohup does
+  std::string watched;      // the folder of the output's temporary (empty: the test's folder)
+  std::function<void()> beforeSignal;  // done once the temporary holds some sound
   // Another copy of the program and of the plug-in bundle (empty: the built ones).
   std::string program, plugin;
   // Variables set (or, given nothing, removed) in the program's environment.
@@ -155,9 +158,11 @@ class HostProgramTest : public ::testing::Test {
       ::close(meet[0]);
     }
     if (launch.signalWhileWriting != 0) {
+      const std::string watched = launch.watched.empty() ? folder.path() : launch.watched;
       // Up to a minute for the render to get going.
-      for (int i = 0; i < 6000 && !temporaryHolds(256 * 1024); ++i) ::usleep(10000);
-      EXPECT_TRUE(temporaryHolds(256 * 1024)) << "the render never started";
+      for (int i = 0; i < 6000 && !temporaryHolds(watched, 256 * 1024); ++i) ::usleep(10000);
+      EXPECT_TRUE(temporaryHolds(watched, 256 * 1024)) << "the render never started";
+      if (launch.beforeSignal) launch.beforeSignal();
       ::kill(pid, launch.signalWhileWriting);
     }
     Outcome outcome;
@@ -174,10 +179,10 @@ class HostProgramTest : public ::testing::Test {
     return outcome;
   }
 
-  // Whether a hidden temporary file beside the output holds at least `bytes`.
-  bool temporaryHolds(std::uintmax_t bytes) const {
+  // Whether a hidden temporary file in the folder holds at least `bytes`.
+  static bool temporaryHolds(const std::string& folder, std::uintmax_t bytes) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder.path(), ec))
+    for (const auto& e : fs::directory_iterator(folder, ec))
       if (e.path().filename().string().starts_with(".") && e.is_regular_file(ec) &&
           e.file_size(ec) >= bytes)
         return true;
@@ -361,6 +366,18 @@ TEST_F(HostProgramTest, AUserPresetThatCannotBeSavedStopsTheCommandBeforeItWrite
     EXPECT_EQ(bytesOf(file("out.wav")), earlier);
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
   }
+}
+
+// A user preset that cannot be written (a full disk, a file-size limit)
+// says why, and leaves no part of itself.
+TEST_F(HostProgramTest, AUserPresetThatCannotBeWrittenSaysWhy) {
+  Launch limited;
+  limited.fileSizeLimit = 512;  // room for the message, not for the preset
+  const Outcome outcome = run({"--save-user-preset", "Mine"}, limited);
+  EXPECT_EQ(outcome.exitCode, 1);
+  const std::string presets = documents.path() + "/User Presets";
+  EXPECT_EQ(outcome.err, "tarvofx-host: cannot save the user preset " + presets + "/Mine.aupreset: File too large\n");
+  EXPECT_TRUE(fs::is_empty(presets));
 }
 
 TEST_F(HostProgramTest, NoFileItWritesMayBeAnotherFileItNames) {
@@ -584,6 +601,22 @@ TEST_F(HostProgramTest, ASignalDuringTheCommitLetsEveryFileBeReplaced) {
       presets.push_back(e.path().filename().string());
     EXPECT_EQ(presets, std::vector<std::string>{"Mine.aupreset"});
   }
+}
+
+// The temporary file is found where it is when the signal comes, even in a
+// folder renamed meanwhile.
+TEST_F(HostProgramTest, ASignalAfterTheOutputsFolderWasRenamedLeavesNoTemporaryThere) {
+  writeSine("in.wav", 1);
+  fs::create_directory(file("sub"));
+  Launch launch;
+  launch.signalWhileWriting = SIGINT;
+  launch.watched = file("sub");
+  launch.beforeSignal = [&] { fs::rename(file("sub"), file("moved")); };
+  const Outcome outcome =
+      run({"--in", file("in.wav"), "--out", file("sub/out.wav"), "--tail", "600"}, launch);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  EXPECT_TRUE(fs::is_empty(file("moved")));
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "moved"}));
 }
 
 // As under nohup, or a background job of a script: a signal ignored when

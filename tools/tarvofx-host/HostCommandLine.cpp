@@ -492,6 +492,12 @@ std::string userPresetFolder(const std::string& library) {
   return DocumentsFolder::pathFor(name) + "/User Presets";
 }
 
+// The reason at the end of a ReplacementFile's message ("...: Reason").
+std::string reasonIn(const std::string& error) {
+  const size_t colon = error.rfind(": ");
+  return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
 // A user preset's file as the plug-in's store keeps it: its number and the
 // unit's state.
 std::vector<std::uint8_t> userPresetBytes(const AudioUnitPreset& preset, const Dictionary& state) {
@@ -677,7 +683,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     if (ec || !presetReplacement.open(presetFile, error) ||
         !presetReplacement.write(bytes.data(), bytes.size(), error) || !presetReplacement.finish(error))
       return fail(failed("cannot save the user preset " + presetFile + ": " +
-                         (ec ? ec.message() : error.substr(error.rfind(": ") + 2))));
+                         (ec ? ec.message() : reasonIn(error))));
   }
   if (host && !writer.finish(error)) return fail(failed(error));
   {
@@ -687,8 +693,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     // as they were.
     SignalCleanup::Hold hold;
     if (presetReplacement.isOpen() && !presetReplacement.commit(error))
-      return fail(failed("cannot save the user preset " + presetFile + ": " +
-                         error.substr(error.rfind(": ") + 2)));
+      return fail(failed("cannot save the user preset " + presetFile + ": " + reasonIn(error)));
     if (host && !writer.commit(error)) return fail(failed(error));
     pauseForTest();
     if (stateFile.isOpen() && !stateFile.commit(error)) return fail(failed(error));
