@@ -46,14 +46,17 @@ std::string DocumentsFolder::deliverableName() {
   return folder.empty() ? main.identifier() : folder;
 }
 
+std::string DocumentsFolder::pathFor(const std::string& deliverable) {
+  const std::string folder = environment(overrideVariable);
+  if (!folder.empty()) return folder;
+  const std::string xdg = environment("XDG_DATA_HOME");
+  // Relative values are invalid by the XDG rules and are ignored.
+  const std::string base = !xdg.empty() && xdg[0] == '/' ? xdg : homeFolder() + "/.local/share";
+  return base + "/" + deliverable;
+}
+
 std::string DocumentsFolder::path() {
-  std::string folder = environment(overrideVariable);
-  if (folder.empty()) {
-    const std::string xdg = environment("XDG_DATA_HOME");
-    // Relative values are invalid by the XDG rules and are ignored.
-    const std::string base = !xdg.empty() && xdg[0] == '/' ? xdg : homeFolder() + "/.local/share";
-    folder = base + "/" + deliverableName();
-  }
+  const std::string folder = pathFor(deliverableName());
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder, ec);

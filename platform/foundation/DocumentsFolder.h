@@ -17,6 +17,9 @@ class DocumentsFolder {
   // The folder, created with its parents when missing (a failure is logged
   // and the path still returned; writes into it then fail where they happen).
   static std::string path();
+  // The documents folder `deliverable` keeps by the rule above, whether or
+  // not it exists; nothing is created.
+  static std::string pathFor(const std::string& deliverable);
   // The program's file name, or for a plug-in the name of the folder that
   // holds its library (the plug-in bundle).
   static std::string deliverableName();

@@ -236,6 +236,7 @@ TEST_F(HostCommandLineTest, HelpPrintsTheOptions) {
 // Each mistake: one line on stderr naming it, a non-zero exit, and no file
 // written or changed (the earlier out.wav stays, no temporary is left).
 TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
   writeInput(0.01, 0.01);
   writeInput(0.01, 0.01, 9, WavFile::Encoding::pcm16, "nine.wav");
   fs::create_directory(file("dir"));
@@ -243,6 +244,14 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
   std::ofstream(file("junk.wav")) << std::string("RIFF\x10\0\0\0WAVEdata", 16);
   writeBytes(file("nodata.state"), StateArchive::encode({{"type", {'a', 'u', 'f', 'x'}}}));
   writeBytes(file("baddata.state"), StateArchive::encode({{"data", {'{', 'b', 'a', 'd'}}}));
+  // Another unit's state: its codes differ from this plug-in's.
+  ASSERT_EQ(run({"--save-state", file("own.state")}), 0) << err.str();
+  auto other = StateArchive::decode(bytesOf(file("own.state")));
+  ASSERT_TRUE(other && other->count("manufacturer"));
+  const std::string ownMaker(other->at("manufacturer").begin(), other->at("manufacturer").end());
+  (*other)["manufacturer"] = {'O', 't', 'h', 'r'};
+  writeBytes(file("other.state"), StateArchive::encode(*other));
+  fs::remove(file("own.state"));
   const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   writeBytes(file("out.wav"), earlier);
   writeBytes(file("a.state"), earlier);
@@ -254,7 +263,7 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{"--preset", "99"}, 2, "no factory preset 99 (there are: none)"},
+      {{"--preset", "99"}, 2, "no factory preset 99 (there are: 0 Init)"},
       {{"--preset", "Nope"}, 2, "no factory preset named \"Nope\""},
       {{"--user-preset", "Nope"}, 2, "no user preset named \"Nope\""},
       {{"--param", "4294967296=1"}, 2, "has no parameter 4294967296"},
@@ -272,12 +281,16 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
       {{"--load-state", file("junk.state")}, 1, "is not a saved state"},
       {{"--load-state", file("nodata.state")}, 1, "holds no plug-in data"},
       {{"--load-state", file("baddata.state")}, 1, "the plug-in refused the saved data"},
+      {{"--load-state", file("other.state")}, 1,
+       file("other.state") + " is the saved state of another plug-in (its manufacturer is \"Othr\", "
+       "this plug-in's \"" + ownMaker + "\")"},
+      {{"--load-state", file("new\nline.state")}, 1, "cannot open " + file("new\\nline.state") + ":"},
       {{"--in", file("dir")}, 1, "is a folder"},
       {{"--in", "/dev/zero"}, 1, "is a device"},
       {{"--in", file("junk.wav")}, 1, "no format chunk"},
       {{"--in", file("nine.wav")}, 1, "the plug-in refuses 9 channels"},
       {{"--out", file("dir")}, 1, "is not a regular file"},
-      {{"--out", "/dev/null"}, 1, "is not a regular file"},
+      {{"--out", "/proc/version"}, 1, "cannot write /proc/version: its folder takes no new files"},
       {{"--out", file("no/such/folder.wav")}, 1, "cannot write beside"},
       {{"--save-state", file("dir")}, 1, "is not a regular file"},
       {{"--save-user-preset", "../escape"}, 2, "bad or missing value for --save-user-preset"},
@@ -336,7 +349,8 @@ TEST_F(HostCommandLineTest, APluginWithoutItsDataFolderIsRefused) {
     testsupport::ScopedEnvironmentVariable noOverride("TARVOFX_DATA_DIR", std::nullopt);
     std::ostringstream o, e;
     EXPECT_EQ(runHost({"--plugin", copy, "--list-presets"}, o, e), 1);
-    EXPECT_EQ(e.str(), "tarvofx-host: the plug-in's data folder is missing: " + copy + "/data\n");
+    EXPECT_EQ(e.str(), "tarvofx-host: the plug-in's data folder is missing: " + copy +
+                           "/data (a damaged installation)\n");
   }
   testsupport::ScopedEnvironmentVariable missing("TARVOFX_DATA_DIR", file("nowhere"));
   std::ostringstream o, e;
@@ -398,4 +412,43 @@ TEST_F(HostCommandLineTest, LoadsTheBinaryTheBundlesManifestNames) {
   EXPECT_EQ(runHost({"--plugin", copy, "--list-parameters"}, out, err), 1);
   EXPECT_EQ(err.str(), "tarvofx-host: " + copy + "/manifest.ttl names the plug-in binary " + copy +
                            "/gone.so, which is not there\n");
+}
+
+// A file that is not the plug-in is named for what it is, before anything
+// of it runs; a library cut short is never handed to the loader (which
+// would end the program mapping it).
+TEST_F(HostCommandLineTest, AFileThatIsNotThePluginSaysWhatItIs) {
+  std::string library;
+  for (const auto& entry : fs::directory_iterator(kPluginPath))
+    if (entry.path().extension() == ".so" && !entry.path().stem().string().ends_with("-ui"))
+      library = entry.path().string();
+  ASSERT_FALSE(library.empty());
+  const std::vector<std::uint8_t> whole = bytesOf(library);
+  const std::string cut = file("cut.so");
+  writeBytes(cut, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+  writeBytes(file("text.so"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  struct Case {
+    std::string plugin, says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {file("text.so"), file("text.so") + " is not a plug-in library (not a shared library)"},
+           {cut, cut + " is cut short: " + std::to_string(whole.size() / 2) + " bytes of the "},
+           {"/usr/lib/x86_64-linux-gnu/libm.so.6",
+            "/usr/lib/x86_64-linux-gnu/libm.so.6 is not the plug-in (it has no tarvofx_create_audio_unit)"}}) {
+    SCOPED_TRACE(c.plugin);
+    if (!fs::exists(c.plugin)) continue;  // another machine's library folder
+    std::ostringstream o, e;
+    EXPECT_EQ(runHost({"--plugin", c.plugin, "--list-presets"}, o, e), 1);
+    const std::string line = e.str();
+    EXPECT_EQ(line.rfind("tarvofx-host: " + c.says, 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  }
+}
+
+TEST_F(HostCommandLineTest, ADataFolderWithoutFactoryPresetsIsADamagedInstallation) {
+  writeInput(0.01, 0.01);
+  EXPECT_EQ(run({"--preset", "Init", "--in", file("in.wav"), "--out", file("out.wav")}), 1);
+  EXPECT_EQ(err.str(), "tarvofx-host: the plug-in has no factory presets: its data folder " +
+                           data.path() + " holds none (a damaged installation)\n");
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
 }

@@ -6,19 +6,27 @@
 #include <signal.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "FileBytes.h"
 #include "PluginPath.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
+#include "platform/audiounit/AudioUnitBase.h"
+#include "tools/tarvofx-host/PluginLibrary.h"
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/StateArchive.h"
 #include "tools/tarvofx-host/WavFile.h"
@@ -47,7 +55,33 @@ struct Launch {
   bool asOrdinaryUser = false;           // "nobody" when the test runs as root
   enum class Output { file, full, closedPipe } output = Output::file;
   int signalWhileWriting = 0;  // sent once the output's temporary holds some sound
+  // Sent while the program waits between replacing the output and the
+  // state (it tells the test through a socket and waits for its answer).
+  int signalAtCommit = 0;
+  std::vector<int> ignored;  // ignored from the start, as nohup does
+  std::string watched;      // the folder of the output's temporary (empty: the test's folder)
+  std::function<void()> beforeSignal;  // done once the temporary holds some sound
+  // Another copy of the program and of the plug-in bundle (empty: the built ones).
+  std::string program, plugin;
+  // Variables set (or, given nothing, removed) in the program's environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
+
+// The test's environment with `changes` made, as execve takes it.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& c) {
+      return entry.rfind(c.first + "=", 0) == 0;
+    });
+    if (!changed) entries.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
 
 class HostProgramTest : public ::testing::Test {
  protected:
@@ -55,10 +89,21 @@ class HostProgramTest : public ::testing::Test {
 
   // Runs the program with the plug-in.
   Outcome run(std::vector<std::string> args, const Launch& launch = {}) {
-    args.insert(args.begin(), {TARVOFX_HOST_PROGRAM, "--plugin", kPluginPath});
+    args.insert(args.begin(), {launch.program.empty() ? TARVOFX_HOST_PROGRAM : launch.program,
+                               "--plugin", launch.plugin.empty() ? kPluginPath : launch.plugin});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int meet[2] = {-1, -1};
+    auto changes = launch.environment;
+    if (launch.signalAtCommit != 0) {
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, meet), 0);
+      changes.emplace_back("TARVOFX_HOST_COMMIT_PAUSE_FD", std::to_string(meet[1]));
+    }
+    std::vector<std::string> environment = environmentWith(changes);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const std::string errFile = file("stderr.txt"), outFile = file("stdout.txt");
     int pipeEnds[2] = {-1, -1};
     if (launch.output == Launch::Output::closedPipe) {
@@ -78,8 +123,15 @@ class HostProgramTest : public ::testing::Test {
       ::close(o);
       ::close(e);
       for (const int fd : launch.closed) ::close(fd);
+      if (meet[0] >= 0) ::close(meet[0]);
       // As a shell starts a program: default signal handling, nothing blocked.
-      for (const int s : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      for (const int s : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGVTALRM, SIGXCPU})
+        ::signal(s, SIG_DFL);
+      for (const int s : launch.ignored) ::signal(s, SIG_IGN);
+      // A signal that dumps core leaves none behind.
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -88,14 +140,29 @@ class HostProgramTest : public ::testing::Test {
       if (launch.asOrdinaryUser && ::geteuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(126);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    if (meet[1] >= 0) {
+      ::close(meet[1]);
+      // The byte comes when the program has replaced the output; nothing
+      // comes when it ends before.
+      char byte = 0;
+      if (::read(meet[0], &byte, 1) == 1) {
+        ::kill(pid, launch.signalAtCommit);
+        EXPECT_EQ(::write(meet[0], "g", 1), 1);
+      } else {
+        ADD_FAILURE() << "the program never reached the commit";
+      }
+      ::close(meet[0]);
+    }
     if (launch.signalWhileWriting != 0) {
+      const std::string watched = launch.watched.empty() ? folder.path() : launch.watched;
       // Up to a minute for the render to get going.
-      for (int i = 0; i < 6000 && !temporaryHolds(256 * 1024); ++i) ::usleep(10000);
-      EXPECT_TRUE(temporaryHolds(256 * 1024)) << "the render never started";
+      for (int i = 0; i < 6000 && !temporaryHolds(watched, 256 * 1024); ++i) ::usleep(10000);
+      EXPECT_TRUE(temporaryHolds(watched, 256 * 1024)) << "the render never started";
+      if (launch.beforeSignal) launch.beforeSignal();
       ::kill(pid, launch.signalWhileWriting);
     }
     Outcome outcome;
@@ -112,10 +179,10 @@ class HostProgramTest : public ::testing::Test {
     return outcome;
   }
 
-  // Whether a hidden temporary file beside the output holds at least `bytes`.
-  bool temporaryHolds(std::uintmax_t bytes) const {
+  // Whether a hidden temporary file in the folder holds at least `bytes`.
+  static bool temporaryHolds(const std::string& folder, std::uintmax_t bytes) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder.path(), ec))
+    for (const auto& e : fs::directory_iterator(folder, ec))
       if (e.path().filename().string().starts_with(".") && e.is_regular_file(ec) &&
           e.file_size(ec) >= bytes)
         return true;
@@ -129,14 +196,15 @@ class HostProgramTest : public ::testing::Test {
     return names;
   }
 
-  // A 16-bit stereo sine of `seconds`, written in blocks.
-  std::string writeSine(const std::string& name, double seconds, float level = 0.5f) {
+  // A stereo sine of `seconds` (16-bit at 48 kHz unless told), written in blocks.
+  std::string writeSine(const std::string& name, double seconds, float level = 0.5f,
+                        const WavFormat& format = {WavFormat::Encoding::pcm16, 2, 48000}) {
     WavWriter writer;
     std::string error;
-    EXPECT_TRUE(writer.open(file(name), WavFormat{WavFormat::Encoding::pcm16, 2, 48000}, error)) << error;
+    EXPECT_TRUE(writer.open(file(name), format, error)) << error;
     std::vector<float> left(48000), right(48000);
     const float* channels[] = {left.data(), right.data()};
-    const auto frames = static_cast<size_t>(seconds * 48000);
+    const auto frames = static_cast<size_t>(seconds * format.sampleRate);
     for (size_t at = 0; at < frames; at += 48000) {
       const size_t n = std::min<size_t>(48000, frames - at);
       for (size_t i = 0; i < n; ++i) {
@@ -204,8 +272,21 @@ TEST_F(HostProgramTest, AFileTheUserMayNotWriteIsKept) {
   const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
   writeBytes(file("locked"), kept);
   fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // The ordinary user runs copies of the program and the plug-in in a
+  // folder anyone may enter: the built ones may lie in a folder only their
+  // owner can (a checkout in root's home).
+  testsupport::TempFolder reachable;
+  fs::permissions(reachable.path(), fs::perms::all);
   Launch user;
   user.asOrdinaryUser = true;
+  user.program = reachable.path() + "/tarvofx-host";
+  user.plugin = reachable.path() + "/" + fs::path(kPluginPath).filename().string();
+  fs::copy_file(TARVOFX_HOST_PROGRAM, user.program);
+  fs::copy(kPluginPath, user.plugin, fs::copy_options::recursive);
+  // Its own data/ and a documents folder that user may write: the test's
+  // own are private to the test's user.
+  user.environment = {{"TARVOFX_DATA_DIR", std::nullopt},
+                      {"TARVOFX_DOCUMENTS_DIR", reachable.path() + "/documents"}};
   for (const auto& option : {"--out", "--save-state"}) {
     SCOPED_TRACE(option);
     std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
@@ -223,7 +304,7 @@ TEST_F(HostProgramTest, ARenderEndedByASignalLeavesTheEarlierFilesAndNoTemporary
   writeSine("out.wav", 0.5);
   const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav")), state = {'s', 't'};
   writeBytes(file("a.state"), state);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
     SCOPED_TRACE(signal);
     Launch launch;
     launch.signalWhileWriting = signal;
@@ -285,6 +366,18 @@ TEST_F(HostProgramTest, AUserPresetThatCannotBeSavedStopsTheCommandBeforeItWrite
     EXPECT_EQ(bytesOf(file("out.wav")), earlier);
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
   }
+}
+
+// A user preset that cannot be written (a full disk, a file-size limit)
+// says why, and leaves no part of itself.
+TEST_F(HostProgramTest, AUserPresetThatCannotBeWrittenSaysWhy) {
+  Launch limited;
+  limited.fileSizeLimit = 512;  // room for the message, not for the preset
+  const Outcome outcome = run({"--save-user-preset", "Mine"}, limited);
+  EXPECT_EQ(outcome.exitCode, 1);
+  const std::string presets = documents.path() + "/User Presets";
+  EXPECT_EQ(outcome.err, "tarvofx-host: cannot save the user preset " + presets + "/Mine.aupreset: File too large\n");
+  EXPECT_TRUE(fs::is_empty(presets));
 }
 
 TEST_F(HostProgramTest, NoFileItWritesMayBeAnotherFileItNames) {
@@ -461,16 +554,195 @@ TEST_F(HostProgramTest, ParametersGoByNameOrPortSymbol) {
 }
 
 // With the start-up fades over before the sound begins, every effect at
-// rest and the volume at 0 dB, 16-bit sound comes out as it went in.
+// rest and the volume at 0 dB (the README's figure), the sound comes out as
+// it went in, in every sample format and at every rate.
 TEST_F(HostProgramTest, InitAtUnityVolumeGivesTheInputBackAfterItsFirstFrame) {
   data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
-  writeSine("in.wav", 1, 0.9);
-  const Outcome outcome = run({"--preset", "Init", "--param", "volume=0.857142857", "--in",
-                               file("in.wav"), "--out", file("out.wav")});
-  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-  std::string error;
-  const auto in = WavFile::read(file("in.wav"), error), out = WavFile::read(file("out.wav"), error);
-  ASSERT_TRUE(in && out) << error;
-  ASSERT_EQ(out->samples.size(), in->samples.size());
-  for (size_t i = 2; i < in->samples.size(); ++i) ASSERT_EQ(out->samples[i], in->samples[i]) << "sample " << i;
+  for (const auto encoding : {WavFormat::Encoding::pcm16, WavFormat::Encoding::pcm24, WavFormat::Encoding::float32})
+    for (const std::uint32_t rate : {44100u, 48000u, 96000u}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(encoding) << " at " << rate << " Hz");
+      writeSine("in.wav", 1, 0.9f, WavFormat{encoding, 2, rate});
+      const Outcome outcome = run({"--preset", "Init", "--param", "volume=0.857143819", "--in",
+                                   file("in.wav"), "--out", file("out.wav")});
+      ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+      std::string error;
+      const auto in = WavFile::read(file("in.wav"), error), out = WavFile::read(file("out.wav"), error);
+      ASSERT_TRUE(in && out) << error;
+      ASSERT_EQ(out->samples.size(), in->samples.size());
+      for (size_t i = 2; i < in->samples.size(); ++i) ASSERT_EQ(out->samples[i], in->samples[i]) << "sample " << i;
+    }
+}
+
+// Temporaries exist only while registered for removal; a signal during the
+// replacement of the files waits for it to finish, so every file is the
+// new one (or, before it, every file the old one).
+TEST_F(HostProgramTest, ASignalDuringTheCommitLetsEveryFileBeReplaced) {
+  writeSine("in.wav", 0.2);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    writeSine("out.wav", 0.05);
+    writeBytes(file("a.state"), {'o', 'l', 'd'});
+    fs::remove_all(documents.path() + "/User Presets");
+    Launch launch;
+    launch.signalAtCommit = signal;
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
+                                 file("a.state"), "--save-user-preset", "Mine"},
+                                launch);
+    EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.err;
+    std::string error;
+    const auto audio = WavFile::read(file("out.wav"), error);
+    ASSERT_TRUE(audio) << error;
+    EXPECT_EQ(audio->frames(), 9600u);
+    EXPECT_TRUE(StateArchive::decode(bytesOf(file("a.state"))));
+    EXPECT_TRUE(fs::is_regular_file(documents.path() + "/User Presets/Mine.aupreset"));
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+    std::vector<std::string> presets;
+    for (const auto& e : fs::directory_iterator(documents.path() + "/User Presets"))
+      presets.push_back(e.path().filename().string());
+    EXPECT_EQ(presets, std::vector<std::string>{"Mine.aupreset"});
+  }
+}
+
+// The temporary file is found where it is when the signal comes, even in a
+// folder renamed meanwhile.
+TEST_F(HostProgramTest, ASignalAfterTheOutputsFolderWasRenamedLeavesNoTemporaryThere) {
+  writeSine("in.wav", 1);
+  fs::create_directory(file("sub"));
+  Launch launch;
+  launch.signalWhileWriting = SIGINT;
+  launch.watched = file("sub");
+  launch.beforeSignal = [&] { fs::rename(file("sub"), file("moved")); };
+  const Outcome outcome =
+      run({"--in", file("in.wav"), "--out", file("sub/out.wav"), "--tail", "600"}, launch);
+  EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+  EXPECT_TRUE(fs::is_empty(file("moved")));
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "moved"}));
+}
+
+// As under nohup, or a background job of a script: a signal ignored when
+// the program starts stays ignored, and the command finishes.
+TEST_F(HostProgramTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  writeSine("in.wav", 0.2);
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Launch launch;
+    launch.ignored = {signal};
+    launch.signalAtCommit = signal;
+    const Outcome outcome =
+        run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state", file("a.state")}, launch);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "rendered 9600 frames to " + file("out.wav") + "\n");
+    EXPECT_TRUE(StateArchive::decode(bytesOf(file("a.state"))));
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+  }
+}
+
+// The user's presets in the folder the plug-in keeps wherever a host loads
+// it: what the program saves it lists and loads, and so does the plug-in in
+// any other host; a command that writes nothing makes no folder.
+TEST_F(HostProgramTest, UserPresetsLiveInThePluginsOwnDocumentsFolder) {
+  data.add("factory-presets/A.tarvofxpreset", presetBytes("A"));
+  data.add("factory-presets/B.tarvofxpreset", presetBytes("B"));
+  const std::string bundleName = fs::path(kPluginPath).stem().string();
+  struct Case {
+    std::optional<std::string> xdg;
+    std::string base;  // where the documents folder is, under the test's folder
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, "home/.local/share"}, {file("xdg"), "xdg"}}) {
+    SCOPED_TRACE(c.base);
+    fs::remove_all(file("home"));
+    fs::remove_all(file("xdg"));
+    fs::create_directory(file("home"));
+    if (c.xdg) fs::create_directory(*c.xdg);
+    Launch launch;
+    launch.environment = {{"TARVOFX_DOCUMENTS_DIR", std::nullopt}, {"HOME", file("home")}, {"XDG_DATA_HOME", c.xdg}};
+    const Outcome listed = run({"--list-presets"}, launch);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "factory 0 A\nfactory 1 B\ncurrent 0 A\n");
+    EXPECT_TRUE(fs::is_empty(file("home")));
+    if (c.xdg) {
+      EXPECT_TRUE(fs::is_empty(*c.xdg));
+    }
+
+    ASSERT_EQ(run({"--preset", "B", "--save-user-preset", "Mine"}, launch).exitCode, 0);
+    const std::string presets = file(c.base) + "/" + bundleName + "/User Presets";
+    EXPECT_TRUE(fs::is_regular_file(presets + "/Mine.aupreset"));
+    const Outcome again = run({"--list-presets"}, launch);
+    EXPECT_EQ(again.out, "factory 0 A\nfactory 1 B\nuser -1 Mine\ncurrent 0 A\n");
+    ASSERT_EQ(run({"--user-preset", "Mine", "--save-state", file("mine.state")}, launch).exitCode, 0);
+    ASSERT_EQ(run({"--preset", "B", "--save-state", file("b.state")}, launch).exitCode, 0);
+    const auto mine = StateArchive::decode(bytesOf(file("mine.state")));
+    const auto b = StateArchive::decode(bytesOf(file("b.state")));
+    ASSERT_TRUE(mine && b && mine->count("data"));
+    EXPECT_EQ(mine->at("data"), b->at("data"));
+
+    // The plug-in as another host loads it, in this process.
+    testsupport::ScopedEnvironmentVariable noOverride("TARVOFX_DOCUMENTS_DIR", std::nullopt);
+    testsupport::ScopedEnvironmentVariable home("HOME", file("home"));
+    testsupport::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", c.xdg);
+    std::string error;
+    const auto library = PluginLibrary::open(kPluginPath, error);
+    ASSERT_TRUE(library) << error;
+    const auto unit = library->createAudioUnit(nullptr, error);
+    ASSERT_TRUE(unit) << error;
+    unit->setCurrentPreset(AudioUnitPreset{-1, "Mine"});
+    const Dictionary loaded = unit->fullState();
+    ASSERT_TRUE(loaded.count("data"));
+    EXPECT_EQ(loaded.at("data"), b->at("data"));
+    AudioUnitError failure;
+    ASSERT_TRUE(unit->saveUserPreset(AudioUnitPreset{-7, "From a host"}, &failure)) << failure.message;
+    const Outcome both = run({"--list-presets"}, launch);
+    EXPECT_EQ(both.out, "factory 0 A\nfactory 1 B\nuser -7 From a host\nuser -1 Mine\ncurrent 0 A\n");
+  }
+}
+
+// Names longer than their folder takes are found before the plug-in is
+// even looked for, and before anything is written.
+TEST_F(HostProgramTest, NamesTooLongAreRefusedBeforeAnythingIsWritten) {
+  writeSine("in.wav", 0.1);
+  writeSine("out.wav", 0.05);
+  const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav"));
+  const std::string tooLong = file(std::string(256, 'n'));
+  for (const std::string& plugin : {file("no plug-in here"), std::string(kPluginPath)})
+    for (const auto& [option, other] : std::vector<std::pair<std::string, std::string>>{
+             {"--out", "--save-state"}, {"--save-state", "--out"}}) {
+      SCOPED_TRACE(plugin + " " + option);
+      Launch launch;
+      launch.plugin = plugin;
+      const Outcome outcome =
+          run({"--in", file("in.wav"), other, file("out.wav"), option, tooLong}, launch);
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_EQ(outcome.err, "tarvofx-host: cannot write " + tooLong + ": File name too long\n");
+      EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+      EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
+}
+
+// As cp and sox do: a device is written to, never replaced.
+TEST_F(HostProgramTest, RendersToADevice) {
+  writeSine("in.wav", 0.1);
+  const Outcome outcome =
+      run({"--in", file("in.wav"), "--out", "/dev/null", "--save-state", file("a.state")});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "rendered 4800 frames to /dev/null\n");
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_TRUE(StateArchive::decode(bytesOf(file("a.state"))));
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav"}));
+}
+
+// An empty data chunk with a chunk after it holds no sound, as sox reads it:
+// only a data chunk that ends the file may be "the rest of the file".
+TEST_F(HostProgramTest, AnEmptyDataChunkBeforeAnotherChunkIsNoSound) {
+  const WavFormat format{WavFormat::Encoding::pcm16, 2, 48000};
+  std::vector<std::uint8_t> bytes = WavWriter::header(format, 0, false, false);
+  const std::string info = "INFOISFT\x0e\0\0\0Some recorder\0";
+  bytes.insert(bytes.end(), {'L', 'I', 'S', 'T', static_cast<std::uint8_t>(info.size()), 0, 0, 0});
+  bytes.insert(bytes.end(), info.begin(), info.end());
+  writeBytes(file("in.wav"), bytes);
+  const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav")});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "tarvofx-host: " + file("in.wav") + ": no audio frames (the data chunk is empty)\n");
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
 }

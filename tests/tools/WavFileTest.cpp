@@ -390,6 +390,6 @@ TEST(WavReader, LooksAsFarAsAMegabyteOfChunkHeadersForTheFormat) {
     std::string error;
     EXPECT_EQ(reader.openMemory(bytes.data(), bytes.size(), error), found) << chunks;
     if (found) EXPECT_EQ(reader.frames(), 2u);
-    else EXPECT_EQ(error, "no format chunk");
+    else EXPECT_EQ(error, "no format chunk in its first 131072 chunks (no more are read)");
   }
 }

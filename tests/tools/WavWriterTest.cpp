@@ -136,18 +136,35 @@ TEST_F(WavWriterTest, TheEarlierFileStaysUntilCommitAndATemporaryNeverStays) {
 
 TEST_F(WavWriterTest, RefusesTargetsThatAreNotFiles) {
   fs::create_directory(file("folder"));
+  ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0644), 0);
   struct Case {
     std::string path;
     const char* says;
   };
-  for (const Case& c : {Case{file("folder"), "is not a regular file"}, Case{"/dev/null", "is not a regular file"},
+  for (const Case& c : {Case{file("folder"), "is not a regular file"}, Case{file("pipe"), "is not a regular file"},
                         Case{file("no/such/folder.wav"), "cannot write beside"}}) {
     WavWriter writer;
     std::string error;
     EXPECT_FALSE(writer.open(c.path, mono16, error)) << c.path;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
-  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"folder"});
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+// As cp and sox do: a device is written to, not replaced.
+TEST_F(WavWriterTest, ACharacterDeviceIsWrittenInPlace) {
+  WavWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.open("/dev/null", mono16, error, 500)) << error;
+  ASSERT_TRUE(writeRamp(writer, 500, error)) << error;
+  ASSERT_TRUE(writer.commit(error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // A device that is full says so.
+  WavWriter full;
+  EXPECT_FALSE(full.open("/dev/full", mono16, error, 500));
+  EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
 TEST_F(WavWriterTest, ASymbolicLinkIsFollowed) {

@@ -1,14 +1,15 @@
 #include "tools/tarvofx-host/HostCommandLine.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "tools/tarvofx-host/OfflineHost.h"
 #include "tools/tarvofx-host/PluginLibrary.h"
 #include "tools/tarvofx-host/ReplacementFile.h"
+#include "tools/tarvofx-host/SignalCleanup.h"
 #include "tools/tarvofx-host/WavReader.h"
 #include "tools/tarvofx-host/WavWriter.h"
 
@@ -88,6 +90,25 @@ bool number(const std::string& text, T& value, int base = 10) {
   else
     r = std::from_chars(text.data(), end, value, base);
   return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+// A message as one line: control characters (a newline in a file name)
+// are shown as C escapes.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) shown += c;
+    else if (c == '\n') shown += "\\n";
+    else if (c == '\t') shown += "\\t";
+    else if (c == '\r') shown += "\\r";
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      shown += hex;
+    }
+  }
+  return shown;
 }
 
 std::string shortNumber(double v) {
@@ -220,32 +241,53 @@ std::string presetList(const std::vector<AudioUnitPreset>& presets) {
   return text.empty() ? "none" : text;
 }
 
-std::optional<Failure> chooseState(const Options& o, AudioUnitBase& unit) {
+std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin(), code.end()}; }
+
+// A saved state is the plug-in's own: the unit's codes (type, subtype,
+// manufacturer) where the state names them.
+std::optional<Failure> checkIdentity(const std::string& path, const Dictionary& state, AudioUnitBase& unit) {
+  const Dictionary own = unit.fullState();
+  for (const char* key : {"type", "subtype", "manufacturer"}) {
+    const auto theirs = state.find(key), ours = own.find(key);
+    if (theirs != state.end() && ours != own.end() && theirs->second != ours->second)
+      return failed(path + " is the saved state of another plug-in (its " + key + " is \"" +
+                    codeText(theirs->second) + "\", this plug-in's \"" + codeText(ours->second) + "\")");
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> chooseState(const Options& o, const std::vector<std::uint8_t>& stateBytes,
+                                   const UserPresetStore& userPresets, const PluginLibrary& library,
+                                   AudioUnitBase& unit) {
   if (!o.loadState.empty()) {
-    std::vector<std::uint8_t> bytes;
-    if (auto failure = readSmallFile(o.loadState, bytes)) return failure;
-    const auto state = StateArchive::decode(bytes);
+    const auto state = StateArchive::decode(stateBytes);
     if (!state) return failed(o.loadState + " is not a saved state of the plug-in");
     const auto data = state->find("data");
     if (data == state->end() || data->second.empty())
       return failed(o.loadState + " holds no plug-in data");
+    if (auto failure = checkIdentity(o.loadState, *state, unit)) return failure;
     if (!loads(unit, [&] { unit.setFullState(*state); }))
       return failed(o.loadState + ": the plug-in refused the saved data (damaged)");
     return std::nullopt;
   }
   if (!o.userPreset.empty()) {
-    for (const auto& p : unit.userPresets())
+    const auto presets = userPresets.presets();
+    for (const auto& p : presets)
       if (p.name == o.userPreset) {
         if (!loads(unit, [&] { unit.setCurrentPreset(p); }))
           return failed("user preset \"" + p.name + "\" cannot be read (damaged)");
         return std::nullopt;
       }
-    return usage("no user preset named \"" + o.userPreset + "\" (there are: " +
-                 presetList(unit.userPresets()) + ")");
+    return usage("no user preset named \"" + o.userPreset + "\" in " + userPresets.folder() +
+                 " (there are: " + presetList(presets) + ")");
   }
   const auto factory = unit.factoryPresets();
   std::optional<AudioUnitPreset> chosen;
   if (!o.preset.empty()) {
+    // Every installation ships factory presets (Init among them).
+    if (factory.empty())
+      return failed("the plug-in has no factory presets: its data folder " + library.dataFolder() +
+                    " holds none (a damaged installation)");
     std::int64_t n = 0;
     const bool isNumber = number(o.preset, n);
     for (const auto& p : factory)
@@ -324,18 +366,18 @@ void listParameters(AudioUnitBase& unit, std::ostream& out) {
         << p->minValue() << " to " << p->maxValue() << ")\n";
 }
 
-void listPresets(AudioUnitBase& unit, std::ostream& out) {
-  for (const auto& p : unit.factoryPresets()) out << "factory " << p.number << " " << p.name << "\n";
-  for (const auto& p : unit.userPresets()) out << "user " << p.number << " " << p.name << "\n";
+void listPresets(AudioUnitBase& unit, const UserPresetStore& userPresets, std::ostream& out) {
+  for (const auto& p : unit.factoryPresets()) out << printable("factory " + std::to_string(p.number) + " " + p.name) << "\n";
+  for (const auto& p : userPresets.presets()) out << printable("user " + std::to_string(p.number) + " " + p.name) << "\n";
   const auto current = unit.currentPreset();
-  out << "current " << (current ? std::to_string(current->number) + " " + current->name : "none")
+  out << printable("current " + (current ? std::to_string(current->number) + " " + current->name : "none"))
       << "\n";
 }
 
 // The user preset of that name, else a new one numbered below the others.
-AudioUnitPreset userPresetNamed(AudioUnitBase& unit, const std::string& name) {
+AudioUnitPreset userPresetNamed(const UserPresetStore& userPresets, const std::string& name) {
   std::int64_t lowest = 0;
-  for (const auto& p : unit.userPresets()) {
+  for (const auto& p : userPresets.presets()) {
     if (p.name == name) return p;
     lowest = std::min(lowest, p.number);
   }
@@ -353,6 +395,7 @@ class ProgressLine {
   void finish() {
     if (shown_) err_ << "\r\033[K" << std::flush;
     shown_ = false;
+    SignalCleanup::setLine(-1);
   }
 
   void update(std::uint64_t done) {
@@ -362,6 +405,7 @@ class ProgressLine {
       return;
     lastShown_ = now;
     shown_ = true;
+    SignalCleanup::setLine(terminal_.fd);
     err_ << "\rrendering " << (done * 100 / total_) << "%  " << clock(done) << " of "
          << clock(total_) << "\033[K" << std::flush;
   }
@@ -436,30 +480,30 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ea && !eb && pa == pb;
 }
 
-// The folder the plug-in keeps its user presets in: its documents folder
-// (the one TARVOFX_DOCUMENTS_DIR names, else one named after its bundle in
-// the user's data folder) and "User Presets" in it.
+// The folder the plug-in keeps its user presets in, wherever a host loads
+// it: "User Presets" in its documents folder, which is named after its
+// bundle (DocumentsFolder). The host lists, loads and saves there too.
 std::string userPresetFolder(const std::string& library) {
-  const char* set = std::getenv(DocumentsFolder::overrideVariable);
-  std::string documents;
-  if (set != nullptr && *set != '\0') {
-    documents = set;
-  } else {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') base = xdg;
-    else if (home != nullptr && *home != '\0') base = std::string(home) + "/.local/share";
-    else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
-      base = std::string(user->pw_dir) + "/.local/share";
-    else base = "./.local/share";
-    std::error_code ec;
-    fs::path bundle = fs::weakly_canonical(fs::absolute(library, ec), ec).parent_path();
-    std::string name = bundle.filename().string();
-    if (name.size() > 4 && name.ends_with(".lv2")) name.resize(name.size() - 4);
-    documents = base + "/" + name;
-  }
-  return documents + "/User Presets";
+  std::error_code ec;
+  fs::path bundle = fs::weakly_canonical(fs::path(library), ec).parent_path();
+  if (ec) bundle = fs::path(library).parent_path();
+  std::string name = bundle.filename().string();
+  if (name.size() > 4 && name.ends_with(".lv2")) name.resize(name.size() - 4);
+  return DocumentsFolder::pathFor(name) + "/User Presets";
+}
+
+// The reason at the end of a ReplacementFile's message ("...: Reason").
+std::string reasonIn(const std::string& error) {
+  const size_t colon = error.rfind(": ");
+  return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+// A user preset's file as the plug-in's store keeps it: its number and the
+// unit's state.
+std::vector<std::uint8_t> userPresetBytes(const AudioUnitPreset& preset, const Dictionary& state) {
+  const std::string number = std::to_string(preset.number);
+  return StateArchive::encode(
+      {{"number", {number.begin(), number.end()}}, {"state", StateArchive::encode(state)}});
 }
 
 // The check the save makes, before anything is written: the folder (or the
@@ -484,6 +528,12 @@ std::optional<Failure> checkUserPreset(const std::string& folder, const std::str
   if (reason != 0)
     return failed("cannot save the user preset in " + folder + ": " +
                   (at.string() == folder ? "" : at.string() + ": ") + std::strerror(reason));
+  // The folder may not be there yet: the nearest one that is says how long
+  // a name may be.
+  const long longest = ::pathconf(at.c_str(), _PC_NAME_MAX);
+  if (file.size() >= PATH_MAX ||
+      fs::path(file).filename().string().size() > static_cast<std::size_t>(longest > 0 ? longest : NAME_MAX))
+    return failed("cannot save the user preset " + file + ": " + std::strerror(ENAMETOOLONG));
   return std::nullopt;
 }
 
@@ -505,6 +555,9 @@ std::optional<Failure> checkDistinct(const Options& o, const std::string& userPr
       const Named& other = named[x];
       if (written.path.empty() || other.path.empty()) continue;
       if ((w == 2 && x == 0) || (w == 3 && x == 1)) continue;
+      // A device written to (/dev/null) is no file a command could lose.
+      struct stat st {};
+      if (::stat(written.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
       if (sameFile(written.path, other.path))
         return usage(std::string(other.option) + " and " + written.option + " name the same file: " +
                      written.path);
@@ -512,9 +565,21 @@ std::optional<Failure> checkDistinct(const Options& o, const std::string& userPr
   return std::nullopt;
 }
 
+// Tests meet the program between the output's rename and the state's: with
+// a descriptor named here it writes one byte to it and waits for one back.
+void pauseForTest() {
+  const char* named = std::getenv("TARVOFX_HOST_COMMIT_PAUSE_FD");
+  int fd = -1;
+  if (named == nullptr || !number(std::string(named), fd) || fd < 0) return;
+  char byte = 'c';
+  if (::write(fd, &byte, 1) != 1) return;
+  while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 int run(const Options& o, std::ostream& out, std::ostream& err, const HostTerminal& terminal) {
   auto fail = [&](const Failure& f) {
-    err << "tarvofx-host: " << f.message << "\n";
+    err << "tarvofx-host: " << printable(f.message) << "\n";
     return f.code;
   };
   std::string error;
@@ -523,12 +588,36 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     if (!reader.open(o.in, error)) return fail(failed(error));
     if (reader.frames() == 0) return fail(failed(o.in + ": no audio frames (the data chunk is empty)"));
   }
-  // Everything the command names is checked before any file is written:
-  // the files first, the user preset's place once the plug-in says where.
+  std::vector<std::uint8_t> stateBytes;
+  if (!o.loadState.empty())
+    if (auto failure = readSmallFile(o.loadState, stateBytes)) return fail(*failure);
+  // Everything the command names is checked before the plug-in loads and
+  // any file is written: the files it reads, those it writes (their
+  // temporaries made now), the user preset's place.
   if (auto failure = checkDistinct(o, "")) return fail(*failure);
   if (!o.out.empty() && !ReplacementFile::checkWritable(o.out, error)) return fail(failed(error));
   if (!o.saveState.empty() && !ReplacementFile::checkWritable(o.saveState, error))
     return fail(failed(error));
+  const std::string libraryFile = PluginLibrary::find(o.plugin, error);
+  if (libraryFile.empty()) return fail(failed(error));
+  const UserPresetStore userPresets(userPresetFolder(libraryFile));
+  std::string presetFile;
+  if (!o.saveUserPreset.empty()) {
+    presetFile = userPresets.folder() + "/" + o.saveUserPreset + ".aupreset";
+    if (auto failure = checkDistinct(o, presetFile)) return fail(*failure);
+    if (auto failure = checkUserPreset(userPresets.folder(), presetFile)) return fail(*failure);
+  }
+  std::uint64_t tailFrames = 0;
+  WavWriter writer;
+  ReplacementFile stateFile, presetReplacement;
+  if (!o.in.empty()) {
+    const WavFormat& format = reader.format();
+    tailFrames = static_cast<std::uint64_t>(std::llround(o.tail * format.sampleRate));
+    WavFormat outputFormat = format;
+    if (o.format) outputFormat.encoding = *o.format;
+    if (!writer.open(o.out, outputFormat, error, reader.frames() + tailFrames)) return fail(failed(error));
+  }
+  if (!o.saveState.empty() && !stateFile.open(o.saveState, error)) return fail(failed(error));
 
   const auto library = PluginLibrary::open(o.plugin, error);
   if (!library) return fail(failed(error));
@@ -543,23 +632,11 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
   if (!unit) return fail(failed(error));
   const bool usesState = !o.in.empty() || !o.saveState.empty() || !o.saveUserPreset.empty();
   if (usesState || !o.preset.empty() || !o.userPreset.empty() || !o.loadState.empty())
-    if (auto failure = chooseState(o, *unit)) return fail(*failure);
-
-  std::string presetFolder, presetFile;
-  if (!o.saveUserPreset.empty()) {
-    presetFolder = userPresetFolder(library->libraryPath());
-    presetFile = presetFolder + "/" + o.saveUserPreset + ".aupreset";
-    if (auto failure = checkDistinct(o, presetFile)) return fail(*failure);
-    if (auto failure = checkUserPreset(presetFolder, presetFile)) return fail(*failure);
-  }
+    if (auto failure = chooseState(o, stateBytes, userPresets, *library, *unit)) return fail(*failure);
 
   std::unique_ptr<OfflineHost> host;
-  std::uint64_t tailFrames = 0;
-  WavWriter writer;
-  ReplacementFile stateFile;
   if (!o.in.empty()) {
     const WavFormat& format = reader.format();
-    tailFrames = static_cast<std::uint64_t>(std::llround(o.tail * format.sampleRate));
     const std::uint64_t total = reader.frames() + tailFrames;
     host = std::make_unique<OfflineHost>(unit);
     host->tempo = o.tempo;
@@ -578,49 +655,60 @@ int run(const Options& o, std::ostream& out, std::ostream& err, const HostTermin
     }
   }
   if (o.listParameters) listParameters(*unit, out);
-  if (o.listPresets) listPresets(*unit, out);
+  if (o.listPresets) listPresets(*unit, userPresets, out);
   if (host) {
     const WavFormat& format = reader.format();
-    if (!reader.warning().empty()) err << "tarvofx-host: warning: " << o.in << ": " << reader.warning() << "\n";
+    if (!reader.warning().empty())
+      err << "tarvofx-host: warning: " << printable(o.in + ": " + reader.warning()) << "\n";
     if (!host->start(format.sampleRate, format.channels, error)) return fail(failed(error));
-    WavFormat outputFormat = format;
-    if (o.format) outputFormat.encoding = *o.format;
-    if (!writer.open(o.out, outputFormat, error)) return fail(failed(error));
-  }
-  if (!o.saveState.empty() && !stateFile.open(o.saveState, error)) return fail(failed(error));
-
-  if (host) {
-    ProgressLine progress(err, terminal, reader.frames() + tailFrames, reader.format().sampleRate);
+    ProgressLine progress(err, terminal, reader.frames() + tailFrames, format.sampleRate);
     const auto failure = renderFile(reader, tailFrames, *host, writer, progress);
     progress.finish();
     if (failure) return fail(*failure);
     host->stop();
   }
-  // Every file is complete before the first replaces its earlier version;
-  // the user preset, saved on its own, goes first, so a failed save leaves
-  // the output and the state as they were.
+  // Every file is complete and on disk before the first replaces its
+  // earlier version.
   if (stateFile.isOpen()) {
     const std::vector<std::uint8_t> bytes = StateArchive::encode(unit->fullState());
-    if (!stateFile.write(bytes.data(), bytes.size(), error)) return fail(failed(error));
+    if (!stateFile.write(bytes.data(), bytes.size(), error) || !stateFile.finish(error))
+      return fail(failed(error));
   }
   if (!o.saveUserPreset.empty()) {
-    AudioUnitError failure;
-    if (!unit->saveUserPreset(userPresetNamed(*unit, o.saveUserPreset), &failure))
+    // Its folder is made only now, when the command writes.
+    std::error_code ec;
+    fs::create_directories(userPresets.folder(), ec);
+    const std::vector<std::uint8_t> bytes =
+        userPresetBytes(userPresetNamed(userPresets, o.saveUserPreset), unit->fullState());
+    if (ec || !presetReplacement.open(presetFile, error) ||
+        !presetReplacement.write(bytes.data(), bytes.size(), error) || !presetReplacement.finish(error))
       return fail(failed("cannot save the user preset " + presetFile + ": " +
-                         (failure.message.empty() ? "the plug-in refused it" : failure.message)));
+                         (ec ? ec.message() : reasonIn(error))));
+  }
+  if (host && !writer.finish(error)) return fail(failed(error));
+  {
+    // The files are replaced together: a signal from here on waits until
+    // all are (and then ends the program as it would have). The user preset
+    // goes first, so if it cannot be replaced the output and the state stay
+    // as they were.
+    SignalCleanup::Hold hold;
+    if (presetReplacement.isOpen() && !presetReplacement.commit(error))
+      return fail(failed("cannot save the user preset " + presetFile + ": " + reasonIn(error)));
+    if (host && !writer.commit(error)) return fail(failed(error));
+    pauseForTest();
+    if (stateFile.isOpen() && !stateFile.commit(error)) return fail(failed(error));
   }
   if (host) {
-    if (!writer.commit(error)) return fail(failed(error));
-    out << "rendered " << writer.framesWritten() << " frames to " << o.out << "\n";
+    out << printable("rendered " + std::to_string(writer.framesWritten()) + " frames to " + o.out) << "\n";
     for (const auto& m : host->midiReceived()) {
       out << "midi out " << m.sampleTime << " cable " << int(m.cable) << ":";
       for (const auto b : m.bytes) out << " " << int(b);
       out << "\n";
     }
   }
-  if (stateFile.isOpen() && !stateFile.commit(error)) return fail(failed(error));
   if (host && writer.samplesClipped() > 0)
-    err << "tarvofx-host: warning: " << writer.samplesClipped() << " samples clipped in " << o.out
+    err << "tarvofx-host: warning: "
+        << printable(std::to_string(writer.samplesClipped()) + " samples clipped in " + o.out)
         << " (beyond full scale; --format float keeps them)\n";
   return 0;
 }
@@ -631,7 +719,7 @@ int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             const HostTerminal& terminal) {
   Options options;
   if (auto failure = parse(args, options)) {
-    err << "tarvofx-host: " << failure->message << "\n";
+    err << "tarvofx-host: " << printable(failure->message) << "\n";
     return failure->code;
   }
   if (options.help) {

@@ -1,8 +1,15 @@
 #include "tools/tarvofx-host/PluginLibrary.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +93,60 @@ std::string dataFolderOf(const std::string& library) {
   return (fs::path(library).parent_path() / "data").string();
 }
 
+#if defined(__x86_64__)
+constexpr Elf64_Half kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr Elf64_Half kMachine = EM_AARCH64;
+#else
+constexpr Elf64_Half kMachine = EM_NONE;  // not checked
+#endif
+
+// Whether the file is a whole shared library this program can load. The
+// loader maps each segment from the file, and touching a page past the end
+// of a file cut short ends the program (SIGBUS) instead of failing the load.
+bool checkLibraryFile(const std::string& file, std::string& error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot open the plug-in " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  Elf64_Ehdr head {};
+  std::vector<Elf64_Phdr> segments;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const bool isElf = regular && ::pread(fd, &head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                     std::memcmp(head.e_ident, ELFMAG, SELFMAG) == 0;
+  bool whole = false;
+  std::uint64_t needed = sizeof head;
+  if (isElf && head.e_ident[EI_CLASS] == ELFCLASS64 && head.e_phentsize == sizeof(Elf64_Phdr)) {
+    needed = head.e_phoff + static_cast<std::uint64_t>(head.e_phnum) * sizeof(Elf64_Phdr);
+    if (head.e_phoff <= size && needed <= size) {
+      segments.resize(head.e_phnum);
+      const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(Elf64_Phdr));
+      whole = ::pread(fd, segments.data(), static_cast<size_t>(bytes), static_cast<off_t>(head.e_phoff)) == bytes;
+      for (const Elf64_Phdr& s : segments)
+        if (s.p_type == PT_LOAD && s.p_offset <= UINT64_MAX - s.p_filesz)
+          needed = std::max<std::uint64_t>(needed, s.p_offset + s.p_filesz);
+    }
+  }
+  ::close(fd);
+  if (!isElf || head.e_type != ET_DYN) {
+    error = file + " is not a plug-in library (not a shared library)";
+    return false;
+  }
+  if (head.e_ident[EI_CLASS] != ELFCLASS64 || (kMachine != EM_NONE && head.e_machine != kMachine)) {
+    error = file + " is a library for another kind of machine";
+    return false;
+  }
+  if (!whole || needed > size) {
+    error = file + " is cut short: " + std::to_string(size) + " bytes of the " +
+            std::to_string(needed) + " it declares (a damaged installation)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PluginLibrary::PluginLibrary(void* handle, std::string path, AudioUnitFactoryFunction factory)
@@ -95,19 +156,16 @@ PluginLibrary::~PluginLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+std::string PluginLibrary::find(const std::string& path, std::string& error) {
   const std::string file = libraryIn(path, error);
-  if (file.empty()) return nullptr;
+  if (file.empty()) return "";
   // A path with a slash, so dlopen never searches the library path for it.
-  const std::string absolute = fs::absolute(file).string();
-  // Without its data folder the plug-in would run with no presets and no
-  // artwork, and say nothing.
-  const std::string data = dataFolderOf(absolute);
-  std::error_code ec;
-  if (!fs::is_directory(data, ec)) {
-    error = "the plug-in's data folder is missing: " + data;
-    return nullptr;
-  }
+  return fs::absolute(file).string();
+}
+
+std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+  const std::string absolute = find(path, error);
+  if (absolute.empty() || !checkLibraryFile(absolute, error)) return nullptr;
   void* handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = dlerror();
@@ -117,12 +175,23 @@ std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
   void* symbol = dlsym(handle, kAudioUnitFactorySymbol);
   if (symbol == nullptr) {
     dlclose(handle);
-    error = std::string("no ") + kAudioUnitFactorySymbol + " in " + absolute;
+    error = absolute + " is not the plug-in (it has no " + kAudioUnitFactorySymbol + ")";
+    return nullptr;
+  }
+  // Without its data folder the plug-in would run with no presets and no
+  // artwork, and say nothing.
+  const std::string data = dataFolderOf(absolute);
+  std::error_code ec;
+  if (!fs::is_directory(data, ec)) {
+    dlclose(handle);
+    error = "the plug-in's data folder is missing: " + data + " (a damaged installation)";
     return nullptr;
   }
   return std::shared_ptr<PluginLibrary>(
       new PluginLibrary(handle, absolute, reinterpret_cast<AudioUnitFactoryFunction>(symbol)));
 }
+
+std::string PluginLibrary::dataFolder() const { return dataFolderOf(path_); }
 
 std::shared_ptr<AudioUnitBase> PluginLibrary::createAudioUnit(
     const AudioComponentDescription* description, std::string& error) {

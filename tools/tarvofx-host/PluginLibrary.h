@@ -18,12 +18,18 @@ class PluginLibrary : public std::enable_shared_from_this<PluginLibrary> {
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-  // Null with `error` set when nothing loadable is there, the plug-in's data
-  // folder is missing (data/ beside the library, or the folder
-  // $TARVOFX_DATA_DIR names) or the factory symbol is missing.
+  // Null with `error` set when nothing loadable is there (the file is no
+  // shared library, or one cut short), the factory symbol is missing or the
+  // plug-in's data folder is missing (data/ beside the library, or the
+  // folder $TARVOFX_DATA_DIR names).
   static std::shared_ptr<PluginLibrary> open(const std::string& path, std::string& error);
+  // The library file open() would load, as an absolute path, without
+  // loading it; empty with `error` set when there is none.
+  static std::string find(const std::string& path, std::string& error);
 
   const std::string& libraryPath() const { return path_; }
+  // The data folder the plug-in reads.
+  std::string dataFolder() const;
   // A new unit (null description: the plug-in's own), or null with `error`
   // set. The unit keeps the library loaded while it lives.
   std::shared_ptr<AudioUnitBase> createAudioUnit(const AudioComponentDescription* description,

@@ -1,17 +1,15 @@
 #include "tools/tarvofx-host/ReplacementFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "tools/tarvofx-host/SignalCleanup.h"
 
 namespace {
 
@@ -21,40 +19,33 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Temporary files still open, for the signal handler: a slot's path is
-// filled in before it is marked in use, and it is marked free before it is
-// given out again.
-constexpr int kSlots = 8;
-struct Slot {
-  std::atomic<bool> taken{false};
-  std::atomic<bool> used{false};
-  char path[PATH_MAX + 1] = {};
-};
-Slot slots[kSlots];
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-int keep(const std::string& temporary) {
-  if (temporary.size() > PATH_MAX) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    bool expected = false;
-    if (!slots[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::memcpy(slots[i].path, temporary.c_str(), temporary.size() + 1);
-    slots[i].used.store(true);
-    return i;
+// The longest name the folder takes; NAME_MAX where it does not say.
+std::size_t longestName(const std::string& folder) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// A new, empty file with a hidden random name in the folder, open for
+// writing; -1 with errno set when none can be made.
+int createTemporary(int folder, std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != sizeof random)
+      for (auto& r : random) r = static_cast<unsigned char>(std::rand());
+    // Short, so any name the folder takes can be the target's.
+    name = ".tarvofx-";
+    for (const unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  errno = EEXIST;
   return -1;
-}
-
-void release(int slot) {
-  if (slot < 0) return;
-  slots[slot].used.store(false);
-  slots[slot].taken.store(false);
-}
-
-void removeTemporaries(int signal) {
-  for (auto& slot : slots)
-    if (slot.used.load()) ::unlink(slot.path);
-  // The handler was reset to the default on entry: end as the signal would.
-  ::raise(signal);
 }
 
 }  // namespace
@@ -88,24 +79,27 @@ bool ReplacementFile::checkWritable(const std::string& path, std::string& error)
     error = path + " names a folder, not a file";
     return false;
   }
+  auto refuse = [&](int reason) {
+    error = "cannot write " + path + ": " + std::strerror(reason);
+    return false;
+  };
+  const std::string folder = folderOf(target);
+  if (path.size() >= PATH_MAX || target.size() >= PATH_MAX || nameOf(target).size() > longestName(folder))
+    return refuse(ENAMETOOLONG);
   struct stat st {};
   // A chain of links that never ends at a file (a loop) is not replaced.
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    error = "cannot write " + path + ": " + std::strerror(ELOOP);
-    return false;
-  }
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return refuse(ELOOP);
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
       error = path + " exists and is not a regular file";
       return false;
     }
     // Renaming over a file the user may not write would replace it anyway.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      return false;
-    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return refuse(errno);
+    if (S_ISCHR(st.st_mode)) return true;
+  } else if (errno != ENOENT) {
+    return refuse(errno);
   }
-  const std::string folder = folderOf(target);
   int reason = 0;
   if (::stat(folder.c_str(), &st) != 0)
     reason = errno;
@@ -126,6 +120,12 @@ bool ReplacementFile::open(const std::string& path, std::string& error) {
   if (!checkWritable(path, error)) return false;
   const std::string target = resolve(path);
   struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return fail("cannot write", error);
+    device_ = true;
+    return true;
+  }
   if (::stat(target.c_str(), &st) == 0) {
     mode_ = st.st_mode & 07777;
   } else {
@@ -133,18 +133,31 @@ bool ReplacementFile::open(const std::string& path, std::string& error) {
     ::umask(mask);
     mode_ = 0666 & ~mask;
   }
-  // Hidden, beside the target, so the rename stays within one file system;
-  // a short name, so any name the folder takes can be the target's.
-  std::string pattern = folderOf(target) + "/.tarvofx-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) {
+  const std::string folder = folderOf(target);
+  // Read access lets the folder be synced after the rename; without it the
+  // folder is held for its name only.
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) {
     error = "cannot write beside " + path + ": " + std::strerror(errno);
     return false;
   }
-  temporary_ = name.data();
-  slot_ = keep(temporary_);
+  {
+    // The file exists only while it is registered for removal.
+    SignalCleanup::Hold hold;
+    fd_ = createTemporary(folder_, temporary_);
+    if (fd_ >= 0) slot_ = SignalCleanup::add(folder_, temporary_.c_str());
+  }
+  if (fd_ < 0) {
+    const int reason = errno;
+    // A folder that exists but makes no files (/proc) says "no such file".
+    error = reason == ENOENT ? "cannot write " + path + ": its folder takes no new files"
+                             : "cannot write beside " + path + ": " + std::strerror(reason);
+    temporary_.clear();
+    discard();
+    return false;
+  }
+  name_ = nameOf(target);
   path_ = target;
   return true;
 }
@@ -175,48 +188,46 @@ bool ReplacementFile::writeAt(std::uint64_t offset, const void* bytes, std::size
   return true;
 }
 
-bool ReplacementFile::commit(std::string& error) {
+bool ReplacementFile::finish(std::string& error) {
+  if (finished_) return true;
   if (fd_ < 0) {
     error = "nothing written to " + path_;
     return false;
   }
-  if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return fail("cannot write", error);
+  if (!device_ && (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0)) return fail("cannot write", error);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    fd_ = -1;
-    return fail("cannot write", error);
+  if (::close(fd) != 0) return fail("cannot write", error);
+  finished_ = true;
+  return true;
+}
+
+bool ReplacementFile::commit(std::string& error) {
+  if (!finish(error)) return false;
+  if (device_) {
+    discard();
+    return true;
   }
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) return fail("cannot replace", error);
-  release(slot_);
-  slot_ = -1;
+  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
+    return fail("cannot replace", error);
   temporary_.clear();
   // The rename itself reaches the disk with the folder.
-  const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  ::fsync(folder_);
+  discard();
   return true;
 }
 
 void ReplacementFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  release(slot_);
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  SignalCleanup::remove(slot_);
   slot_ = -1;
   temporary_.clear();
-}
-
-void ReplacementFile::removeTemporariesOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = removeTemporaries;
-  sigemptyset(&action.sa_mask);
-  // Reset to the default on entry and not blocked, so the handler's raise()
-  // ends the process with that signal's status.
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+  device_ = false;
+  finished_ = false;
 }
 
 bool ReplacementFile::replace(const std::string& path, const void* bytes, std::size_t size,

@@ -8,7 +8,11 @@
 // beside the target, which replaces the target (renamed over it) only once
 // it is complete and on disk. Until then the earlier file is untouched; on
 // any failure, or when the object goes without commit(), the temporary file
-// is removed.
+// is removed, and so it is when a signal ends the program (SignalCleanup).
+// The folder is held open, so the temporary file is found even when the
+// folder is renamed meanwhile.
+//
+// A character device (/dev/null) is written as it is, never replaced.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -16,18 +20,26 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Refuses a target that exists and is not a regular file (a folder, a
-  // device), one the user may not write ("Permission denied", as cp and sox
-  // say), and a folder it cannot create the temporary file in. A symbolic
-  // link is followed: the file it names is replaced, or created when it is
-  // not there yet.
+  // Refuses a target that exists and is neither a regular file nor a
+  // character device, one the user may not write ("Permission denied", as cp
+  // and sox say), a name longer than its folder takes, and a folder it
+  // cannot create the temporary file in. A symbolic link is followed: the
+  // file it names is replaced, or created when it is not there yet.
   bool open(const std::string& path, std::string& error);
-  bool isOpen() const { return fd_ >= 0; }
+  // Open, or finished and not yet committed.
+  bool isOpen() const { return fd_ >= 0 || finished_; }
   const std::string& path() const { return path_; }
+  // A character device, written in place.
+  bool isDevice() const { return device_; }
 
   bool write(const void* bytes, std::size_t size, std::string& error);
   // Overwrites bytes already written, e.g. a header completed at the end.
   bool writeAt(std::uint64_t offset, const void* bytes, std::size_t size, std::string& error);
+  // Puts the complete file on disk (the earlier one is still there); the
+  // first step of commit(), which may come on its own first, so several
+  // files can be made ready before any is replaced.
+  bool finish(std::string& error);
+  // Replaces the target.
   bool commit(std::string& error);
   void discard();
 
@@ -36,21 +48,21 @@ class ReplacementFile {
                       std::string& error);
 
   // The file a path ends at once symbolic links are followed (it need not
-  // exist), and the check open() makes: false with `error` set when the
-  // target cannot be written there.
+  // exist), and the check open() makes before it creates anything: false
+  // with `error` set when the target cannot be written there.
   static std::string resolve(const std::string& path);
   static bool checkWritable(const std::string& path, std::string& error);
-
-  // The program's own: SIGINT, SIGTERM and SIGHUP remove every temporary
-  // file still open, then end the process as the signal would have.
-  static void removeTemporariesOnSignals();
 
  private:
   bool fail(const std::string& what, std::string& error);
 
-  int slot_ = -1;  // in the list the signal handler removes
+  int slot_ = -1;    // in SignalCleanup's registry
+  int folder_ = -1;  // the target's folder
   int fd_ = -1;
-  std::string path_;  // the target
-  std::string temporary_;
+  bool device_ = false;
+  bool finished_ = false;
+  std::string path_;        // the target
+  std::string name_;        // the target's name in its folder
+  std::string temporary_;   // the temporary file's name in the folder
   unsigned mode_ = 0644;
 };

@@ -32,6 +32,14 @@ std::uint64_t u64(const std::uint8_t* p) {
 }
 bool is(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
+// Whether 8 bytes read as a chunk header: a printable four-letter name and a
+// length that fits in the `available` bytes after it.
+bool looksLikeChunk(const std::uint8_t* p, std::uint64_t available) {
+  for (int i = 0; i < 4; ++i)
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
+  return u32(p + 4) <= available;
+}
+
 std::string fileKind(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
@@ -152,7 +160,8 @@ bool WavReader::parseHeader(std::string& error) {
   std::uint64_t declaredData = 0;
   bool sizeUnset = false;
   warning_.clear();
-  for (std::uint64_t chunk = 0; chunk * 8 < kMaxHeaderBytes && !(haveFormat && haveData); ++chunk) {
+  std::uint64_t chunk = 0;
+  for (; chunk * 8 < kMaxHeaderBytes && !(haveFormat && haveData); ++chunk) {
     // Positions stay below the file size, so none of this wraps.
     if (size_ - at < 8) break;
     std::uint8_t header[8];
@@ -181,8 +190,12 @@ bool WavReader::parseHeader(std::string& error) {
     } else if (is(header, "data") && !haveData) {
       if (rf64 && size == 0xFFFFFFFFu && haveDs64) size = ds64DataSize;
       // A writer that never came back to set the size (a stream, a crash)
-      // leaves 0 or all ones: the samples are whatever follows.
-      sizeUnset = (size == 0 || size == 0xFFFFFFFFu) && available > 0;
+      // leaves 0 or all ones: the samples are whatever follows. A 0 with
+      // another chunk right behind it is an empty data chunk.
+      std::uint8_t next[8];
+      const bool chunkFollows = size == 0 && available >= 8 && readAt(body, next, 8) == 8 &&
+                                looksLikeChunk(next, available - 8);
+      sizeUnset = (size == 0 || size == 0xFFFFFFFFu) && available > 0 && !chunkFollows;
       if (sizeUnset) size = available;
       declaredData = size;
       // A truncated file keeps the samples it has.
@@ -195,8 +208,11 @@ bool WavReader::parseHeader(std::string& error) {
     if (at < size_ && (size & 1)) ++at;  // chunks are padded to an even length
   }
   if (!haveFormat || !haveData) {
+    const std::string missing = haveFormat ? "no sound data (data chunk)" : "no format chunk";
     error = readFailed_ ? std::string("cannot read the file: ") + std::strerror(readErrno_)
-                        : haveFormat ? "no sound data (data chunk)" : "no format chunk";
+            : chunk * 8 >= kMaxHeaderBytes
+                ? missing + " in its first " + std::to_string(chunk) + " chunks (no more are read)"
+                : missing;
     return false;
   }
   frames_ = dataSize / format_.bytesPerFrame();

@@ -13,7 +13,8 @@
 // channels. Files are outside input: every chunk length is checked against
 // the bytes there are, a truncated data chunk keeps the whole frames it has,
 // and float samples that are not finite numbers read as 0. A data chunk
-// whose size was never set (0 or 0xFFFFFFFF) holds the rest of the file.
+// whose size was never set (0 or 0xFFFFFFFF) holds the rest of the file;
+// a size of 0 with another chunk right behind it is an empty data chunk.
 class WavReader {
  public:
   WavReader() = default;

@@ -220,13 +220,20 @@ std::uint64_t WavWriter::encode(const WavFormat& format, const float* const* cha
   return 0;
 }
 
-bool WavWriter::open(const std::string& path, const WavFormat& format, std::string& error) {
+bool WavWriter::open(const std::string& path, const WavFormat& format, std::string& error,
+                     std::uint64_t expectedFrames) {
   format_ = format;
   frames_ = 0;
   clipped_ = 0;
+  finished_ = false;
   if (!file_.open(path, error)) return false;
-  const std::vector<std::uint8_t> head = header(format_, 0, true, false);
-  return file_.write(head.data(), head.size(), error);
+  head_ = headerFor(expectedFrames * format_.bytesPerFrame());
+  return file_.write(head_.data(), head_.size(), error);
+}
+
+std::vector<std::uint8_t> WavWriter::headerFor(std::uint64_t dataBytes) const {
+  const std::uint64_t riffBytes = header(format_, 0, true, false).size() - 8 + dataBytes + (dataBytes & 1);
+  return header(format_, dataBytes, true, riffBytes > maxRiffBytes_);
 }
 
 bool WavWriter::write(const float* const* channels, std::size_t frames, std::string& error) {
@@ -242,7 +249,8 @@ bool WavWriter::write(const float* const* channels, std::size_t frames, std::str
   return true;
 }
 
-bool WavWriter::commit(std::string& error) {
+bool WavWriter::finish(std::string& error) {
+  if (finished_) return true;
   if (!file_.isOpen()) {
     error = "the output file is not open";
     return false;
@@ -252,7 +260,10 @@ bool WavWriter::commit(std::string& error) {
     const std::uint8_t pad = 0;
     if (!file_.write(&pad, 1, error)) return false;
   }
-  const std::uint64_t riffBytes = header(format_, 0, true, false).size() - 8 + dataBytes + (dataBytes & 1);
-  const std::vector<std::uint8_t> head = header(format_, dataBytes, true, riffBytes > maxRiffBytes_);
-  return file_.writeAt(0, head.data(), head.size(), error) && file_.commit(error);
+  const std::vector<std::uint8_t> head = headerFor(dataBytes);
+  if (head != head_ && !file_.writeAt(0, head.data(), head.size(), error)) return false;
+  finished_ = file_.finish(error);
+  return finished_;
 }
+
+bool WavWriter::commit(std::string& error) { return finish(error) && file_.commit(error); }

@@ -19,10 +19,16 @@ class WavWriter {
  public:
   static constexpr std::uint64_t kMaxRiffBytes = 0xFFFFFFFFu;
 
-  bool open(const std::string& path, const WavFormat& format, std::string& error);
+  // `expectedFrames`, when known, goes into the header written first, so a
+  // device that cannot seek (a terminal) gets a complete file.
+  bool open(const std::string& path, const WavFormat& format, std::string& error,
+            std::uint64_t expectedFrames = 0);
   // One buffer per channel. Write large blocks: each call is one write to
   // the file. Allocates only when `frames` exceeds every earlier count.
   bool write(const float* const* channels, std::size_t frames, std::string& error);
+  // Completes the file and puts it on disk; the target is replaced only by
+  // commit(), which finishes it first when this has not.
+  bool finish(std::string& error);
   bool commit(std::string& error);
   // Removes what was written; the target stays as it was.
   void discard() { file_.discard(); }
@@ -43,10 +49,14 @@ class WavWriter {
                      std::uint8_t* out);
 
  private:
+  std::vector<std::uint8_t> headerFor(std::uint64_t dataBytes) const;
+
   ReplacementFile file_;
   WavFormat format_;
   std::uint64_t frames_ = 0;
   std::uint64_t clipped_ = 0;
   std::uint64_t maxRiffBytes_ = kMaxRiffBytes;
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> head_;  // the header as written
+  bool finished_ = false;
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/tarvofx-host/HostCommandLine.h"
-#include "tools/tarvofx-host/ReplacementFile.h"
+#include "tools/tarvofx-host/SignalCleanup.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   // An interrupted render leaves no temporary file; a file-size limit is a
   // failed write (the earlier file stays) and a closed pipe on stdout a
   // failed write too, not the end of the process.
-  ReplacementFile::removeTemporariesOnSignals();
+  SignalCleanup::install();
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   std::ostream out(&outBuffer), err(&errBuffer);
   HostTerminal terminal;
   terminal.progress = ::isatty(ownErr) == 1;
+  if (terminal.progress) terminal.fd = ownErr;
   int code = runHost(args, out, err, terminal);
   // Output nobody reads any more (a closed pipe) is the reader's choice;
   // any other failure to write it (a full disk) fails the command.
