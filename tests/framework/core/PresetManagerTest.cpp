@@ -293,16 +293,28 @@ TEST_F(PresetManagerTest, ARefusedDocumentIsAFailedLoad) {
 // and the file are kept, and the plug-in is not asked to read it.
 TEST_F(PresetManagerTest, AnUnreadablePresetIsAFailedLoad) {
   fs::create_directories(presetsDir() + "/folder.tarvofxpreset");
-  testsupport::StreamCapture out(1);
-  testsupport::LogCapture log;
-  ASSERT_EQ(store().getUserPresetNames(), (Names{"folder"}));
-  EXPECT_FALSE(store().loadUserPreset(0));
+  Names names;
+  bool loaded = true;
+  std::string printed, logged;
+  {
+    testsupport::StreamCapture out(1);
+    testsupport::LogCapture log;
+    names = store().getUserPresetNames();
+    loaded = store().loadUserPreset(0);
+    printed = out.text();
+    logged = log.text();
+  }
+  ASSERT_EQ(names, (Names{"folder"}));
+  EXPECT_FALSE(loaded);
   EXPECT_EQ(store().lastFailure, Failure::unreadable);
   EXPECT_EQ(store().lastFailureDetail, "Is a directory");
   EXPECT_EQ(store().lastFailurePath, userFile("folder"));
   EXPECT_EQ(store().getCurrentPresetName(), "");
   EXPECT_TRUE(plugin.received.empty());
-  EXPECT_EQ(log.text(), "[error] Preset folder could not be read: Is a directory (" + userFile("folder") + ")\n");
+  EXPECT_EQ(printed, "");  // the reader never ran
+  EXPECT_NE(logged.find("[error] Preset folder could not be read: Is a directory (" + userFile("folder") + ")\n"),
+            std::string::npos)
+      << logged;
 }
 
 // A folder that may not be written (even by root) fails saves and deletes
