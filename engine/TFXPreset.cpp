@@ -17,7 +17,7 @@ const TFXScene kRestScene;
 
 template <class T>
 void store(T& field, T value) {
-  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+  std::atomic_ref<T>(field).store(value, std::memory_order_release);
 }
 
 // A number that may be written into the document: finite and within 0..1;
@@ -192,23 +192,26 @@ void TFXPreset::updateXYScene(const std::vector<float>& weights) {
 
 namespace {
 
-// One way of copying a field: plain, or a relaxed atomic store or load.
+// One way of copying a field: plain, or an atomic store or load.
 struct PlainCopy {
   template <class T>
   void operator()(T& to, const T& from) const {
     to = from;
   }
 };
+// Release stores and acquire loads (plain moves on x86 and, for these
+// sizes, on ARM's load-acquire and store-release forms): a reader that sees
+// one stored value also sees the serial its writer counted before it.
 struct StoreCopy {
   template <class T>
   void operator()(T& to, const T& from) const {
-    std::atomic_ref<T>(to).store(from, std::memory_order_relaxed);
+    std::atomic_ref<T>(to).store(from, std::memory_order_release);
   }
 };
 struct LoadCopy {
   template <class T>
   void operator()(T& to, const T& from) const {
-    to = std::atomic_ref<T>(const_cast<T&>(from)).load(std::memory_order_relaxed);
+    to = std::atomic_ref<T>(const_cast<T&>(from)).load(std::memory_order_acquire);
   }
 };
 

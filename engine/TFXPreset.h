@@ -34,13 +34,13 @@ class TFXPreset {
   bool xyDirty = false;  // scene 8 must be recomputed from x and y
 
   // The live preset's scene number crosses threads: the audio thread changes
-  // it while the editor reads it to draw. Those two use these (relaxed
-  // atomic access); a thread that alone uses the preset may use the field.
+  // it while the editor reads it to draw. Those two use these (atomic
+  // access); a thread that alone uses the preset may use the field.
   int sceneNow() const {
     return std::atomic_ref<int>(const_cast<int&>(currScene)).load(std::memory_order_relaxed);
   }
   void setSceneNow(int scene) {
-    std::atomic_ref<int>(currScene).store(scene, std::memory_order_relaxed);
+    std::atomic_ref<int>(currScene).store(scene, std::memory_order_release);
   }
 
   // Replaces `out` with the compact JSON document (keys in byte order).
@@ -52,18 +52,18 @@ class TFXPreset {
   // preset is in the XY mix, so its scene 8 is mixed afresh.
   bool deserialize(std::vector<std::uint8_t>& bytes);
   // Recomputes scene 8 from the weights when the XY mix is current and dirty.
-  // Its stores are relaxed atomic ones, so another thread may read the live
+  // Its stores are atomic (release), so another thread may read the live
   // preset's scene 8 meanwhile.
   void updateXYScene(const std::vector<float>& weights);
 
   // Copies every member except the name. Allocates nothing, so the audio
   // thread can adopt a preset without touching the string.
   void copyStateFrom(const TFXPreset& other);
-  // The same, field by field as relaxed atomic stores into this preset: for
-  // a preset that another thread reads (with loadStateFrom) while this one
-  // writes it.
+  // The same, field by field as atomic stores (release) into this preset:
+  // for a preset that another thread reads (with loadStateFrom) while this
+  // one writes it.
   void storeStateFrom(const TFXPreset& other);
-  // The same, field by field as relaxed atomic loads from `other`: for a
+  // The same, field by field as atomic loads (acquire) from `other`: for a
   // preset that another thread writes (with storeStateFrom) meanwhile. The
   // copy is consistent only when the writer has told, by other means, that
   // it did not write during it.

@@ -302,8 +302,7 @@ void TarvoFXEngine::copyLive(TFXPreset& into) {
     // The live preset itself, when no block start wrote it meanwhile.
     const std::uint32_t before = liveSerial.load(std::memory_order_acquire);
     if ((before & 1u) == 0) {
-      into.loadStateFrom(settings.preset);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      into.loadStateFrom(settings.preset);  // acquire loads: the check below comes after them
       if (liveSerial.load(std::memory_order_relaxed) == before) return;
     }
     // Else the newest whole published copy: the one being written is never
@@ -319,7 +318,6 @@ void TarvoFXEngine::copyLive(TFXPreset& into) {
     const std::uint32_t serial = copy.serial.load(std::memory_order_acquire);
     if ((serial & 1u) != 0) continue;  // written again since: a newer one is whole
     into.loadStateFrom(copy.state);
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (copy.serial.load(std::memory_order_relaxed) == serial) return;
   }
 }
@@ -329,7 +327,7 @@ void TarvoFXEngine::publishLive() {
   Published& copy = published[older];
   const std::uint32_t serial = copy.serial.load(std::memory_order_relaxed);
   copy.serial.store(serial + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // Release stores: a reader that sees one of them sees the odd serial.
   copy.state.storeStateFrom(settings.preset);
   copy.serial.store(serial + 2, std::memory_order_release);
   publishedNewest.store(older, std::memory_order_release);
@@ -443,7 +441,7 @@ void TarvoFXEngine::takeHostWrites() {
     return;
   TFXPreset& live = settings.preset;
   auto store = [](auto& field, auto value) {
-    std::atomic_ref(field).store(value, std::memory_order_relaxed);
+    std::atomic_ref(field).store(value, std::memory_order_release);
   };
   // "scene" first: a position written after it switches to the mix again.
   if (hostWrites[kParameterScene].load(std::memory_order_relaxed) != 0 &&
@@ -491,7 +489,7 @@ bool TarvoFXEngine::adoptHandOvers(Adopted& adopted) {
   if (orderPending.load(std::memory_order_acquire)) {
     if (TFXPreset::isValidOrder(pendingOrder))
       for (int i = 0; i < TFXPreset::kNumEffects; ++i)
-        std::atomic_ref<int>(live.order[i]).store(pendingOrder[i], std::memory_order_relaxed);
+        std::atomic_ref<int>(live.order[i]).store(pendingOrder[i], std::memory_order_release);
     adopted.order = true;
   }
   return changed;
@@ -503,7 +501,7 @@ bool TarvoFXEngine::mixXYScene() {
   live.setSceneNow(TFXPreset::kXYScene);
   settings.computeXYWeights(live.x, live.y);
   live.updateXYScene(settings.xyWeights);
-  std::atomic_ref<bool>(live.xyDirty).store(false, std::memory_order_relaxed);
+  std::atomic_ref<bool>(live.xyDirty).store(false, std::memory_order_release);
   return true;
 }
 
@@ -512,7 +510,8 @@ void TarvoFXEngine::startBlock() {
   // when the serial moved.
   const std::uint32_t serial = liveSerial.load(std::memory_order_relaxed);
   liveSerial.store(serial + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // Every write below is a release store, so a reader that sees one of them
+  // also sees the odd serial.
   Adopted adopted;
   const bool changed = adoptHandOvers(adopted);
   liveSerial.store(serial + 2, std::memory_order_release);

@@ -40,7 +40,7 @@
 //
 // While the audio runs the engine writes the live preset on the audio thread
 // only, at the start of each block (hand-overs, host writes, the XY mix),
-// with relaxed atomic stores and `liveSerial` odd meanwhile; host parameter
+// with atomic release stores and `liveSerial` odd meanwhile; host parameter
 // writes from any thread reach it through `hostWrites`. (The editor's own
 // single-field writes come from the main thread, the one that saves.) After that start the
 // audio thread publishes a copy of what the block plays (two copies, each
