@@ -9,6 +9,12 @@
 #include "platform/app/RenderContext.h"
 #include "platform/foundation/SystemLog.h"
 
+// Last: Xlib's headers define words such as None and Status as macros.
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#endif
+
 namespace {
 
 class SdlContext : public RenderContext {
@@ -70,6 +76,30 @@ std::string characterOf(SDL_Keycode code, bool shifted) {
   return out;
 }
 
+// SDL reads an X11 key release's text with XLookupString, which answers in the
+// process's locale, and converts it to UTF-8 as if it were Latin-1. Under a
+// UTF-8 locale a letter such as é comes back as two bytes, converts to four
+// and fills SDL's conversion buffer with no terminator left, which SDL then
+// reads past. Xlib can be told to answer in Latin-1 on this display whatever
+// the locale: that is what SDL expects. Typed text is unaffected: SDL reads
+// key presses through the input method as UTF-8. Xlib is reached through the
+// library SDL already loaded, so the program links no X library of its own.
+void answerKeyLookupsInLatin1(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  if (xlib == nullptr) return;
+  using SetControls = unsigned int (*)(Display*, unsigned int, unsigned int);
+  const auto setControls = reinterpret_cast<SetControls>(SDL_LoadFunction(xlib, "XkbSetXlibControls"));
+  if (setControls != nullptr) setControls(info.info.x11.display, XkbLC_ForceLatin1Lookup, XkbLC_ForceLatin1Lookup);
+  SDL_UnloadObject(xlib);
+#else
+  (void)window;
+#endif
+}
+
 }  // namespace
 
 void SdlWindowSystem::setMinimumSize(Size size) {
@@ -97,6 +127,7 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::create(const std::string& titl
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
+  answerKeyLookupsInLatin1(system->window_);
   SDL_StopTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   system->offscreen_ = driver != nullptr && std::string(driver) == "offscreen";
