@@ -162,7 +162,8 @@ void TarvoFXApp::enterXYScene() {
   TFXScene& mix = live.scenes[TFXPreset::kXYScene];
   const TFXScene& from = live.scenes[current];
   storeShared(mix.volume, loadShared(from.volume));
-  for (int i = 0; i < TFXPreset::kNumEffects; ++i) storeShared(mix.values[i], loadShared(from.values[i]));
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i)
+    storeShared(mix.values[i], loadShared(from.values[i]));
   sceneSelector->selected = -1;
   setEngineScene(TFXPreset::kXYScene);
   if (xyModal->getParent() == nullptr) root->addChild(xyModal);

@@ -139,7 +139,8 @@ void TFXFader::draw() {
 
   const int cells = std::min(rows * columns, static_cast<int>(settings.xyWeights.size()));
   for (int i = 0; i < cells; ++i) {
-    const float w = std::sqrt(std::max(0.0f, loadShared(settings.xyWeights[static_cast<size_t>(i)])));
+    const float weight = loadShared(settings.xyWeights[static_cast<size_t>(i)]);
+    const float w = std::sqrt(std::max(0.0f, weight));
     g.pushMatrix();
     g.translate(cellCentre(i));
     if (w > 0) g.scale(1 + 2 * w);
