@@ -44,9 +44,9 @@ constexpr int kHoldCell = 1;
 
 void TarvoFXApp::bindCallbacks() {
   TFXPreset& live = engine->settings.preset;
-  volumeSlider->getValue = [&live] { return live.scenes[live.sceneNow()].volume; };
+  volumeSlider->getValue = [&live] { return loadShared(live.scenes[live.sceneNow()].volume); };
   volumeSlider->setValue = [this, &live](float v) {
-    live.scenes[live.sceneNow()].volume = v;
+    storeShared(live.scenes[live.sceneNow()].volume, v);
     global.parameterEdited(kVolumeParameter, v);
   };
   volumeSlider->onTouchBegan = [this] { engine->settings.beginGesture(kVolumeParameter); };
@@ -72,7 +72,7 @@ void TarvoFXApp::bindCallbacks() {
   midiIcon->onTap = [] {};
   holdClear->onHold = [this](bool on) {
     for (FXSlider* slider : sliders->sliders) slider->hold = on;
-    engine->settings.preset.holding = on;
+    storeShared(engine->settings.preset.holding, on);
     engine->stateSerial.fetch_add(1, std::memory_order_release);
   };
   holdClear->onClear = [this] {
@@ -159,7 +159,11 @@ void TarvoFXApp::enterXYScene() {
   TFXPreset& live = engine->settings.preset;
   const int p = sceneSelector->selected;
   const int current = std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene);
-  live.scenes[TFXPreset::kXYScene] = live.scenes[current];
+  TFXScene& mix = live.scenes[TFXPreset::kXYScene];
+  const TFXScene& from = live.scenes[current];
+  storeShared(mix.volume, loadShared(from.volume));
+  for (int i = 0; i < TFXPreset::kNumEffects; ++i)
+    storeShared(mix.values[i], loadShared(from.values[i]));
   sceneSelector->selected = -1;
   setEngineScene(TFXPreset::kXYScene);
   if (xyModal->getParent() == nullptr) root->addChild(xyModal);
@@ -169,13 +173,15 @@ void TarvoFXApp::enterXYScene() {
     const int rows = std::max(1, xyModal->fader->rows);
     const int column = p % columns;
     const int row = p / columns;
-    live.x = (static_cast<float>(column) + 0.5f) / static_cast<float>(columns);
-    live.y = (static_cast<float>(row) + 0.5f) / static_cast<float>(rows);
+    const glm::vec2 cell((static_cast<float>(column) + 0.5f) / static_cast<float>(columns),
+                         (static_cast<float>(row) + 0.5f) / static_cast<float>(rows));
+    storeShared(live.x, cell.x);
+    storeShared(live.y, cell.y);
     std::vector<float> weights(16, 0.0f);
     weights[static_cast<size_t>(p)] = 1.0f;
-    live.xyDirty = true;
+    storeShared(live.xyDirty, true);
     live.updateXYScene(weights);
-    xyModal->fader->placed = glm::vec2(live.x, live.y);
+    xyModal->fader->placed = cell;
     xyModal->fader->placedScene = p;
   } else {
     xyModal->fader->placedScene = -1;
@@ -186,11 +192,12 @@ int TarvoFXApp::nearestSceneCell() const {
   const TFXPreset& live = engine->settings.preset;
   // Closed without a move: the scene it was opened on, whatever the grid.
   const TFXFader& pad = *xyModal->fader;
-  if (pad.placedScene >= 0 && pad.placed == glm::vec2(live.x, live.y)) return pad.placedScene;
+  const glm::vec2 now(loadShared(live.x), loadShared(live.y));
+  if (pad.placedScene >= 0 && pad.placed == now) return pad.placedScene;
   const int columns = xyModal->fader->columns;
   const int rows = xyModal->fader->rows;
-  const float x = std::clamp(live.x, 0.01f, 0.99f);
-  const float y = std::clamp(live.y, 0.01f, 0.99f);
+  const float x = std::clamp(now.x, 0.01f, 0.99f);
+  const float y = std::clamp(now.y, 0.01f, 0.99f);
   const float column = std::round((x - 0.5f / static_cast<float>(columns)) * columns);
   const float row = std::round((y - 0.5f / static_cast<float>(rows)) * rows);
   return static_cast<int>(row * static_cast<float>(columns) + column);
@@ -201,7 +208,7 @@ void TarvoFXApp::resetSceneSliders() {
   TFXScene& scene = live.scenes[std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene)];
   for (FXSlider* slider : sliders->sliders) {
     const float rest = slider->restValue();
-    scene.values[slider->index] = rest;
+    storeShared(scene.values[slider->index], rest);
     global.parameterEdited(static_cast<unsigned>(slider->index), rest);
   }
 }

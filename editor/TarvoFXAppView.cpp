@@ -30,14 +30,6 @@ class Fingerprint {
   std::uint64_t hash = 14695981039346656037ull;
 };
 
-// A value of the live engine state that the audio thread (or a host's
-// thread) may store while the editor reads it: read as one relaxed atomic
-// load, never as a plain read.
-template <typename T>
-T loadShared(const T& value) {
-  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
-}
-
 }  // namespace
 
 bool TarvoFXApp::valuesChanged() {

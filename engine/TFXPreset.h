@@ -3,7 +3,21 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// A field of the live preset or the engine's shared settings that another
+// thread may store while this one reads or writes it: one atomic access,
+// never a plain one. Reads are relaxed loads; writes are release stores, as
+// the engine's own.
+template <typename T>
+T loadShared(const T& value) {
+  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+}
+template <typename T>
+void storeShared(T& field, std::type_identity_t<T> value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_release);
+}
 
 // One scene: a volume and the sixteen effect amounts, by effect number.
 struct TFXScene {

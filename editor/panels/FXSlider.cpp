@@ -32,7 +32,7 @@ FXSlider::~FXSlider() {
 float FXSlider::amount() const {
   const TFXPreset& preset = settings->preset;
   const int scene = std::clamp(preset.sceneNow(), 0, TFXPreset::kXYScene);
-  return preset.scenes[scene].values[index];
+  return loadShared(preset.scenes[scene].values[index]);
 }
 
 float FXSlider::valueAt(float fingerY) const {
@@ -44,7 +44,7 @@ float FXSlider::valueAt(float fingerY) const {
 void FXSlider::report(float value) {
   TFXPreset& preset = settings->preset;
   const int scene = std::clamp(preset.sceneNow(), 0, TFXPreset::kXYScene);
-  preset.scenes[scene].values[index] = value;
+  storeShared(preset.scenes[scene].values[index], value);
   global->parameterEdited(static_cast<unsigned>(index), value);
 }
 

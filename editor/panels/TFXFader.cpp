@@ -117,8 +117,8 @@ void TFXFader::buildMeshes() {
 
 void TFXFader::draw() {
   if (!gridVbo) buildMeshes();
-  TFXPreset& preset = settings.preset;
-  pos = glm::vec2(preset.x, preset.y);
+  const TFXPreset& preset = settings.preset;
+  pos = glm::vec2(loadShared(preset.x), loadShared(preset.y));
 
   if (padVbo) {
     glm::vec4 background = global.bgColor;
@@ -130,7 +130,7 @@ void TFXFader::draw() {
     shader->uniform("fgColor", global.accentColor);
     shader->uniform("pos", pos);
     shader->uniform("aspect", height / width);
-    shader->uniform("level", settings.outputLevel);
+    shader->uniform("level", loadShared(settings.outputLevel));
     padVbo->draw(g);
     shader->end();
   }
@@ -139,7 +139,8 @@ void TFXFader::draw() {
 
   const int cells = std::min(rows * columns, static_cast<int>(settings.xyWeights.size()));
   for (int i = 0; i < cells; ++i) {
-    const float w = std::sqrt(std::max(0.0f, settings.xyWeights[static_cast<size_t>(i)]));
+    const float weight = loadShared(settings.xyWeights[static_cast<size_t>(i)]);
+    const float w = std::sqrt(std::max(0.0f, weight));
     g.pushMatrix();
     g.translate(cellCentre(i));
     if (w > 0) g.scale(1 + 2 * w);
@@ -174,9 +175,9 @@ void TFXFader::moveTo(float px, float py) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // a pad not laid out yet
   pos = p;
   TFXPreset& preset = settings.preset;
-  preset.x = pos.x;
-  preset.y = pos.y;
-  preset.xyDirty = true;
+  storeShared(preset.x, pos.x);
+  storeShared(preset.y, pos.y);
+  storeShared(preset.xyDirty, true);
   global.parameterEdited(16, pos.x);
   global.parameterEdited(17, pos.y);
   if (lastPos.x != -1) velocity = pos - lastPos;
@@ -261,11 +262,11 @@ void TFXFader::update() {
   // The glide: one step per 1/60 s, written to the live preset only.
   if (velocity.x != 0 || velocity.y != 0) {
     TFXPreset& preset = settings.preset;
-    pos = glm::vec2(preset.x, preset.y);
+    pos = glm::vec2(loadShared(preset.x), loadShared(preset.y));
     glide(pos, velocity);
-    preset.x = pos.x;
-    preset.y = pos.y;
-    preset.xyDirty = true;
+    storeShared(preset.x, pos.x);
+    storeShared(preset.y, pos.y);
+    storeShared(preset.xyDirty, true);
   }
 }
 

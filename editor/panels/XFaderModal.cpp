@@ -38,19 +38,20 @@ void XFaderModal::doLayout() {
     // it keeps the mix it stands for (the sound does not change), and so
     // does the place the editor opened the pad on.
     TFXPreset& live = settings->preset;
-    const bool untouched = originGrid != 0 && live.x == movedX && live.y == movedY;
+    const glm::vec2 now(loadShared(live.x), loadShared(live.y));
+    const bool untouched = originGrid != 0 && now.x == movedX && now.y == movedY;
     if (!untouched) {
       originGrid = before;
-      originX = live.x;
-      originY = live.y;
+      originX = now.x;
+      originY = now.y;
     }
     const glm::vec2 moved = originGrid == grid
                                 ? glm::vec2(originX, originY)
                                 : TFXFader::positionOnGrid(originGrid, grid, glm::vec2(originX, originY));
-    if (fader->placed == glm::vec2(live.x, live.y)) fader->placed = moved;
-    live.x = moved.x;
-    live.y = moved.y;
-    live.xyDirty = true;
+    if (fader->placed == now) fader->placed = moved;
+    storeShared(live.x, moved.x);
+    storeShared(live.y, moved.y);
+    storeShared(live.xyDirty, true);
     movedX = moved.x;
     movedY = moved.y;
   }
