@@ -176,16 +176,18 @@ bool TFXPreset::deserialize(std::vector<std::uint8_t>& bytes) {
 }
 
 void TFXPreset::updateXYScene(const std::vector<float>& weights) {
-  if (currScene != kXYScene || !xyDirty) return;
+  // The editor and the audio thread both call this: every shared field is
+  // read and written atomically.
+  if (loadShared(currScene) != kXYScene || !loadShared(xyDirty)) return;
   store(xyDirty, false);
   TFXScene& mix = scenes[kXYScene];
   const int count = std::min(kNumScenes, static_cast<int>(weights.size()));
   float volume = 0;
-  for (int k = 0; k < count; ++k) volume += weights[static_cast<size_t>(k)] * scenes[k].volume;
+  for (int k = 0; k < count; ++k) volume += weights[static_cast<size_t>(k)] * loadShared(scenes[k].volume);
   store(mix.volume, volume);
   for (int i = 0; i < kNumEffects; ++i) {
     float v = 0;
-    for (int k = 0; k < count; ++k) v += weights[static_cast<size_t>(k)] * scenes[k].values[i];
+    for (int k = 0; k < count; ++k) v += weights[static_cast<size_t>(k)] * loadShared(scenes[k].values[i]);
     store(mix.values[i], v);
   }
 }
@@ -205,7 +207,9 @@ struct PlainCopy {
 struct StoreCopy {
   template <class T>
   void operator()(T& to, const T& from) const {
-    std::atomic_ref<T>(to).store(from, std::memory_order_release);
+    // The source is the live preset, which the editor stores into meanwhile.
+    const T value = std::atomic_ref<T>(const_cast<T&>(from)).load(std::memory_order_relaxed);
+    std::atomic_ref<T>(to).store(value, std::memory_order_release);
   }
 };
 struct LoadCopy {

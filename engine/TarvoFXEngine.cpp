@@ -335,18 +335,18 @@ void TarvoFXEngine::publishLive() {
 
 void TarvoFXEngine::publishPlaying() {
   const TFXPreset& live = settings.preset;
-  const int scene = validScene(live.currScene);
+  const int scene = validScene(loadShared(live.currScene));
   const TFXScene& playing = live.scenes[scene];
   const size_t count = params.size();
   auto show = [&](size_t index, float value) {
     if (index < count) params[index]->value.store(value, std::memory_order_release);
   };
-  for (size_t i = 0; i < TFXPreset::kNumEffects; ++i) show(i, playing.values[i]);
-  show(kParameterX, live.x);
-  show(kParameterY, live.y);
+  for (size_t i = 0; i < TFXPreset::kNumEffects; ++i) show(i, loadShared(playing.values[i]));
+  show(kParameterX, loadShared(live.x));
+  show(kParameterY, loadShared(live.y));
   // The XY mix keeps the last stored scene shown.
   if (scene < TFXPreset::kNumScenes) show(kParameterScene, static_cast<float>(scene));
-  show(kParameterVolume, playing.volume);
+  show(kParameterVolume, loadShared(playing.volume));
   playingScene.store(scene, std::memory_order_release);
   sceneSerial.fetch_add(1, std::memory_order_release);
 }
@@ -497,9 +497,9 @@ bool TarvoFXEngine::adoptHandOvers(Adopted& adopted) {
 
 bool TarvoFXEngine::mixXYScene() {
   TFXPreset& live = settings.preset;
-  if (!live.xyDirty) return false;
+  if (!loadShared(live.xyDirty)) return false;
   live.setSceneNow(TFXPreset::kXYScene);
-  settings.computeXYWeights(live.x, live.y);
+  settings.computeXYWeights(loadShared(live.x), loadShared(live.y));
   live.updateXYScene(settings.xyWeights);
   std::atomic_ref<bool>(live.xyDirty).store(false, std::memory_order_release);
   return true;
@@ -523,7 +523,8 @@ void TarvoFXEngine::startBlock() {
 }
 
 float TarvoFXEngine::gainStep() {
-  float v = settings.preset.scenes[validScene(settings.preset.currScene)].volume;
+  const TFXPreset& live = settings.preset;
+  float v = loadShared(live.scenes[validScene(loadShared(live.currScene))].volume);
   // The volume seldom moves: the step of the last block is kept for it.
   if (std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(stepVolume))
     return stepForVolume;

@@ -31,9 +31,10 @@ class ChainEffect {
   // reads it, limited to 0..1, with NaN mapped to the rest value. Inline:
   // every effect reads it in every block, also at rest.
   float amount() {
-    int scene = preset->currScene;
+    // The editor stores amounts while this block runs: atomic loads.
+    int scene = loadShared(preset->currScene);
     if (scene < 0 || scene > TFXPreset::kXYScene) scene = 0;
-    const float v = preset->scenes[scene].values[index];
+    const float v = loadShared(preset->scenes[scene].values[index]);
     if (std::isnan(v)) return restValue();
     if (v < 0.0f) return 0.0f;
     if (v > 1.0f) return 1.0f;
