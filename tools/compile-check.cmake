@@ -11,6 +11,7 @@ set(tarvo_check_unity_skip
   engine/effects/VinylEffect.cpp
   engine/synth/SinVoice.cpp
   hosts/auv3/Lv2Effect.cpp
+  platform/app/SdlWindowSystem.cpp
   platform/triangulation/EarClipperWalls.cpp
   platform/triangulation/PolygonTriangulator.cpp
   tools/tarvofx-host/WavWriter.cpp
