@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/tarvofx-host/HostOptions.h"
+#include "tools/tarvofx-host/ProgressLine.h"
+
 // The plug-in host program's command line; `--help` prints the options
 // (kHostUsage). Every mistake is one line on `err` and a non-zero exit,
 // before any file is written: 0 done, 1 a failure (a file, the plug-in, a
@@ -14,19 +17,6 @@
 // samples clipped in integer output. Control characters in what a message
 // quotes (a file name) are shown as C escapes, so each stays one line.
 //
-// User presets are the plug-in's own: the host lists, loads and saves them
-// in the folder the plug-in keeps them in wherever it is loaded.
-extern const char* const kHostUsage;
-
-struct HostTerminal {
-  // A progress line on `err` while rendering (stderr is a terminal).
-  bool progress = false;
-  // Renders shorter than this (wall clock) show none.
-  double progressAfterSeconds = 2.0;
-  // The terminal's descriptor, where a signal that ends the program clears
-  // the line (-1: none).
-  int fd = -1;
-};
-
+// User presets are the plug-in unit's own (HostUserPresets).
 int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const HostTerminal& terminal = {});
