@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +56,12 @@ struct Launch {
   rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes, as a full disk would
   std::vector<int> closed;               // standard descriptors closed
   bool asOrdinaryUser = false;           // "nobody" when the test runs as root
-  enum class Output { file, full, closedPipe } output = Output::file;
+  // Standard output: a file, /dev/full, a pipe nobody reads, or a pipe the
+  // test reads to its end (Outcome::out either way).
+  enum class Output { file, full, closedPipe, pipe } output = Output::file;
+  enum class Errors { file, pipe, output } errors = Errors::file;  // output: 2>&1
+  std::string input;  // standard input, opened for reading (empty: the test's own)
+  rlim_t openFiles = RLIM_INFINITY;  // descriptors the process may have
   int signalWhileWriting = 0;  // sent once the output's temporary holds some sound
   // Sent while the program waits between replacing the output and the
   // state (it tells the test through a socket and waits for its answer).
@@ -105,23 +113,37 @@ class HostProgramTest : public ::testing::Test {
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string errFile = file("stderr.txt"), outFile = file("stdout.txt");
-    int pipeEnds[2] = {-1, -1};
-    if (launch.output == Launch::Output::closedPipe) {
+    int pipeEnds[2] = {-1, -1}, errEnds[2] = {-1, -1};
+    if (launch.output == Launch::Output::closedPipe || launch.output == Launch::Output::pipe) {
       EXPECT_EQ(::pipe(pipeEnds), 0);
+    }
+    if (launch.output == Launch::Output::closedPipe) {
       ::close(pipeEnds[0]);  // nobody will read
+      pipeEnds[0] = -1;
+    }
+    if (launch.errors == Launch::Errors::pipe) {
+      EXPECT_EQ(::pipe(errEnds), 0);
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int o = launch.output == Launch::Output::full
                         ? ::open("/dev/full", O_WRONLY)
-                        : launch.output == Launch::Output::closedPipe
-                              ? pipeEnds[1]
-                              : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                        : pipeEnds[1] >= 0 ? pipeEnds[1]
+                                           : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = launch.errors == Launch::Errors::pipe     ? errEnds[1]
+                    : launch.errors == Launch::Errors::output ? ::dup(o)
+                                                              : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(o, 1);
       ::dup2(e, 2);
       ::close(o);
       ::close(e);
+      for (const int end : {pipeEnds[0], errEnds[0]})
+        if (end >= 0) ::close(end);
+      if (!launch.input.empty()) {
+        const int i = ::open(launch.input.c_str(), O_RDONLY);
+        ::dup2(i, 0);
+        ::close(i);
+      }
       for (const int fd : launch.closed) ::close(fd);
       if (meet[0] >= 0) ::close(meet[0]);
       // As a shell starts a program: default signal handling, nothing blocked.
@@ -137,6 +159,8 @@ class HostProgramTest : public ::testing::Test {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+      const rlimit files{launch.openFiles, launch.openFiles};
+      if (launch.openFiles != RLIM_INFINITY) ::setrlimit(RLIMIT_NOFILE, &files);
       if (launch.asOrdinaryUser && ::geteuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(126);
@@ -144,6 +168,7 @@ class HostProgramTest : public ::testing::Test {
       ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    if (errEnds[1] >= 0) ::close(errEnds[1]);
     if (meet[1] >= 0) {
       ::close(meet[1]);
       // The byte comes when the program has replaced the output; nothing
@@ -166,17 +191,45 @@ class HostProgramTest : public ::testing::Test {
       ::kill(pid, launch.signalWhileWriting);
     }
     Outcome outcome;
+    const auto piped = drain(pipeEnds[0], errEnds[0]);
     int status = 0;
     rusage usage{};
     EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.peakKilobytes = usage.ru_maxrss;
-    outcome.err = textOf(errFile);
-    outcome.out = textOf(outFile);
+    outcome.err = errEnds[0] >= 0 ? piped.second : textOf(errFile);
+    outcome.out = pipeEnds[0] >= 0 ? piped.first : textOf(outFile);
     fs::remove(errFile);
     fs::remove(outFile);
     return outcome;
+  }
+
+  // Everything written into two pipes (-1: none) until both are closed,
+  // read as it comes so the writer never waits.
+  static std::pair<std::string, std::string> drain(int first, int second) {
+    std::pair<std::string, std::string> got;
+    pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    std::string* into[2] = {&got.first, &got.second};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        ADD_FAILURE() << "poll: " << std::strerror(errno);
+        break;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          into[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+        }
+      }
+    }
+    return got;
   }
 
   // Whether a hidden temporary file in the folder holds at least `bytes`.
@@ -745,4 +798,114 @@ TEST_F(HostProgramTest, AnEmptyDataChunkBeforeAnotherChunkIsNoSound) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, "tarvofx-host: " + file("in.wav") + ": no audio frames (the data chunk is empty)\n");
   EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+}
+
+// As sox writes to /dev/stdout: an output named by one of the process's
+// own descriptors goes into that stream, a file or a pipe, with the same
+// bytes as a file of its own; the program's own line goes to the other
+// stream.
+TEST_F(HostProgramTest, AnOutputNamingStandardOutputOrErrorIsWrittenIntoThatStream) {
+  writeSine("in.wav", 0.5);
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("ref.wav"), "--save-state", file("ref.state")}).exitCode, 0);
+  const std::string wav = textOf(file("ref.wav")), state = textOf(file("ref.state"));
+  ASSERT_GT(wav.size(), 96000u);
+  struct Stream {
+    std::string path;
+    bool isError;
+  };
+  for (const std::string option : {"--out", "--save-state"})
+    for (const Stream& stream : std::vector<Stream>{{"/dev/stdout", false},
+                                                    {"/proc/self/fd/1", false},
+                                                    {"/dev/fd/1", false},
+                                                    {"/dev/stderr", true},
+                                                    {"/proc/self/fd/2", true}})
+      for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(option + " " + stream.path + (pipe ? " into a pipe" : " into a file"));
+        Launch launch;
+        if (stream.isError) launch.errors = pipe ? Launch::Errors::pipe : Launch::Errors::file;
+        else launch.output = pipe ? Launch::Output::pipe : Launch::Output::file;
+        const bool out = option == "--out";
+        const std::string outPath = out ? stream.path : file("o.wav");
+        const Outcome outcome = run({"--in", file("in.wav"), "--out", outPath, "--save-state",
+                                     out ? file("s.state") : stream.path},
+                                    launch);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_TRUE((stream.isError ? outcome.err : outcome.out) == (out ? wav : state))
+            << "the stream holds " << (stream.isError ? outcome.err : outcome.out).size() << " bytes";
+        EXPECT_EQ(stream.isError ? outcome.out : outcome.err, "rendered 24000 frames to " + outPath + "\n");
+        EXPECT_EQ(textOf(out ? file("s.state") : file("o.wav")), out ? state : wav);
+        fs::remove(file("s.state"));
+        fs::remove(file("o.wav"));
+        EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "ref.state", "ref.wav"}));
+      }
+}
+
+// Nothing else goes into a stream an output takes: not the plug-in's log,
+// even with --verbose, nor, when standard error is the same pipe (2>&1),
+// the program's own lines.
+TEST_F(HostProgramTest, AStreamAnOutputTakesHoldsNothingElse) {
+  writeSine("in.wav", 0.2);
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("ref.wav")}).exitCode, 0);
+  const std::string wav = textOf(file("ref.wav"));
+  for (const auto errors : {Launch::Errors::pipe, Launch::Errors::output})
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(errors == Launch::Errors::output ? "2>&1" : "2>pipe") + (verbose ? " --verbose" : ""));
+      Launch launch;
+      launch.output = Launch::Output::pipe;
+      launch.errors = errors;
+      std::vector<std::string> args = {"--in", file("in.wav"), "--out", "/dev/stdout"};
+      if (verbose) args.push_back("--verbose");
+      const Outcome outcome = run(args, launch);
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+      EXPECT_TRUE(outcome.out == wav) << outcome.out.substr(0, 200);
+      if (errors == Launch::Errors::pipe) {
+        EXPECT_NE(outcome.err.find("rendered 9600 frames to /dev/stdout\n"), std::string::npos) << outcome.err;
+        // With --verbose the plug-in's log is there too.
+        EXPECT_EQ(outcome.err.size() > 40, verbose) << outcome.err;
+      }
+    }
+}
+
+// A stream that cannot take what is asked is refused before the plug-in
+// renders, with one line and status 1 (status 2 for two outputs in one
+// stream, as for two outputs naming one file).
+TEST_F(HostProgramTest, AStreamThatCannotBeWrittenIsRefusedBeforeTheRender) {
+  writeSine("in.wav", 0.1);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    bool readOnlyInput;
+    Launch::Errors errors;
+    int code;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--out", "/dev/fd/9"}, {}, false, Launch::Errors::pipe, 1, "cannot write /dev/fd/9: Bad file descriptor"},
+           {{"--out", "/dev/stdout"}, {1}, false, Launch::Errors::pipe, 1,
+            "cannot write /dev/stdout: Bad file descriptor"},
+           {{"--out", file("o.wav"), "--save-state", "/dev/stdout"}, {1}, false, Launch::Errors::pipe, 1,
+            "cannot write /dev/stdout: Bad file descriptor"},
+           {{"--out", "/dev/stdin"}, {}, true, Launch::Errors::pipe, 1,
+            "cannot write /dev/stdin: it is open for reading only"},
+           {{"--out", "/dev/stdout", "--save-state", "/dev/stdout"}, {}, false, Launch::Errors::pipe, 2,
+            "--out and --save-state name the same file: /dev/stdout"},
+           {{"--out", "/dev/stdout", "--save-state", "/dev/stderr"}, {}, false, Launch::Errors::output, 2,
+            "--out and --save-state name the same file: /dev/stderr"}}) {
+    SCOPED_TRACE(c.says);
+    Launch launch;
+    launch.output = c.closed.empty() ? Launch::Output::pipe : Launch::Output::file;
+    launch.errors = c.errors;
+    launch.closed = c.closed;
+    if (c.readOnlyInput) launch.input = "/dev/null";
+    std::vector<std::string> args = {"--in", file("in.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(args, launch);
+    EXPECT_EQ(outcome.exitCode, c.code);
+    // With 2>&1 the line is all the stream holds.
+    EXPECT_EQ(c.errors == Launch::Errors::output ? outcome.out : outcome.err, "tarvofx-host: " + c.says + "\n");
+    if (c.errors != Launch::Errors::output) {
+      EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+  }
 }

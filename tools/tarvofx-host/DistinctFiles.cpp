@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <iterator>
 
+#include "tools/tarvofx-host/OwnDescriptor.h"
 #include "tools/tarvofx-host/ReplacementFile.h"
 
 namespace fs = std::filesystem;
 
 bool DistinctFiles::same(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+  const bool hasA = OwnDescriptor::stat(a, sa), hasB = OwnDescriptor::stat(b, sb);
   if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (hasA != hasB) return false;
   std::error_code ea, eb;
@@ -35,10 +36,11 @@ std::optional<HostFailure> DistinctFiles::check(const HostOptions& o, const std:
       const Named& written = named[w];
       const Named& other = named[x];
       if (written.path.empty() || other.path.empty()) continue;
-      if ((w == 2 && x == 0) || (w == 3 && x == 1)) continue;
-      // A device written to (/dev/null) is no file a command could lose.
+      // A stream is written while the input is read, not replaced after.
+      if ((w == 2 && x == 0 && OwnDescriptor::named(written.path) < 0) || (w == 3 && x == 1)) continue;
+      // A device written to (/dev/null, a terminal) is no file a command could lose.
       struct stat st {};
-      if (::stat(written.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
+      if (OwnDescriptor::stat(written.path, st) && S_ISCHR(st.st_mode)) continue;
       if (same(written.path, other.path))
         return HostFailure::usage(std::string(other.option) + " and " + written.option +
                                   " name the same file: " + written.path);

@@ -7,7 +7,10 @@
 #include "tools/tarvofx-host/HostOptions.h"
 
 // Files a command writes must not be files it reads or writes otherwise:
-// only the output may replace the input, and a saved state the one loaded.
+// only the output may replace the input (not when it is a stream, written
+// while the input is read), and a saved state the one loaded. Two outputs in
+// one stream (--out /dev/stdout with --save-state /dev/stderr, given 2>&1)
+// are one file too.
 class DistinctFiles {
  public:
   // `userPresetFile`: the file --save-user-preset writes (empty: none, or

@@ -8,7 +8,8 @@ const char* const kHostUsage =
     "Loads the Tarvo FX plug-in and renders a WAV file through it.\n"
     "  --plugin PATH            the plug-in folder (or its .so file)\n"
     "  --in FILE.wav            input: 16-bit or 24-bit integer or 32-bit float, mono or stereo\n"
-    "  --out FILE.wav           output (replaced only when complete); needs --in\n"
+    "  --out FILE.wav           output (replaced only when complete); needs --in;\n"
+    "                           /dev/stdout (/dev/stderr, /dev/fd/N) writes into that stream\n"
     "  --format pcm16|pcm24|float  output samples (default: as the input)\n"
     "  --float                  same as --format float\n"
     "  --tail SECONDS           render this much silence after the input (0 to 600)\n"
@@ -24,12 +25,15 @@ const char* const kHostUsage =
     "                           first, see --list-presets; Init has every effect at rest)\n"
     "  --user-preset NAME       user preset to render with\n"
     "  --load-state FILE        restore a saved state before rendering\n"
-    "  --save-state FILE        save the state after rendering\n"
+    "  --save-state FILE        save the state after rendering (into a stream as --out)\n"
     "  --save-user-preset NAME  save the state as a user preset after rendering\n"
     "  --list-presets           list the factory and user presets\n"
     "  --list-parameters        list the parameters with their addresses and ranges\n"
-    "  --verbose                let the plug-in's own log through (stdout, stderr)\n"
+    "  --verbose                let the plug-in's own log through (stdout, stderr, but\n"
+    "                           never into a stream an output takes)\n"
     "  --help                   this text\n"
+    "User presets are the plug-in's own, \"User Presets/NAME.aupreset\" in its documents\n"
+    "folder; the presets of its editor's browser are others (see the README).\n"
     "Exit status: 0 done, 1 a file or the plug-in failed, 2 a bad command line.\n";
 
 std::optional<HostFailure> HostOptions::parse(const std::vector<std::string>& args, HostOptions& o) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "tools/tarvofx-host/OwnDescriptor.h"
 #include "tools/tarvofx-host/SignalCleanup.h"
 
 namespace {
@@ -74,6 +75,8 @@ std::string ReplacementFile::resolve(const std::string& path) {
 }
 
 bool ReplacementFile::checkWritable(const std::string& path, std::string& error) {
+  const int own = OwnDescriptor::named(path);
+  if (own >= 0) return streamFor(path, own, error) >= 0;
   const std::string target = resolve(path);
   if (target.empty() || target.back() == '/') {
     error = path + " names a folder, not a file";
@@ -117,6 +120,16 @@ bool ReplacementFile::checkWritable(const std::string& path, std::string& error)
 bool ReplacementFile::open(const std::string& path, std::string& error) {
   discard();
   path_ = path;
+  const int own = OwnDescriptor::named(path);
+  if (own >= 0) {
+    const int fd = streamFor(path, own, error);
+    if (fd < 0) return false;
+    // A copy of its own, closed when done; the stream stays open.
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) return fail("cannot write", error);
+    device_ = stream_ = true;
+    return true;
+  }
   if (!checkWritable(path, error)) return false;
   const std::string target = resolve(path);
   struct stat st {};
@@ -176,6 +189,12 @@ bool ReplacementFile::write(const void* bytes, std::size_t size, std::string& er
 
 bool ReplacementFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t size,
                               std::string& error) {
+  if (stream_) {
+    // A pipe cannot seek, and a file opened for appending would take the
+    // bytes at its end: a stream is written once, in order.
+    errno = ESPIPE;
+    return fail("cannot write", error);
+  }
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   while (size > 0) {
     const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
@@ -195,6 +214,10 @@ bool ReplacementFile::finish(std::string& error) {
     return false;
   }
   if (!device_ && (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0)) return fail("cannot write", error);
+  // A stream into a file (a shell's "> file") reaches the disk too.
+  struct stat st {};
+  if (stream_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd_) != 0)
+    return fail("cannot write", error);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail("cannot write", error);
@@ -227,7 +250,22 @@ void ReplacementFile::discard() {
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
   device_ = false;
+  stream_ = false;
   finished_ = false;
+}
+
+int ReplacementFile::streamFor(const std::string& path, int number, std::string& error) {
+  const int fd = OwnDescriptor::actual(number);
+  const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+  if (flags < 0) {
+    error = "cannot write " + path + ": " + std::strerror(EBADF);
+    return -1;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    error = "cannot write " + path + ": it is open for reading only";
+    return -1;
+  }
+  return fd;
 }
 
 bool ReplacementFile::replace(const std::string& path, const void* bytes, std::size_t size,

@@ -4,7 +4,7 @@
 if(NOT TARGET tarvofx_wav)
   set(wav_dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(tarvofx_wav STATIC
-    ${wav_dir}/ReplacementFile.cpp ${wav_dir}/SignalCleanup.cpp ${wav_dir}/WavFile.cpp
+    ${wav_dir}/OwnDescriptor.cpp ${wav_dir}/ReplacementFile.cpp ${wav_dir}/SignalCleanup.cpp ${wav_dir}/WavFile.cpp
     ${wav_dir}/WavReader.cpp ${wav_dir}/WavWriter.cpp)
   target_include_directories(tarvofx_wav PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(tarvofx_wav PUBLIC tarvo_defaults)

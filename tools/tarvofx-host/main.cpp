@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "tools/tarvofx-host/HostCommandLine.h"
+#include "tools/tarvofx-host/HostOptions.h"
 #include "tools/tarvofx-host/SignalCleanup.h"
+#include "tools/tarvofx-host/StandardStreams.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ namespace {
 // write that failed.
 class DescriptorBuffer : public std::streambuf {
  public:
+  // -1: writes go nowhere.
   explicit DescriptorBuffer(int fd) : fd_(fd) {}
 
   int failure() const { return failure_; }
@@ -30,6 +34,7 @@ class DescriptorBuffer : public std::streambuf {
     return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (fd_ < 0) return n;
     std::streamsize done = 0;
     while (done < n) {
       const ssize_t w = ::write(fd_, s + done, static_cast<size_t>(n - done));
@@ -48,29 +53,24 @@ class DescriptorBuffer : public std::streambuf {
   int failure_ = 0;
 };
 
-// Descriptors 0 to 2 open for the life of the process: a file opened later
-// must never become "standard error" for the plug-in's log to write into.
-void openStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (opened >= 0 && opened != fd) {
-        ::dup2(opened, fd);
-        ::close(opened);
-      }
-    }
-}
-
 }  // namespace
 
 // Loads the Tarvo FX plug-in and pulls sound files through it; see
-// HostCommandLine.h for the options.
-//
-// The plug-in logs to standard error and standard output as it works;
-// unless --verbose asks for that, it goes to /dev/null, so the program's own
-// output and messages stand alone.
+// HostCommandLine.h for the options and StandardStreams.h for where the
+// program's own output, its messages and the plug-in's log go.
 int main(int argc, char** argv) {
-  openStandardDescriptors();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // A command line with a mistake is told so by runHost(); this one only
+  // says where the outputs go.
+  HostOptions options;
+  HostOptions::parse(args, options);
+  StandardStreams streams;
+  std::string error;
+  if (!streams.setUp(options, error)) {
+    const std::string line = "tarvofx-host: cannot set up standard output and error: " + error + "\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    return 1;
+  }
   // An interrupted render leaves no temporary file; a file-size limit is a
   // failed write (the earlier file stays) and a closed pipe on stdout a
   // failed write too, not the end of the process.
@@ -78,31 +78,27 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  int ownOut = STDOUT_FILENO, ownErr = STDERR_FILENO;
-  if (std::find(args.begin(), args.end(), "--verbose") == args.end()) {
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int err = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (quiet >= 0 && out >= 0 && err >= 0 && ::dup2(quiet, STDOUT_FILENO) >= 0 &&
-        ::dup2(quiet, STDERR_FILENO) >= 0) {
-      ownOut = out;
-      ownErr = err;
-    }
-    if (quiet > STDERR_FILENO) ::close(quiet);
-  }
-  DescriptorBuffer outBuffer(ownOut), errBuffer(ownErr);
-  std::ostream out(&outBuffer), err(&errBuffer);
+  DescriptorBuffer outBuffer(streams.report());
+  // With both standard streams taken by outputs, messages are kept and
+  // written only when the command fails.
+  std::ostringstream held;
+  DescriptorBuffer errBuffer(streams.messages());
+  std::ostream out(&outBuffer), err(streams.messages() >= 0 ? static_cast<std::streambuf*>(&errBuffer)
+                                                             : held.rdbuf());
   HostTerminal terminal;
-  terminal.progress = ::isatty(ownErr) == 1;
-  if (terminal.progress) terminal.fd = ownErr;
+  terminal.progress = streams.messages() >= 0 && ::isatty(streams.messages()) == 1;
+  if (terminal.progress) terminal.fd = streams.messages();
   int code = runHost(args, out, err, terminal);
   // Output nobody reads any more (a closed pipe) is the reader's choice;
   // any other failure to write it (a full disk) fails the command.
   if (outBuffer.failure() != 0 && outBuffer.failure() != EPIPE && code == 0) {
-    err << "tarvofx-host: cannot write to standard output: " << std::strerror(outBuffer.failure())
-        << "\n";
+    err << "tarvofx-host: cannot write to standard " << (streams.report() == streams.failures() ? "error" : "output")
+        << ": " << std::strerror(outBuffer.failure()) << "\n";
     code = 1;
+  }
+  if (code != 0 && streams.messages() < 0) {
+    DescriptorBuffer failures(streams.failures());
+    std::ostream(&failures) << held.str();
   }
   return code;
 }
