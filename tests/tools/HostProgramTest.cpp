@@ -909,3 +909,36 @@ TEST_F(HostProgramTest, AStreamThatCannotBeWrittenIsRefusedBeforeTheRender) {
     EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
   }
 }
+
+// A value that is not a number is called so, not answered with its range:
+// a decimal comma, letters, trailing or leading characters.
+TEST_F(HostProgramTest, AMalformedNumberIsCalledWhatItIs) {
+  writeSine("in.wav", 0.1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--param", "volume=0,5"}, "--param volume=0,5: \"0,5\" is not a number"},
+           {{"--param", "volume=abc"}, "--param volume=abc: \"abc\" is not a number"},
+           {{"--param", "volume=0.5x"}, "--param volume=0.5x: \"0.5x\" is not a number"},
+           {{"--param", "volume= 0.5"}, "--param volume= 0.5: \" 0.5\" is not a number"},
+           {{"--param", "volume=+0.5"}, "--param volume=+0.5: \"+0.5\" is not a number"},
+           {{"--param", "volume=0.5@1k"}, "--param volume=0.5@1k: the frame \"1k\" is not a whole number"},
+           {{"--midi", "90,3c,64@0.5"}, "--midi 90,3c,64@0.5: the frame \"0.5\" is not a whole number"},
+           {{"--tail", "1,5"}, "--tail: \"1,5\" is not a number"},
+           {{"--tempo", "120bpm"}, "--tempo: \"120bpm\" is not a number"},
+           {{"--block", "256.0"}, "--block: \"256.0\" is not a whole number"},
+           // Numbers, out of range: the range is what is wrong.
+           {{"--param", "volume=1e999"}, "--param volume=1e999: the value of volume goes from 0 to 1"},
+           {{"--param", "volume=-0.5"}, "--param volume=-0.5: the value of volume goes from 0 to 1"},
+           {{"--block", "-1"}, "bad or missing value for --block: -1"}}) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, "tarvofx-host: " + c.says + "\n");
+    EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+  }
+}

@@ -3,6 +3,8 @@
 #include "platform/audiounit/UserPresetStore.h"
 #include "tools/tarvofx-host/NumberText.h"
 
+#include <type_traits>
+
 const char* const kHostUsage =
     "usage: tarvofx-host --plugin FOLDER|FILE.so [options]\n"
     "Loads the Tarvo FX plug-in and renders a WAV file through it.\n"
@@ -45,6 +47,13 @@ std::optional<HostFailure> HostOptions::parse(const std::vector<std::string>& ar
       return true;
     };
     std::string v;
+    std::string notNumber;  // what to say of a value that is no number at all
+    auto number = [&](auto& into) {
+      if (!value(v)) return false;
+      const NumberText read = readNumber(v, into);
+      if (read == NumberText::notANumber) notNumber = notANumber<std::remove_reference_t<decltype(into)>>(v);
+      return read == NumberText::ok;
+    };
     bool ok = true;
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--verbose") o.verbose = true;
@@ -67,13 +76,14 @@ std::optional<HostFailure> HostOptions::parse(const std::vector<std::string>& ar
     else if (a == "--stopped") o.stopped = true;
     else if (a == "--list-presets") o.listPresets = true;
     else if (a == "--list-parameters") o.listParameters = true;
-    else if (a == "--tail") ok = value(v) && parseNumber(v, o.tail) && o.tail >= 0 && o.tail <= 600;
-    else if (a == "--preroll") ok = value(v) && parseNumber(v, o.preroll) && o.preroll >= 0 && o.preroll <= 10;
-    else if (a == "--tempo") ok = value(v) && parseNumber(v, o.tempo) && o.tempo > 0 && o.tempo < 1000;
-    else if (a == "--block") ok = value(v) && parseNumber(v, o.block) && o.block >= 1 && o.block <= 4096;
+    else if (a == "--tail") ok = number(o.tail) && o.tail >= 0 && o.tail <= 600;
+    else if (a == "--preroll") ok = number(o.preroll) && o.preroll >= 0 && o.preroll <= 10;
+    else if (a == "--tempo") ok = number(o.tempo) && o.tempo > 0 && o.tempo < 1000;
+    else if (a == "--block") ok = number(o.block) && o.block >= 1 && o.block <= 4096;
     else if (a == "--param") ok = value(v) && (o.params.push_back(v), true);
     else if (a == "--midi") ok = value(v) && (o.midi.push_back(v), true);
     else return HostFailure::usage("unknown option " + a + " (see --help)");
+    if (!notNumber.empty()) return HostFailure::usage(a + ": " + notNumber);
     if (!ok && a == "--save-user-preset" && !o.saveUserPreset.empty())
       return HostFailure::usage("bad or missing value for --save-user-preset: \"" + o.saveUserPreset +
                    "\" (a name is not empty, \".\" or \"..\", and holds no slash, backslash or "
