@@ -1,6 +1,8 @@
 #include "tools/tarvofx-host/HostCommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -451,4 +453,34 @@ TEST_F(HostCommandLineTest, ADataFolderWithoutFactoryPresetsIsADamagedInstallati
   EXPECT_EQ(err.str(), "tarvofx-host: the plug-in has no factory presets: its data folder " +
                            data.path() + " holds none (a damaged installation)\n");
   EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+}
+
+// With no descriptor to spare, the plug-in's folder that cannot be read
+// says why (the system's reason), not that it holds no library.
+TEST_F(HostCommandLineTest, APluginFolderThatCannotBeOpenedSaysWhy) {
+  const std::string bare = file("Bare.lv2");
+  fs::create_directory(bare);
+  writeBytes(bare + "/plugin.so", {'x'});
+  struct Case {
+    std::string plugin, says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {kPluginPath, "cannot read " + kPluginPath + "/manifest.ttl: Too many open files"},
+           {bare, "cannot list the plug-in folder " + bare + ": Too many open files"}}) {
+    SCOPED_TRACE(c.plugin);
+    // Every descriptor below the lowest free one is in use: a limit there
+    // leaves none to open.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlimit tight{static_cast<rlim_t>(lowest), before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    err.str("");
+    const int code = runHost({"--plugin", c.plugin, "--list-presets"}, out, err);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err.str(), "tarvofx-host: " + c.says + "\n");
+  }
 }

@@ -942,3 +942,38 @@ TEST_F(HostProgramTest, AMalformedNumberIsCalledWhatItIs) {
     EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
   }
 }
+
+// A process left few descriptors (prlimit --nofile) either does the whole
+// command or says, before it writes anything, that it has too few, with the
+// system's reason; never a wrong reason or a command half done.
+TEST_F(HostProgramTest, TooFewDescriptorsAreNamedWithTheSystemsReason) {
+  writeSine("in.wav", 0.1);
+  const std::string presets = documents.path() + "/User Presets";
+  int done = 0, refused = 0;
+  for (const rlim_t limit : {5, 6, 7, 8, 10, 12, 16, 20, 24, 32, 64}) {
+    SCOPED_TRACE(limit);
+    Launch launch;
+    launch.openFiles = limit;
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
+                                 file("a.state"), "--save-user-preset", "Mine"},
+                                launch);
+    if (outcome.exitCode == 0) {
+      ++done;
+      EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+      EXPECT_TRUE(fs::is_regular_file(presets + "/Mine.aupreset"));
+    } else {
+      ++refused;
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_EQ(outcome.err.rfind("tarvofx-host: ", 0), 0u) << outcome.err;
+      EXPECT_TRUE(outcome.err.ends_with(": Too many open files\n")) << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+      EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+      EXPECT_FALSE(fs::exists(presets));
+    }
+    fs::remove(file("out.wav"));
+    fs::remove(file("a.state"));
+    fs::remove_all(presets);
+  }
+  EXPECT_GT(done, 0);
+  EXPECT_GT(refused, 0);
+}

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -26,11 +24,31 @@ namespace {
 
 // The file a bundle's manifest.ttl names as the plug-in's binary
 // ("lv2:binary <file.so>", relative to the bundle, %XX escapes decoded), or
-// empty when there is no manifest or it names none.
-std::string manifestBinary(const fs::path& bundle) {
-  std::ifstream in(bundle / "manifest.ttl", std::ios::binary);
-  if (!in) return "";
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// empty when there is no manifest or it names none. A manifest that is
+// there but cannot be read sets `error` (the system's reason).
+std::string manifestBinary(const fs::path& bundle, std::string& error) {
+  const fs::path manifest = bundle / "manifest.ttl";
+  struct stat st {};
+  if (::stat(manifest.c_str(), &st) != 0 && errno == ENOENT) return "";
+  const int fd = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) error = "cannot read " + manifest.string() + ": " + std::strerror(errno);
+    return "";
+  }
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[16384];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = "cannot read " + manifest.string() + ": " + std::strerror(errno);
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!error.empty()) return "";
   for (size_t at = text.find("lv2:binary"); at != std::string::npos; at = text.find("lv2:binary", at + 1)) {
     if (at > 0 && !std::isspace(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != ';') continue;
     size_t open = at + 10;
@@ -60,12 +78,22 @@ std::string manifestBinary(const fs::path& bundle) {
 // one ".so" file besides the editor's own library ("...-ui.so").
 std::string libraryIn(const std::string& path, std::string& error) {
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  const bool exists = fs::exists(path, ec);
+  if (ec) {
+    error = "cannot open the plug-in " + path + ": " + ec.message();
+    return "";
+  }
+  if (!exists) {
     error = "no plug-in at " + path + " (no such file or folder)";
     return "";
   }
   if (!fs::is_directory(path, ec)) return path;
-  const std::string named = manifestBinary(path);
+  std::string unreadable;
+  const std::string named = manifestBinary(path, unreadable);
+  if (!unreadable.empty()) {
+    error = unreadable;
+    return "";
+  }
   if (!named.empty()) {
     if (!fs::is_regular_file(named, ec)) {
       error = path + "/manifest.ttl names the plug-in binary " + named + ", which is not there";
@@ -77,6 +105,10 @@ std::string libraryIn(const std::string& path, std::string& error) {
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".so" && !it->path().stem().string().ends_with("-ui"))
       found.push_back(it->path().string());
+  if (ec) {
+    error = "cannot list the plug-in folder " + path + ": " + ec.message();
+    return "";
+  }
   if (found.size() != 1) {
     error = "expected one shared library (.so) in " + path + ", found " +
             std::to_string(found.size());

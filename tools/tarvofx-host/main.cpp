@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,33 @@ class DescriptorBuffer : public std::streambuf {
   int failure_ = 0;
 };
 
+// The plug-in and the files of a command need several descriptors at once
+// (the program's own take about ten at most). A process left too few
+// (prlimit --nofile) is told so before it starts, with the system's reason,
+// instead of failing half-way, where the plug-in skips a preset file it
+// cannot open and says nothing.
+constexpr int kSpareDescriptors = 16;
+
+bool enoughDescriptors(std::string& error) {
+  int held[kSpareDescriptors];
+  int count = 0, reason = 0;
+  for (; count < kSpareDescriptors; ++count) {
+    held[count] = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (held[count] < 0) {
+      reason = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < count; ++i) ::close(held[i]);
+  if (reason == 0) return true;
+  rlimit limit {};
+  const bool limited = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  error = "too few file descriptors" +
+          (limited ? " (at most " + std::to_string(limit.rlim_cur) + " open at once)" : std::string()) +
+          ": " + std::strerror(reason);
+  return false;
+}
+
 }  // namespace
 
 // Loads the Tarvo FX plug-in and pulls sound files through it; see
@@ -88,7 +116,9 @@ int main(int argc, char** argv) {
   HostTerminal terminal;
   terminal.progress = streams.messages() >= 0 && ::isatty(streams.messages()) == 1;
   if (terminal.progress) terminal.fd = streams.messages();
-  int code = runHost(args, out, err, terminal);
+  int code = 1;
+  if (enoughDescriptors(error)) code = runHost(args, out, err, terminal);
+  else err << "tarvofx-host: " << error << "\n";
   // Output nobody reads any more (a closed pipe) is the reader's choice;
   // any other failure to write it (a full disk) fails the command.
   if (outBuffer.failure() != 0 && outBuffer.failure() != EPIPE && code == 0) {
