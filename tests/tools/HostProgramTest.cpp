@@ -422,15 +422,40 @@ TEST_F(HostProgramTest, AUserPresetThatCannotBeSavedStopsTheCommandBeforeItWrite
 }
 
 // A user preset that cannot be written (a full disk, a file-size limit)
-// says why, and leaves no part of itself.
+// says why, and leaves no part of itself: not its file, nor the folders
+// the save made for it (up to the documents folder when there was none),
+// while a folder that was there stays.
 TEST_F(HostProgramTest, AUserPresetThatCannotBeWrittenSaysWhy) {
-  Launch limited;
-  limited.fileSizeLimit = 512;  // room for the message, not for the preset
-  const Outcome outcome = run({"--save-user-preset", "Mine"}, limited);
-  EXPECT_EQ(outcome.exitCode, 1);
-  const std::string presets = documents.path() + "/User Presets";
-  EXPECT_EQ(outcome.err, "tarvofx-host: cannot save the user preset " + presets + "/Mine.aupreset: File too large\n");
-  EXPECT_TRUE(fs::is_empty(presets));
+  const std::string bundle = fs::path(kPluginPath).stem().string();
+  struct Case {
+    std::string documents;  // TARVOFX_DOCUMENTS_DIR (empty: under HOME)
+    bool presetsThere;      // "User Presets" exists already
+    std::string presets;
+  };
+  for (const Case& c : std::vector<Case>{
+           {documents.path(), false, documents.path() + "/User Presets"},
+           {documents.path(), true, documents.path() + "/User Presets"},
+           {"", false, file("home") + "/.local/share/" + bundle + "/User Presets"}}) {
+    SCOPED_TRACE(c.presets + (c.presetsThere ? " (there)" : ""));
+    fs::remove_all(documents.path() + "/User Presets");
+    fs::remove_all(file("home"));
+    fs::create_directory(file("home"));
+    if (c.presetsThere) fs::create_directory(c.presets);
+    Launch limited;
+    limited.fileSizeLimit = 512;  // room for the message, not for the preset
+    limited.environment = {{"HOME", file("home")}, {"XDG_DATA_HOME", std::nullopt}};
+    if (c.documents.empty()) limited.environment.emplace_back("TARVOFX_DOCUMENTS_DIR", std::nullopt);
+    const Outcome outcome = run({"--save-user-preset", "Mine"}, limited);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "tarvofx-host: cannot save the user preset " + c.presets + "/Mine.aupreset: File too large\n");
+    if (c.presetsThere) {
+      EXPECT_TRUE(fs::is_empty(c.presets));
+    } else {
+      EXPECT_FALSE(fs::exists(c.presets));
+    }
+    EXPECT_TRUE(fs::is_empty(file("home")));
+    EXPECT_TRUE(fs::is_directory(documents.path()));
+  }
 }
 
 TEST_F(HostProgramTest, NoFileItWritesMayBeAnotherFileItNames) {

@@ -96,8 +96,12 @@ std::optional<HostFailure> HostUserPresets::checkSave(const std::string& name) c
 
 std::optional<HostFailure> HostUserPresets::prepareSave(const std::string& name, const Dictionary& state) {
   path_ = fileFor(name);
-  // The folder is made only now, when the command writes.
+  // The folder is made only now, when the command writes; the folders made
+  // are remembered, so a save that fails leaves none of them behind.
   std::error_code ec;
+  for (fs::path at = store_.folder(); !at.empty() && at != at.parent_path() && !fs::exists(at, ec);
+       at = at.parent_path())
+    made_.push_back(at.string());
   fs::create_directories(store_.folder(), ec);
   const std::vector<std::uint8_t> bytes = userPresetBytes(userPresetNamed(store_, name), state);
   std::string error;
@@ -112,5 +116,13 @@ std::optional<HostFailure> HostUserPresets::commitSave() {
   std::string error;
   if (!file_.commit(error))
     return HostFailure::failed("cannot save the user preset " + path_ + ": " + reasonIn(error));
+  made_.clear();
   return std::nullopt;
+}
+
+HostUserPresets::~HostUserPresets() {
+  file_.discard();
+  // Innermost first; a folder that holds anything (another program's file)
+  // stays.
+  for (const std::string& folder : made_) ::rmdir(folder.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/audiounit/UserPresetStore.h"
 #include "platform/foundation/Dictionary.h"
@@ -21,6 +22,11 @@ class HostUserPresets {
  public:
   // For the plug-in whose library is `library`.
   explicit HostUserPresets(const std::string& library);
+  // A save not committed leaves nothing: its file, and the folders it made
+  // (the documents folder among them) when they are empty.
+  ~HostUserPresets();
+  HostUserPresets(const HostUserPresets&) = delete;
+  HostUserPresets& operator=(const HostUserPresets&) = delete;
 
   const UserPresetStore& store() const { return store_; }
   const std::string& folder() const { return store_.folder(); }
@@ -39,4 +45,5 @@ class HostUserPresets {
   UserPresetStore store_;
   std::string path_;  // the preset being saved
   ReplacementFile file_;
+  std::vector<std::string> made_;  // folders the save made, innermost first
 };
