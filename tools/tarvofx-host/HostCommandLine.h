@@ -17,6 +17,9 @@
 // samples clipped in integer output. Control characters in what a message
 // quotes (a file name) are shown as C escapes, so each stays one line.
 //
-// User presets are the plug-in unit's own (HostUserPresets).
+// An output named /dev/stdout, /dev/stderr or /dev/fd/N is written into
+// that stream, as it comes (OwnDescriptor); main() keeps everything else
+// out of it (StandardStreams). User presets are the plug-in unit's own
+// (HostUserPresets).
 int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const HostTerminal& terminal = {});

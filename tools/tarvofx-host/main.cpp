@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -55,7 +54,7 @@ class DescriptorBuffer : public std::streambuf {
 };
 
 // The plug-in and the files of a command need several descriptors at once
-// (the program's own take about ten at most). A process left too few
+// (a whole command, some ten in all). A process left too few
 // (prlimit --nofile) is told so before it starts, with the system's reason,
 // instead of failing half-way, where the plug-in skips a preset file it
 // cannot open and says nothing.
@@ -122,8 +121,9 @@ int main(int argc, char** argv) {
   // Output nobody reads any more (a closed pipe) is the reader's choice;
   // any other failure to write it (a full disk) fails the command.
   if (outBuffer.failure() != 0 && outBuffer.failure() != EPIPE && code == 0) {
-    err << "tarvofx-host: cannot write to standard " << (streams.report() == streams.failures() ? "error" : "output")
-        << ": " << std::strerror(outBuffer.failure()) << "\n";
+    err << "tarvofx-host: cannot write to standard "
+        << (streams.report() == streams.failures() ? "error" : "output") << ": "
+        << std::strerror(outBuffer.failure()) << "\n";
     code = 1;
   }
   if (code != 0 && streams.messages() < 0) {
