@@ -609,6 +609,11 @@ TEST_F(HostProgramTest, TooFewDescriptorsAreNamedWithTheSystemsReason) {
   const std::string presets = documents.path() + "/User Presets";
   int done = 0, refused = 0;
   for (const rlim_t limit : {5, 6, 7, 8, 10, 12, 16, 20, 24, 32, 64}) {
+#if defined(TARVO_SANITIZE)
+    // The sanitizers' runtime needs descriptors of its own (UndefinedBehavior-
+    // Sanitizer's type check opens a pipe), and reports a false fault without.
+    if (limit < 7) continue;
+#endif
     SCOPED_TRACE(limit);
     Launch launch;
     launch.openFiles = limit;
