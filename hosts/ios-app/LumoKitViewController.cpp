@@ -74,6 +74,10 @@ void LumoKitViewController::willPause(bool paused) {
   currentlyPaused = paused;
 }
 
+void LumoKitViewController::update() {
+  if (lumoView) lumoView->tick();
+}
+
 void LumoKitViewController::presentAlert(Alert alert) {
   auto controller = std::make_shared<AlertController>(alert.title, alert.message);
   for (Action& action : alert.actions) {

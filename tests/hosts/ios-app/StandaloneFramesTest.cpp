@@ -18,6 +18,7 @@
 #include "editor/widgets/PresetsSection.h"
 #include "editor/widgets/TFXButton.h"
 #include "engine/TarvoFXEngine.h"
+#include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
 #include "framework/ui/ScrollingList.h"
 #include "hosts/ios-app/LumoKitView.h"
@@ -149,7 +150,7 @@ class StandaloneFramesTest : public iosapptest::HostTest {
     while (system.clock < end && restingSteps < 3) {
       application->step();
       system.waitUntil(system.clock + interval);
-      restingSteps = view()->atRest() ? restingSteps + 1 : 0;
+      restingSteps = view()->getEventDispatcher()->atRest() ? restingSteps + 1 : 0;
     }
     ASSERT_GE(restingSteps, 3) << "the editor is still moving after ten seconds";
   }
