@@ -19,7 +19,7 @@
 #include "framework/ui/ScrollingList.h"
 #include "hosts/ios-app/iOSAppDelegate.h"
 #include "platform/app/Application.h"
-#include "RecordingApp.h"
+#include "support/ViewHostTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StreamCapture.h"
 
@@ -45,10 +45,10 @@ Key escapeKey() {
   return key;
 }
 
-class StandaloneEditorTest : public iosapptest::HostTest {
+class StandaloneEditorTest : public testsupport::ViewHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    ViewHostTest::SetUp();
     system.size = {1024, 768};
     system.scale = 1;
     iOSAppDelegate::Factories factories;
@@ -79,7 +79,7 @@ class StandaloneEditorTest : public iosapptest::HostTest {
       delegate.reset();
       engine.reset();
     }
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
   // Steps the runner as its loop does, over `seconds` of the scripted clock.
   void runFor(double seconds) {

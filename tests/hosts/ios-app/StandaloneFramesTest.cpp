@@ -21,11 +21,11 @@
 #include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
 #include "framework/ui/ScrollingList.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "hosts/view/LumoKitViewController.h"
 #include "hosts/ios-app/iOSAppDelegate.h"
 #include "platform/app/Application.h"
-#include "RecordingApp.h"
+#include "support/ViewHostTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StreamCapture.h"
 
@@ -83,10 +83,10 @@ int differing(const Frame& a, const Frame& b, int tolerance, std::string& where)
 // The window is at scale 1: points are pixels.
 Rectf surfaceRect(Layer* layer) { return layer->getAbsoluteRect(*layer); }
 
-class StandaloneFramesTest : public iosapptest::HostTest {
+class StandaloneFramesTest : public testsupport::ViewHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    ViewHostTest::SetUp();
     system.scale = 1;
     system.onBindDrawable = [this] {
       if (window) window->bind();
@@ -94,7 +94,7 @@ class StandaloneFramesTest : public iosapptest::HostTest {
   }
   void TearDown() override {
     quit();
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
 
   // A fresh app in a window of `size`, run until it is at rest.

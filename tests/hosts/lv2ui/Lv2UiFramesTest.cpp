@@ -14,7 +14,7 @@
 #include "editor/widgets/PresetsSection.h"
 #include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "support/GLContext.h"
 
 namespace {

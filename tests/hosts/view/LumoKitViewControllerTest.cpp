@@ -1,23 +1,23 @@
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitViewController.h"
 
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Application.h"
 #include "platform/app/RenderContext.h"
-#include "RecordingApp.h"
+#include "support/ViewHostTest.h"
 #include "support/StreamCapture.h"
 
-using iosapptest::RecordingApp;
+using testsupport::RecordingApp;
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class LumoKitViewControllerTest : public iosapptest::HostTest {
+class LumoKitViewControllerTest : public testsupport::ViewHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    ViewHostTest::SetUp();
     app = std::make_shared<RecordingApp>(g);
     controller = std::make_shared<LumoKitViewController>(app);
     controller->getView()->setBounds({0, 0, 100, 50});
@@ -26,7 +26,7 @@ class LumoKitViewControllerTest : public iosapptest::HostTest {
     testsupport::LogCapture quiet;
     controller.reset();
     app.reset();
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
   void frame() {
     testsupport::LogCapture quiet;

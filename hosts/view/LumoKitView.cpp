@@ -1,4 +1,4 @@
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/App.h"
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/AlertOverlay.h"
+#include "hosts/view/AlertOverlay.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Window.h"
 #include "platform/app/WindowSystem.h"
