@@ -18,7 +18,7 @@ EventDispatcher::EventDispatcher(std::shared_ptr<App> a)
 EventDispatcher::~EventDispatcher() { std::cout << "Bye bye event dispatcher" << std::endl; }
 
 void EventDispatcher::touchDown(float x, float y, int id) {
-  displayRequested = true;
+  frameOwed = true;
   lastX = x;
   lastY = y;
   touchStates[id] = true;
@@ -27,7 +27,7 @@ void EventDispatcher::touchDown(float x, float y, int id) {
 }
 
 void EventDispatcher::touchMoved(float x, float y, int id) {
-  displayRequested = true;
+  frameOwed = true;
   lastX = x;
   lastY = y;
   touchStates[id] = true;
@@ -36,7 +36,7 @@ void EventDispatcher::touchMoved(float x, float y, int id) {
 }
 
 void EventDispatcher::touchUp(float x, float y, int id) {
-  displayRequested = true;
+  frameOwed = true;
   lastX = x;
   lastY = y;
   touchStates[id] = false;
@@ -45,7 +45,7 @@ void EventDispatcher::touchUp(float x, float y, int id) {
 }
 
 void EventDispatcher::mouseScrolled(float x, float y, float dx, float dy) {
-  displayRequested = true;
+  frameOwed = true;
   lastX = x;
   lastY = y;
   if (Layer* target = app->root->wheelTarget(x, y)) {
@@ -75,14 +75,14 @@ void EventDispatcher::drawFrame() {
   app->root->_draw();
   app->drawAfterUI();
   callDrawListeners();
-  displayRequested = false;
+  frameDrawn();
 }
 
 void EventDispatcher::advance() {
   Graphics& g = app->g;
   const std::uint64_t tasksBefore = app->mainThreadRunner.tasksRun();
   app->mainThreadRunner.pollMainThreadQueue();
-  if (app->mainThreadRunner.tasksRun() != tasksBefore) displayRequested = true;
+  if (app->mainThreadRunner.tasksRun() != tasksBefore) frameOwed = true;
   app->update();
   const double now = clock ? clock() : static_cast<double>(getSeconds());
   if (!stepClockStarted) {
@@ -98,7 +98,7 @@ void EventDispatcher::advance() {
   for (int i = 0; i < steps; ++i) {
     // A step taken while a layer moves changes the picture, the step that
     // ends the motion included: the state after it is owed a frame.
-    if (!displayRequested && app->root->anyAnimating()) displayRequested = true;
+    if (!frameOwed && app->root->anyAnimating()) frameOwed = true;
     app->root->_update();
   }
   stepClock += steps * stepSeconds;
@@ -106,6 +106,8 @@ void EventDispatcher::advance() {
   const double t = getSeconds();
   g.frameDelta = t - g.currFrameTime;
   g.currFrameTime = t;
+  // A value moved from outside stays owed until a frame has shown it.
+  if (app->valuesChanged()) frameOwed = true;
 }
 
 void EventDispatcher::render() {
@@ -117,16 +119,17 @@ void EventDispatcher::render() {
   app->root->_draw();
   app->drawAfterUI();
   callDrawListeners();
-  displayRequested = false;
+  frameDrawn();
 }
 
-bool EventDispatcher::needsDisplay() {
-  // A moved value stays owed until a frame shows it.
-  if (app->valuesChanged()) displayRequested = true;
-  return displayRequested || app->root->anyAnimating();
+bool EventDispatcher::needsDisplay() const {
+  return frameOwed || overlayNow() != overlayDrawn || app->root->anyAnimating();
 }
 
-bool EventDispatcher::atRest() const { return !displayRequested && !app->root->anyAnimating(); }
+void EventDispatcher::frameDrawn() {
+  frameOwed = false;
+  overlayDrawn = overlayNow();
+}
 
 bool EventDispatcher::openUrl(std::string url) { return app->openUrl(url); }
 

@@ -10,8 +10,8 @@ class Layer;
 
 // Routes what one platform view receives to its app: touches (the app's hook,
 // then the layer tree), wheel turns, the frame step and opened URLs. Knows
-// whether the screen must be drawn again: after input, a main-thread task, a
-// moving value the app reports or a running animation. Main thread only.
+// whether the screen must be drawn again (needsDisplay): the rule for both
+// deliverables' frames lives here. Main thread only.
 class EventDispatcher {
  public:
   explicit EventDispatcher(std::shared_ptr<App> app);
@@ -36,11 +36,11 @@ class EventDispatcher {
   void drawFrame();
 
   // The two halves of a frame for a view that draws only when something
-  // changed. `advance` runs the main-thread tasks and App::update, then the
-  // layers' updates once for every 1/60 s of `clock` time gone by (so
-  // animations keep their speed whatever the frame rate; at most
-  // `maxStepsPerFrame` after a pause), then the update listeners. `render`
-  // draws what `advance` left.
+  // changed. `advance` is the frame tick: the main-thread tasks and
+  // App::update, then the layers' updates once for every 1/60 s of `clock`
+  // time gone by (so animations keep their speed whatever the frame rate; at
+  // most `maxStepsPerFrame` after a pause), then the update listeners, then
+  // App::valuesChanged. `render` draws what `advance` left.
   void advance();
   void render();
   static constexpr double stepSeconds = 1.0 / 60;
@@ -49,16 +49,23 @@ class EventDispatcher {
   // replaced (a view sets its window system's clock).
   std::function<double()> clock;
 
-  // True when the next frame would differ from the last one drawn: input or a
-  // task since, an animation step taken (the one that ended it included), an
-  // animation running, the app's values moved, or asked for. Both
-  // deliverables' views draw exactly when this says so, so the last frame
-  // drawn always shows the tree as it is once it has come to rest.
-  bool needsDisplay();
-  // Nothing owed: the last frame drawn shows the tree as it is and no shown
-  // layer moves. Values moved from outside are not seen until needsDisplay.
-  bool atRest() const;
-  void setNeedsDisplay() { displayRequested = true; }
+  // Whether a frame is owed: the next one would differ from the last one
+  // drawn. Owed after input, a task, a resize or anything else that asked
+  // (setNeedsDisplay), after every animation step taken while a shown layer
+  // moves (the one that ends the motion included), while a layer moves,
+  // after a value the app reports moved from outside (seen by `advance`)
+  // and after a change of what is drawn over the app. Owed until a frame is
+  // drawn. No side effect: ask it as often as wanted. Both deliverables'
+  // views draw exactly when this says so, so the last frame drawn always
+  // shows the tree as it is once it has come to rest.
+  bool needsDisplay() const;
+  // Nothing owed: the last frame drawn shows the tree as it is.
+  bool atRest() const { return !needsDisplay(); }
+  void setNeedsDisplay() { frameOwed = true; }
+  // The change count of what the view draws over the app's frame (its
+  // alerts); a count other than the one at the last frame owes a frame.
+  // Unset: nothing is drawn over the app.
+  std::function<unsigned long()> overlayChanges;
 
   bool openUrl(std::string url);
 
@@ -71,7 +78,14 @@ class EventDispatcher {
   bool setupDone = false;
 
  private:
-  bool displayRequested = true;
+  // A frame is drawn: nothing is owed until something changes again.
+  void frameDrawn();
+  unsigned long overlayNow() const { return overlayChanges ? overlayChanges() : 0; }
+
+  // The one record of what is owed (with the layers' motion, which the tree
+  // itself reports). True until the first frame.
+  bool frameOwed = true;
+  unsigned long overlayDrawn = 0;  // overlayChanges at the last frame
   bool stepClockStarted = false;
   double stepClock = 0;
 };

@@ -7,8 +7,8 @@
 #include "framework/ui/EventDispatcher.h"
 #include "framework/ui/PluginEditor.h"
 #include "hosts/auv3/LumoEffectAU.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "hosts/view/LumoKitViewController.h"
 #include "platform/app/Window.h"
 #include "platform/foundation/SystemLog.h"
 

@@ -5,7 +5,7 @@
 
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
-#include "hosts/ios-app/TextWrap.h"
+#include "hosts/view/TextWrap.h"
 
 ErrorApp::ErrorApp(Graphics& graphics, std::string text) : App(graphics), message(std::move(text)) {}
 

@@ -28,8 +28,8 @@ class GLView {
   virtual void drawRect(Rect rect) { (void)rect; }
   // Whether the next frame would differ from the one shown. A view that can
   // tell (`knowsWhenToDisplay`) is displayed only when it says so; the
-  // question may advance its state by one frame tick, and is asked once per
-  // tick, before `display`.
+  // question is asked once per tick, after the controller's update (where a
+  // view's frame tick runs) and before `display`.
   virtual bool knowsWhenToDisplay() const { return false; }
   virtual bool needsDisplay() { return true; }
   // What is shown is stale (the window was uncovered, an alert changed).

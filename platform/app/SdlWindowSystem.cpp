@@ -8,6 +8,7 @@
 
 #include "platform/app/RenderContext.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/textatlas/Utf8.h"
 
 // Last: Xlib's headers define words such as None and Status as macros.
 #include <SDL_syswm.h>
@@ -60,20 +61,7 @@ std::string characterOf(SDL_Keycode code, bool shifted) {
     return std::string(1, c);
   }
   // Another layout's letter: its UTF-8 text.
-  std::string out;
-  const auto cp = static_cast<std::uint32_t>(code);
-  if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (cp & 0x3F));
-  return out;
+  return textatlas::encodeUtf8(static_cast<std::uint32_t>(code));
 }
 
 // SDL reads an X11 key release's text with XLookupString, which answers in the

@@ -16,4 +16,11 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 // never reads past the end.
 uint32_t decodeUtf8(const std::string& text, size_t& pos);
 
+// The UTF-8 bytes of a code point: one byte up to U+007F, two up to U+07FF,
+// three up to U+FFFF, four up to U+10FFFF. A surrogate (U+D800 to U+DFFF)
+// or a value above U+10FFFF is no character: empty, so no ill-formed text is
+// ever made. The one encoder of the platform (typed keys of both window
+// systems).
+std::string encodeUtf8(uint32_t codePoint);
+
 }  // namespace textatlas

@@ -179,23 +179,3 @@ std::uint32_t keysymUnicode(unsigned long keysym) {
                                        [](const LegacyKeysym& e, std::uint16_t k) { return e.keysym < k; });
   return found != std::end(kLegacy) && found->keysym == key ? found->unicode : 0;
 }
-
-std::string utf8FromUnicode(std::uint32_t u) {
-  std::string out;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}

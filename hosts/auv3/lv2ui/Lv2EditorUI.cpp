@@ -13,8 +13,8 @@
 #include "hosts/auv3/LumoEffectAU.h"
 #include "hosts/auv3/TarvoFXAUViewController.h"
 #include "hosts/auv3/lv2ui/X11WindowSystem.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "hosts/view/LumoKitViewController.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/PlatformEvent.h"
 #include "platform/app/RenderContext.h"
@@ -182,19 +182,19 @@ int Lv2EditorUI::idle() {
     return 1;
   }
   followParent();
-  // Keys while a dialog is up; the host's otherwise. A dialog that came,
-  // went or was typed into shows in the next frame.
+  // Keys while a dialog is up; the host's otherwise.
   system_->setKeyboardWanted(alerts_->isShowing());
-  if (alerts_->changes() != alertChanges_) {
-    alertChanges_ = alerts_->changes();
-    system_->requestFrame();
-  }
+  LumoKitView* view = controller_->getGLView();
   const double now = system_->seconds();
   const bool exposed = system_->takeExposed();
+  if (exposed) view->setNeedsDisplay();
   const bool due = exposed || lastFrame_ < 0 || now - lastFrame_ >= kFrameInterval - kFrameSlack;
-  if (due && system_->isMapped() && !vc->isPaused() && (exposed || controller_->getGLView()->needsDisplay())) {
-    lastFrame_ = now;
-    frame();
+  if (due && system_->isMapped() && !vc->isPaused()) {
+    vc->update();  // the frame tick
+    if (view->needsDisplay()) {
+      lastFrame_ = now;
+      frame();
+    }
   }
   return 0;
 }
@@ -222,7 +222,7 @@ void Lv2EditorUI::deliver(const PlatformEvent& event) {
   // begun in the view before it came up still ends there. The view does not
   // see that input, so the frame it may change is asked for here.
   if (alerts_->handleEvent(event)) {
-    system_->requestFrame();
+    view->setNeedsDisplay();
     return;
   }
   if (!view->isUserInteractionEnabled()) return;
@@ -265,7 +265,6 @@ void Lv2EditorUI::followParent() {
 }
 
 void Lv2EditorUI::frame() {
-  controller_->getGLViewController()->update();
   controller_->getGLView()->display();
   ++frames_;
 }

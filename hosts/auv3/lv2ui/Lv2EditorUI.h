@@ -137,8 +137,6 @@ class Lv2EditorUI {
   // The mouse went down in the view (not on a dialog): its moves and its
   // release go there too.
   bool touchInView_ = false;
-  // The dialogs' change count last drawn.
-  unsigned long alertChanges_ = 0;
   double lastFrame_ = -1;
   int frames_ = 0;
   bool closed_ = false;

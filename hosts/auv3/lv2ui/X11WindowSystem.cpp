@@ -15,6 +15,7 @@
 
 #include "hosts/auv3/lv2ui/KeysymText.h"
 #include "platform/app/RenderContext.h"
+#include "platform/textatlas/Utf8.h"
 
 // The display connection, the window and its surface, shared by the window
 // system and the contexts made on it, so that whichever goes last tears them
@@ -162,7 +163,7 @@ std::string keyText(KeySym sym, unsigned state) {
     else if (c == '8') c = 0x7F;
     else if (c == '/') c = '_' & 0x1F;
   }
-  return utf8FromUnicode(c);
+  return textatlas::encodeUtf8(c);
 }
 
 // Text a key types into a field: printable characters only (no control

@@ -45,8 +45,6 @@ class X11WindowSystem : public WindowSystem {
   // True once after the window was exposed or changed size: a frame is due
   // even when the frame clock says otherwise.
   bool takeExposed();
-  // Asks for a frame as an exposure would (what the window shows changed).
-  void requestFrame() { exposed_ = true; }
   // False once the host destroyed the window (or its parent).
   bool windowAlive() const;
   bool isMapped() const;

@@ -33,6 +33,10 @@ class RecordingApp : public App {
     deltaInDraw = g.frameDelta;
   }
   void drawAfterUI() override { log.push_back("app.drawAfterUI"); }
+  bool valuesChanged() override {
+    ++valuesAsked;
+    return valuesMoved;
+  }
   bool openUrl(std::string url) override {
     log.push_back("app.openUrl " + url);
     return true;
@@ -45,6 +49,8 @@ class RecordingApp : public App {
 
   Log& log;
   bool headless = true;
+  bool valuesMoved = false;  // what valuesChanged answers
+  int valuesAsked = 0;
   double timeInDraw = -1, deltaInDraw = -1;
 };
 
@@ -320,5 +326,51 @@ TEST_F(EventDispatcherTest, AnAnimationEndingInsideAFramesStepsIsDrawnAtItsEnd) 
   EXPECT_EQ(fade->fade, 1.0f);
   EXPECT_EQ(fade->drawn, 1.0f) << "the end of the fade was never drawn";
   EXPECT_EQ(frames, 3);  // 0.4, 0.8, then the frame that ended it
+  EXPECT_TRUE(dispatcher->atRest());
+}
+
+// Asking whether a frame is owed changes nothing (no task, update, animation
+// step or value check runs) and gives the same answer until a tick or a frame
+// changes it: a value moved from outside is seen by the tick and stays owed
+// until a frame is drawn, whatever the app answers afterwards; a change of
+// what is drawn over the app owes a frame too.
+TEST_F(EventDispatcherTest, AskingWhetherAFrameIsOwedChangesNothing) {
+  double now = 10;
+  dispatcher->clock = [&] { return now; };
+  auto* fade = new FadeLayer(g);
+  app->root->addChild(fade);
+  unsigned long overlay = 0;
+  dispatcher->overlayChanges = [&] { return overlay; };
+  dispatcher->advance();
+  dispatcher->render();
+  ASSERT_TRUE(dispatcher->atRest());
+  log.clear();
+  const int asked = app->valuesAsked;
+
+  app->valuesMoved = true;
+  now += 4 * EventDispatcher::stepSeconds + 1e-6;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(dispatcher->needsDisplay()) << "a value moved before any tick saw it";
+  EXPECT_EQ(app->valuesAsked, asked);
+  EXPECT_TRUE(log.empty());
+
+  dispatcher->advance();
+  EXPECT_EQ(app->valuesAsked, asked + 1);
+  app->valuesMoved = false;  // the app has noted what it reported
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dispatcher->needsDisplay());
+  EXPECT_FALSE(dispatcher->atRest());
+  dispatcher->render();
+  EXPECT_TRUE(dispatcher->atRest());
+
+  fade->running = true;
+  now += 4 * EventDispatcher::stepSeconds + 1e-6;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dispatcher->needsDisplay()) << "a layer moves";
+  EXPECT_EQ(fade->fade, 0.0f) << "asking took an animation step";
+  fade->running = false;
+  EXPECT_TRUE(dispatcher->atRest());
+
+  ++overlay;
+  EXPECT_TRUE(dispatcher->needsDisplay());
+  EXPECT_TRUE(dispatcher->needsDisplay());
+  dispatcher->render();
   EXPECT_TRUE(dispatcher->atRest());
 }

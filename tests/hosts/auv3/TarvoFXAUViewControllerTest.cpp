@@ -17,7 +17,7 @@
 #include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
 #include "hosts/auv3/LumoEffectAU.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/ScriptedWindowSystem.h"
 #include "platform/app/Window.h"

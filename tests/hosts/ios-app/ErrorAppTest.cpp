@@ -1,13 +1,13 @@
 #include "hosts/ios-app/ErrorApp.h"
 
-#include "hosts/ios-app/LumoKitViewController.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "RecordingApp.h"
+#include "hosts/view/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "support/ViewHostTest.h"
 #include "support/StreamCapture.h"
 
 namespace {
 
-class ErrorAppTest : public iosapptest::HostTest {};
+class ErrorAppTest : public testsupport::ViewHostTest {};
 
 }  // namespace
 

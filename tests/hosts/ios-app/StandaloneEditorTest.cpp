@@ -19,7 +19,7 @@
 #include "framework/ui/ScrollingList.h"
 #include "hosts/ios-app/iOSAppDelegate.h"
 #include "platform/app/Application.h"
-#include "RecordingApp.h"
+#include "StandaloneTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StreamCapture.h"
 
@@ -45,41 +45,12 @@ Key escapeKey() {
   return key;
 }
 
-class StandaloneEditorTest : public iosapptest::HostTest {
+class StandaloneEditorTest : public testsupport::StandaloneTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    system.size = {1024, 768};
-    system.scale = 1;
-    iOSAppDelegate::Factories factories;
-    factories.hasPlugin = [] { return true; };
-    factories.instantiatePlugin = [this] {
-      engine = std::make_shared<TarvoFXEngine>();
-      engine->isRunning = [] { return false; };
-      return engine;
-    };
-    factories.instantiatePluginEditor = [this](Graphics& graphics, std::shared_ptr<Plugin>) {
-      editor = std::make_shared<TarvoFXApp>(graphics, engine);
-      return std::static_pointer_cast<App>(editor);
-    };
-    factories.instantiateApp = [](Graphics&) -> std::shared_ptr<App> { return nullptr; };
-    delegate = std::make_unique<iOSAppDelegate>(factories);
-    application = std::make_unique<Application>(system, *delegate);
-    testsupport::LogCapture quiet;
-    ASSERT_TRUE(application->launch({}));
+    StandaloneTest::SetUp();
+    startApp({1024, 768});
     runFor(0.1);
-  }
-  void TearDown() override {
-    {
-      testsupport::LogCapture quiet;
-      // The editor draws with the delegate's graphics: it goes first, with
-      // the delegate that owns it.
-      editor.reset();
-      application.reset();
-      delegate.reset();
-      engine.reset();
-    }
-    HostTest::TearDown();
   }
   // Steps the runner as its loop does, over `seconds` of the scripted clock.
   void runFor(double seconds) {
@@ -96,12 +67,6 @@ class StandaloneEditorTest : public iosapptest::HostTest {
     system.touch(Type::TouchesEnded, 1, r.x + r.width / 2, r.y + r.height / 2);
     runFor(0.05);
   }
-
-  testsupport::ScopedEnvironmentVariable dataDir{"TARVOFX_DATA_DIR", std::string(TARVO_BINARY_DIR) + "/data"};
-  std::shared_ptr<TarvoFXEngine> engine;
-  std::shared_ptr<TarvoFXApp> editor;
-  std::unique_ptr<iOSAppDelegate> delegate;
-  std::unique_ptr<Application> application;
 };
 
 }  // namespace

@@ -18,13 +18,14 @@
 #include "editor/widgets/PresetsSection.h"
 #include "editor/widgets/TFXButton.h"
 #include "engine/TarvoFXEngine.h"
+#include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
 #include "framework/ui/ScrollingList.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "hosts/view/LumoKitViewController.h"
 #include "hosts/ios-app/iOSAppDelegate.h"
 #include "platform/app/Application.h"
-#include "RecordingApp.h"
+#include "StandaloneTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StreamCapture.h"
 
@@ -82,49 +83,20 @@ int differing(const Frame& a, const Frame& b, int tolerance, std::string& where)
 // The window is at scale 1: points are pixels.
 Rectf surfaceRect(Layer* layer) { return layer->getAbsoluteRect(*layer); }
 
-class StandaloneFramesTest : public iosapptest::HostTest {
+class StandaloneFramesTest : public testsupport::StandaloneTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    system.scale = 1;
+    StandaloneTest::SetUp();
     system.onBindDrawable = [this] {
       if (window) window->bind();
     };
   }
-  void TearDown() override {
-    quit();
-    HostTest::TearDown();
-  }
-
   // A fresh app in a window of `size`, run until it is at rest.
   void launch(Size size) {
     quit();
     newSurface(size);
-    system.size = size;
-    iOSAppDelegate::Factories factories;
-    factories.hasPlugin = [] { return true; };
-    factories.instantiatePlugin = [this] {
-      engine = std::make_shared<TarvoFXEngine>();
-      engine->isRunning = [] { return false; };
-      return engine;
-    };
-    factories.instantiatePluginEditor = [this](Graphics& graphics, std::shared_ptr<Plugin>) {
-      editor = std::make_shared<TarvoFXApp>(graphics, engine);
-      return std::static_pointer_cast<App>(editor);
-    };
-    factories.instantiateApp = [](Graphics&) -> std::shared_ptr<App> { return nullptr; };
-    delegate = std::make_unique<iOSAppDelegate>(factories);
-    application = std::make_unique<Application>(system, *delegate);
-    testsupport::LogCapture quiet;
-    ASSERT_TRUE(application->launch({}));
+    startApp(size);
     settle();
-  }
-  void quit() {
-    testsupport::LogCapture quiet;
-    editor.reset();
-    application.reset();
-    delegate.reset();
-    engine.reset();
   }
 
   // The window resized by its user; the next frames go into a surface of
@@ -149,7 +121,7 @@ class StandaloneFramesTest : public iosapptest::HostTest {
     while (system.clock < end && restingSteps < 3) {
       application->step();
       system.waitUntil(system.clock + interval);
-      restingSteps = view()->atRest() ? restingSteps + 1 : 0;
+      restingSteps = view()->getEventDispatcher()->atRest() ? restingSteps + 1 : 0;
     }
     ASSERT_GE(restingSteps, 3) << "the editor is still moving after ten seconds";
   }
@@ -194,12 +166,7 @@ class StandaloneFramesTest : public iosapptest::HostTest {
     window->bind();
   }
 
-  testsupport::ScopedEnvironmentVariable dataDir{"TARVOFX_DATA_DIR", std::string(TARVO_BINARY_DIR) + "/data"};
   std::unique_ptr<testsupport::GLSurface> window;
-  std::shared_ptr<TarvoFXEngine> engine;
-  std::shared_ptr<TarvoFXApp> editor;
-  std::unique_ptr<iOSAppDelegate> delegate;
-  std::unique_ptr<Application> application;
 };
 
 struct Trip {

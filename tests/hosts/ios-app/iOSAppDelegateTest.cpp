@@ -10,17 +10,17 @@
 #include "framework/core/Plugin.h"
 #include "framework/ui/EventDispatcher.h"
 #include "hosts/ios-app/ErrorApp.h"
-#include "hosts/ios-app/LumoKitView.h"
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitView.h"
+#include "hosts/view/LumoKitViewController.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Application.h"
 #include "platform/app/Window.h"
-#include "RecordingApp.h"
+#include "support/ViewHostTest.h"
 #include "support/StreamCapture.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
-using iosapptest::RecordingApp;
+using testsupport::RecordingApp;
 
 namespace {
 
@@ -38,7 +38,7 @@ class ScopedCurrentFolder {
   fs::path saved_;
 };
 
-class iOSAppDelegateTest : public iosapptest::HostTest {
+class iOSAppDelegateTest : public testsupport::ViewHostTest {
  protected:
   void TearDown() override {
     {
@@ -47,7 +47,7 @@ class iOSAppDelegateTest : public iosapptest::HostTest {
       application.reset();
       delegate.reset();
     }
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
 
   // A delegate whose editor factory makes a RecordingApp (or throws `failure`).

@@ -27,11 +27,3 @@ TEST(KeysymText, EveryKeysymTypesTheCharacterXkbcommonGives) {
   EXPECT_EQ(differences, 0);
   dlclose(library);
 }
-
-TEST(KeysymText, Utf8OfEachLength) {
-  EXPECT_EQ(utf8FromUnicode(0x41), "A");
-  EXPECT_EQ(utf8FromUnicode(0xE9), "\xC3\xA9");
-  EXPECT_EQ(utf8FromUnicode(0x430), "\xD0\xB0");
-  EXPECT_EQ(utf8FromUnicode(0x20AC), "\xE2\x82\xAC");
-  EXPECT_EQ(utf8FromUnicode(0x1F600), "\xF0\x9F\x98\x80");
-}

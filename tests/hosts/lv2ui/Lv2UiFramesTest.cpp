@@ -12,8 +12,9 @@
 
 #include "EditorUiTest.h"
 #include "editor/widgets/PresetsSection.h"
+#include "framework/ui/EventDispatcher.h"
 #include "framework/ui/RootLayer.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "support/GLContext.h"
 
 namespace {
@@ -56,9 +57,9 @@ class Lv2UiFramesTest : public testsupport::EditorUiTest {
   // the host window's size and nothing more to draw.
   void settle(Lv2EditorUI& ui, int width, int height) {
     testsupport::LogCapture quiet;
-    LumoKitView* view = ui.controller().getGLView();
+    EventDispatcher& dispatcher = *ui.controller().getGLView()->getEventDispatcher();
     ASSERT_TRUE(idleUntil([&] { return ui.idle(); },
-                          [&] { return ui.width() == width && ui.height() == height && view->atRest(); }))
+                          [&] { return ui.width() == width && ui.height() == height && dispatcher.atRest(); }))
         << "the editor is not at rest at " << width << "x" << height;
   }
 };

@@ -1,23 +1,23 @@
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitViewController.h"
 
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Application.h"
 #include "platform/app/RenderContext.h"
-#include "RecordingApp.h"
+#include "support/ViewHostTest.h"
 #include "support/StreamCapture.h"
 
-using iosapptest::RecordingApp;
+using testsupport::RecordingApp;
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class LumoKitViewControllerTest : public iosapptest::HostTest {
+class LumoKitViewControllerTest : public testsupport::ViewHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    ViewHostTest::SetUp();
     app = std::make_shared<RecordingApp>(g);
     controller = std::make_shared<LumoKitViewController>(app);
     controller->getView()->setBounds({0, 0, 100, 50});
@@ -26,7 +26,7 @@ class LumoKitViewControllerTest : public iosapptest::HostTest {
     testsupport::LogCapture quiet;
     controller.reset();
     app.reset();
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
   void frame() {
     testsupport::LogCapture quiet;
@@ -141,4 +141,58 @@ TEST_F(LumoKitViewControllerTest, WithoutAViewControllerNoDialogIsShown) {
   app->dialogs.confirm("Delete", "Sure?", [&] { called = true; }, [&] { called = true; });
   EXPECT_FALSE(AlertHost::shared().isShowing());
   EXPECT_FALSE(called);
+}
+
+// The loop runs the controller's frame tick, then asks the view whether a
+// frame is owed. Asking runs nothing; a key, a resize and a change of the
+// alert drawn over the app each owe a frame, and drawing it pays. A view with
+// an alert host of its own owes frames for that host's alerts alone.
+TEST_F(LumoKitViewControllerTest, AFrameIsOwedAfterEachChangeUntilOneIsDrawn) {
+  LumoKitView& view = *controller->getView();
+  EventDispatcher& dispatcher = *view.getEventDispatcher();
+  controller->update();  // before set-up the tick runs nothing
+  EXPECT_TRUE(app->calls.empty());
+  EXPECT_TRUE(view.needsDisplay());
+  frame();
+  app->calls.clear();
+  controller->update();
+  EXPECT_EQ(app->calls, (Calls{"update"}));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(view.needsDisplay());
+  frame();  // a frame after the tick draws what the tick left
+  EXPECT_EQ(app->calls, (Calls{"update", "draw"}));
+  app->calls.clear();
+
+  auto owesOneFrame = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(view.needsDisplay());
+    EXPECT_TRUE(view.needsDisplay());
+    EXPECT_FALSE(dispatcher.atRest());
+    EXPECT_TRUE(app->calls.empty() || app->calls.back().rfind("key", 0) == 0 ||
+                app->calls.back().rfind("resized", 0) == 0);
+    frame();
+    EXPECT_TRUE(dispatcher.atRest());
+    app->calls.clear();
+  };
+  AlertHost::shared().present(std::make_shared<AlertController>("Sure?", ""));
+  owesOneFrame("an alert came");
+  AlertHost::shared().clear();
+  owesOneFrame("the alert went");
+  Press press;
+  press.key = Key{4, "a", "a", 0};
+  view.pressesBegan({press});
+  owesOneFrame("a key");
+  controller->viewWillTransitionToSize({80, 40});
+  owesOneFrame("a resize");
+
+  AlertHost own;
+  view.setAlertHost(&own);
+  frame();
+  app->calls.clear();
+  EXPECT_TRUE(dispatcher.atRest());
+  AlertHost::shared().present(std::make_shared<AlertController>("Elsewhere", ""));
+  EXPECT_FALSE(view.needsDisplay()) << "another host's alert";
+  own.present(std::make_shared<AlertController>("Mine", ""));
+  owesOneFrame("its own host's alert");
+  own.clear();
+  view.setAlertHost(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "hosts/ios-app/TextWrap.h"
+#include "hosts/view/TextWrap.h"
 
 #include <sstream>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test doubles of the standalone host's tests: an app that records the hooks
-// the view layer calls, and a fixture with the headless GL context, a
-// scripted window system and a temporary documents folder.
+// Test doubles of the view layer's tests and the standalone host's: an app
+// that records the hooks the view layer calls, and a fixture with the
+// headless GL context, a scripted window system and a temporary documents
+// folder.
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 #include "support/GLContext.h"
 #include "support/TempDocumentsFolder.h"
 
-namespace iosapptest {
+namespace testsupport {
 
 class RecordingApp : public App {
  public:
@@ -62,7 +63,7 @@ class RecordingApp : public App {
 
 // The world of a view-layer test: GL, a scripted window of 100 by 50 points
 // at scale 2 whose frames go into a 200 by 100 surface, and a documents folder.
-class HostTest : public ::testing::Test {
+class ViewHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(context.ok()) << context.error();
@@ -85,4 +86,4 @@ class HostTest : public ::testing::Test {
   Graphics g;
 };
 
-}  // namespace iosapptest
+}  // namespace testsupport

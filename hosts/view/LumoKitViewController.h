@@ -27,7 +27,8 @@ class LumoKitViewController : public GLViewController, public AlertPresenter {
   // `size` in points.
   void viewWillTransitionToSize(Size size) override;
   void willPause(bool paused) override;
-  void update() override {}
+  // The view's frame tick, before the loop asks whether to draw.
+  void update() override;
 
   void presentAlert(Alert alert) override;
 

@@ -38,18 +38,17 @@ class LumoKitView : public GLView {
   void pressesBegan(const std::vector<Press>& presses) override;
   void pressesEnded(const std::vector<Press>& presses) override;
 
-  // The view knows when its picture changes. needsDisplay runs the frame
-  // tick (tasks, the app's update, animation steps on elapsed time) and
-  // answers whether a frame must be drawn: before set-up, after input, a
-  // task, a resize, an alert change, while an animation runs or when the
-  // app reports a moved value. Both the standalone app and the plug-in's
-  // editor draw only then.
+  // The frame tick (see EventDispatcher::advance): tasks, the app's update,
+  // animation steps on elapsed time, values moved from outside. Nothing
+  // before the app is set up. The view controller runs it before every
+  // frame the loop may draw.
+  void tick();
+  // The view knows when its picture changes: it is drawn only when its
+  // dispatcher owes a frame (EventDispatcher::needsDisplay, alerts drawn
+  // over the app included). Asking changes nothing.
   bool knowsWhenToDisplay() const override { return true; }
   bool needsDisplay() override;
-  void setNeedsDisplay() override { displayRequested = true; }
-  // Set up, nothing owed and nothing moving: the last frame drawn is the
-  // picture of the editor as it is (see EventDispatcher::atRest).
-  bool atRest() const;
+  void setNeedsDisplay() override;
 
   // One frame; `rect` is the view's bounds in points. The GL viewport covers
   // the surface (Graphics width and height, in pixels), and an alert that is
@@ -69,7 +68,8 @@ class LumoKitView : public GLView {
   bool isAppSetUp() const { return appIsSetup; }
   // The alert host whose alert is drawn over the frame: the process's
   // unless one of its own was given (see GLViewController::setAlertHost).
-  void setAlertHost(AlertHost* host) { alertHost = host; }
+  // The host must outlive the view.
+  void setAlertHost(AlertHost* host);
 
  private:
   // Removes a handed-over copy when it is a regular file.
@@ -82,9 +82,7 @@ class LumoKitView : public GLView {
   std::optional<std::string> urlToOpen;
   bool deleteUrlToOpen = true;
   bool appIsSetup = false;
-  bool displayRequested = true;
-  bool advanced = false;  // the frame tick ran in needsDisplay for this frame
-  unsigned long alertChangesDrawn = 0;
+  bool ticked = false;  // the frame tick ran since the last frame
   std::unique_ptr<AlertOverlay> alertOverlay;
   AlertHost* alertHost = nullptr;
 };

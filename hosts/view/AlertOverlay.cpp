@@ -1,4 +1,4 @@
-#include "hosts/ios-app/AlertOverlay.h"
+#include "hosts/view/AlertOverlay.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ScopedAlphaBlend.h"
-#include "hosts/ios-app/TextWrap.h"
+#include "hosts/view/TextWrap.h"
 #include "platform/app/AlertHost.h"
 
 namespace {

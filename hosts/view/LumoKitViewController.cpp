@@ -1,11 +1,11 @@
-#include "hosts/ios-app/LumoKitViewController.h"
+#include "hosts/view/LumoKitViewController.h"
 
 #include <utility>
 
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/App.h"
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 #include "platform/app/AlertController.h"
 #include "platform/app/RenderContext.h"
 #include "platform/app/Window.h"
@@ -72,6 +72,10 @@ void LumoKitViewController::willPause(bool paused) {
   if (!paused && lumoView) lumoView->setNeedsDisplay();
   if (auto dispatcher = getEventDispatcher()) dispatcher->app->setPaused(paused);
   currentlyPaused = paused;
+}
+
+void LumoKitViewController::update() {
+  if (lumoView) lumoView->tick();
 }
 
 void LumoKitViewController::presentAlert(Alert alert) {

@@ -1,4 +1,4 @@
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/App.h"
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/AlertOverlay.h"
+#include "hosts/view/AlertOverlay.h"
 #include "platform/app/AlertHost.h"
 #include "platform/app/Window.h"
 #include "platform/app/WindowSystem.h"
@@ -39,12 +39,23 @@ LumoKitView::LumoKitView(std::shared_ptr<App> a) : app(std::move(a)) {
     WindowSystem* system = WindowSystem::current();
     return system != nullptr ? system->seconds() : static_cast<double>(getSeconds());
   };
+  setAlertHost(nullptr);
   setMultipleTouchEnabled(true);
   setUserInteractionEnabled(true);
   firstFrame = true;
 }
 
-LumoKitView::~LumoKitView() { SystemLog::write("Tearing down LumoKitView"); }
+LumoKitView::~LumoKitView() {
+  // The dispatcher may outlive the view (its owners share it).
+  eventDispatcher->overlayChanges = nullptr;
+  SystemLog::write("Tearing down LumoKitView");
+}
+
+void LumoKitView::setAlertHost(AlertHost* host) {
+  alertHost = host;
+  AlertHost* shown = host != nullptr ? host : &AlertHost::shared();
+  eventDispatcher->overlayChanges = [shown] { return shown->changes(); };
+}
 
 void LumoKitView::drawRect(Rect rect) {
   if (firstFrame) {
@@ -72,34 +83,27 @@ void LumoKitView::drawRect(Rect rect) {
   // The projection of the frame step maps the surface's pixels; the viewport
   // must cover the same pixels, whatever size the window had before.
   if (!app->isHeadless()) glViewport(0, 0, app->g.width, app->g.height);
-  if (advanced) {
+  if (ticked) {
     eventDispatcher->render();
   } else {
     eventDispatcher->drawFrame();
   }
-  advanced = false;
-  displayRequested = false;
+  ticked = false;
   AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
-  alertChangesDrawn = alerts.changes();
   if (!app->isHeadless()) {
     if (!alertOverlay) alertOverlay = std::make_unique<AlertOverlay>();
     alertOverlay->draw(app->g, alerts);
   }
 }
 
-bool LumoKitView::needsDisplay() {
-  if (firstFrame || !appIsSetup) return true;
-  eventDispatcher->advance();
-  advanced = true;
-  const bool changed = eventDispatcher->needsDisplay();
-  const AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
-  return changed || displayRequested || alerts.changes() != alertChangesDrawn;
-}
+bool LumoKitView::needsDisplay() { return eventDispatcher->needsDisplay(); }
 
-bool LumoKitView::atRest() const {
-  if (firstFrame || !appIsSetup || displayRequested) return false;
-  const AlertHost& alerts = alertHost != nullptr ? *alertHost : AlertHost::shared();
-  return alerts.changes() == alertChangesDrawn && eventDispatcher->atRest();
+void LumoKitView::setNeedsDisplay() { eventDispatcher->setNeedsDisplay(); }
+
+void LumoKitView::tick() {
+  if (!appIsSetup) return;
+  eventDispatcher->advance();
+  ticked = true;
 }
 
 void LumoKitView::scrolled(Point location, Point delta) {
@@ -158,7 +162,7 @@ void LumoKitView::touchesEnded(const std::vector<Touch>& touches) {
 void LumoKitView::touchesCancelled(const std::vector<Touch>& touches) { touchesEnded(touches); }
 
 void LumoKitView::pressesBegan(const std::vector<Press>& presses) {
-  displayRequested = true;
+  eventDispatcher->setNeedsDisplay();
   bool handled = false;
   for (const Press& press : presses) {
     if (!press.key) {
@@ -177,7 +181,7 @@ void LumoKitView::pressesBegan(const std::vector<Press>& presses) {
 }
 
 void LumoKitView::pressesEnded(const std::vector<Press>& presses) {
-  displayRequested = true;
+  eventDispatcher->setNeedsDisplay();
   bool handled = false;
   for (const Press& press : presses) {
     if (!press.key) continue;

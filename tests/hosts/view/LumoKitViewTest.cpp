@@ -1,24 +1,24 @@
-#include "hosts/ios-app/LumoKitView.h"
+#include "hosts/view/LumoKitView.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include "framework/ui/EventDispatcher.h"
-#include "hosts/ios-app/LumoKitViewController.h"
-#include "RecordingApp.h"
+#include "hosts/view/LumoKitViewController.h"
+#include "support/ViewHostTest.h"
 #include "support/StreamCapture.h"
 
 namespace fs = std::filesystem;
-using iosapptest::RecordingApp;
+using testsupport::RecordingApp;
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class LumoKitViewTest : public iosapptest::HostTest {
+class LumoKitViewTest : public testsupport::ViewHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    ViewHostTest::SetUp();
     app = std::make_shared<RecordingApp>(g);
     view = std::make_shared<LumoKitView>(app);
   }
@@ -26,7 +26,7 @@ class LumoKitViewTest : public iosapptest::HostTest {
     testsupport::LogCapture quiet;
     view.reset();
     app.reset();
-    HostTest::TearDown();
+    ViewHostTest::TearDown();
   }
   void frame(Rect bounds = {0, 0, 100, 50}) {
     view->setBounds(bounds);
@@ -256,7 +256,7 @@ class FillingApp : public App {
   }
 };
 
-class LumoKitViewDrawingTest : public iosapptest::HostTest {
+class LumoKitViewDrawingTest : public testsupport::ViewHostTest {
  protected:
   void display(LumoKitView& view) {
     testsupport::LogCapture quiet;
