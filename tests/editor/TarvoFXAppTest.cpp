@@ -1020,58 +1020,62 @@ TEST_F(TarvoFXAppTest, ATooLongNameIsToldWithItsRealCause) {
   app->viewController = nullptr;
 }
 
-// Small text keeps every glyph: at 1024 x 768 the text font is 15 pixels
-// high and the full stop of the volume bubble's "-22.3 dB" is about a pixel
-// wide. It is drawn with full ink and with a clear column between it and the
+// Small text keeps every glyph: in small windows the full stop of the
+// volume bubble's "-22.3 dB" is about a pixel wide. It is drawn with full ink and with a clear column between it and the
 // "2" before it, so the value does not read as "-223 dB".
 TEST_F(TarvoFXAppTest, TheVolumeBubbleKeepsItsPointInASmallWindow) {
-  start(1024, 768);
-  TFXSlider& slider = *app->volumeSlider;
-  const Rectf r = onSurface(&slider);
-  const float v = 13.7f / 42.0f;  // -36 + 42 v = -22.3 dB
-  const glm::vec2 finger(r.x + r.width / 2, r.y + (1 - v) * r.height);
-  app->root->_touchDown(finger.x, finger.y, 3);
-  const std::string text = slider.dbText(slider.getValue());
-  ASSERT_EQ(text, "-22.3 dB");
-  frame("TarvoFXApp_volume_bubble_small");
-  app->root->_touchUp(finger.x, finger.y, 3);
-  const testsupport::GLSurface& s = pixels();
+  // The text font is 15 pixels high at 1024 x 768, 12 at 800 x 600 and 10
+  // at 640 x 480.
+  for (const Shape shape : {Shape{1024, 768}, Shape{800, 600}, Shape{640, 480}}) {
+    SCOPED_TRACE(shapeName(shape));
+    start(shape.w, shape.h);
+    TFXSlider& slider = *app->volumeSlider;
+    const Rectf r = onSurface(&slider);
+    const float v = 13.7f / 42.0f;  // -36 + 42 v = -22.3 dB
+    const glm::vec2 finger(r.x + r.width / 2, r.y + (1 - v) * r.height);
+    app->root->_touchDown(finger.x, finger.y, 3);
+    const std::string text = slider.dbText(slider.getValue());
+    ASSERT_EQ(text, "-22.3 dB");
+    frame("TarvoFXApp_volume_bubble_" + shapeName(shape));
+    app->root->_touchUp(finger.x, finger.y, 3);
+    const testsupport::GLSurface& s = pixels();
 
-  // Where the bubble's text lies: centred on the bubble's centre, its origin
-  // on a whole pixel.
-  Font& font = app->global.font;
-  const float P = static_cast<float>(app->global.padding);
-  const glm::vec2 centre(r.x + r.width / 2 - 5 * P, finger.y);
-  const Rectf box = font.getRect(text, 0, 0);
-  const int ox = int(std::round(centre.x - (box.x + box.width / 2)));
-  const int oy = int(std::round(centre.y - (box.y + box.height / 2)));
-  const Rectf before = font.getRect("-22", 0, 0);
-  const Rectf withPoint = font.getRect("-22.", 0, 0);
-  const Rectf point = font.getRect(".", 0, 0);
-  ASSERT_GT(withPoint.x + withPoint.width, before.x + before.width);
+    // Where the bubble's text lies: centred on the bubble's centre, its origin
+    // on a whole pixel.
+    Font& font = app->global.font;
+    const float P = static_cast<float>(app->global.padding);
+    const glm::vec2 centre(r.x + r.width / 2 - 5 * P, finger.y);
+    const Rectf box = font.getRect(text, 0, 0);
+    const int ox = int(std::round(centre.x - (box.x + box.width / 2)));
+    const int oy = int(std::round(centre.y - (box.y + box.height / 2)));
+    const Rectf before = font.getRect("-22", 0, 0);
+    const Rectf withPoint = font.getRect("-22.", 0, 0);
+    const Rectf point = font.getRect(".", 0, 0);
+    ASSERT_GT(withPoint.x + withPoint.width, before.x + before.width);
 
-  // Share of the way from the bubble's white to the text colour, the most in
-  // a column over the rows of the point.
-  const glm::vec4 ink = app->global.highlightColor;
-  auto inkOf = [&](int x) {
-    float most = 0;
-    for (int y = oy + int(point.y); y < oy + int(point.y + point.height); ++y) {
-      const testsupport::Rgba c = s.at(x, y);
-      most = std::max(most, (255.0f - c.g) / (255.0f - ink.g * 255.0f));
+    // Share of the way from the bubble's white to the text colour, the most in
+    // a column over the rows of the point.
+    const glm::vec4 ink = app->global.highlightColor;
+    auto inkOf = [&](int x) {
+      float most = 0;
+      for (int y = oy + int(point.y); y < oy + int(point.y + point.height); ++y) {
+        const testsupport::Rgba c = s.at(x, y);
+        most = std::max(most, (255.0f - c.g) / (255.0f - ink.g * 255.0f));
+      }
+      return most;
+    };
+    const int pointFrom = ox + int(before.x + before.width);
+    const int pointTo = ox + int(withPoint.x + withPoint.width);
+    int inked = -1;
+    for (int x = pointFrom; x < pointTo && inked < 0; ++x) {
+      if (inkOf(x) >= 0.6f) inked = x;
     }
-    return most;
-  };
-  const int pointFrom = ox + int(before.x + before.width);
-  const int pointTo = ox + int(withPoint.x + withPoint.width);
-  int inked = -1;
-  for (int x = pointFrom; x < pointTo && inked < 0; ++x) {
-    if (inkOf(x) >= 0.6f) inked = x;
+    ASSERT_GE(inked, 0) << "no ink where the point is, columns " << pointFrom << " to " << pointTo;
+    // Between the last "2" and the point's ink, a column that is nearly clear.
+    float clearest = 1;
+    for (int x = pointFrom - 2; x < inked; ++x) clearest = std::min(clearest, inkOf(x));
+    EXPECT_LT(clearest, 0.25f);
   }
-  ASSERT_GE(inked, 0) << "no ink where the point is, columns " << pointFrom << " to " << pointTo;
-  // Between the last "2" and the point's ink, a column that is nearly clear.
-  float clearest = 1;
-  for (int x = pointFrom - 2; x < inked; ++x) clearest = std::min(clearest, inkOf(x));
-  EXPECT_LT(clearest, 0.25f);
 }
 
 // In a 1024 x 768 window the browser is a narrow column: a LOAD error is told
