@@ -5,6 +5,7 @@
 #include <glm/common.hpp>
 
 #include "editor/TarvoFXApp.h"
+#include "editor/PanelTree.h"
 #include "editor/browser/OrvaneLogo.h"
 #include "editor/browser/PresetModal.h"
 #include "editor/browser/SettingsModal.h"
@@ -21,15 +22,11 @@
 #include "editor/widgets/TFXTitle.h"
 #include "framework/core/Helpers.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/ui/Flexbox.h"
 #include "framework/ui/RootLayer.h"
 
 #ifdef TARVO_STANDALONE
 #include "editor/browser/ChromaticKeyboard.h"
 #endif
-
-using Flexbox::LayoutAttribute;
-using Flexbox::LayoutDescription;
 
 namespace {
 constexpr double kPanelAspect = 2.77;
@@ -165,66 +162,23 @@ void TarvoFXApp::doLayout() {
     label->width = global.bigFont.getWidth(text);
     label->height = global.bigFont.getHeight(text);
   }
-  const float h = presetLabel->height;
-  const int Pi = global.padding;
-  const int Si = global.spacing;
   const float cr = bg->width / bg->height;
   const bool wide = cr > 1;
-
-  if (wide) {
-    std::vector<LayoutDescription> tree{
-        {nullptr,
-         {{"width", "20%"},
-          {"height", "100%"},
-          {"direction", "vertical"},
-          {"align", "center"},
-          {"justify", "space-between"},
-          {"padding", 0.0f, 1.5f * P, 0.0f, 1.5f * P}},
-         {{presetLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Si}}},
-          {presetsSection,
-           {{"width", "100%"},
-            {"height", 2 * global.font.getHeight("H")},
-            {"margin-bottom", Pi}}},
-          {sceneLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Si}}},
-          {sceneSelector, {{"width", "60%"}, {"grow", 1.0f}}},
-          {nullptr,
-           {{"width", "100%"}, {"margin-top", Pi}, {"direction", "horizontal"}, {"height", 3 * h}},
-           {{xyButton, {{"grow", "1"}, {"margin-right", Pi}, {"height", "100%"}}},
-            {orderButton, {{"grow", "1"}, {"height", "100%"}}}}}}},
-        {sliders, {{"width", "70%"}, {"height", "100%"}}},
-        {nullptr,
-         {{"padding-left", Si}, {"width", "10%"}, {"height", "100%"}},
-         {{volumeSlider, {{"width", "100%"}, {"grow", "1"}, {"margin-bottom", Si}}},
-          {holdClear, {{"width", "100%"}, {"height", 5 * h}}}}}};
-    Flexbox::Layout layout(bg, {{"direction", "horizontal"}, {"padding", Pi, Pi, Pi, 0}}, tree);
-    layout.calculate();
-  } else {
-    std::vector<LayoutDescription> tree{
-        {presetLabel, {{"width", "100%"}, {"height", h}, {"margin-bottom", Pi}}},
-        {presetsSection,
-         {{"width", "40%"}, {"height", h}, {"margin-bottom", Pi}, {"grow", 0.1f}}},
-        {nullptr,
-         {{"direction", "horizontal"}, {"width", "100%"}, {"height", "60%"}},
-         {{sliders, {{"width", "86%"}, {"height", "100%"}}},
-          {volumeSlider, {{"width", "5%"}, {"margin-left", Si}, {"grow", 1}}}}},
-        {nullptr,
-         {{"width", "100%"},
-          {"height", "10%"},
-          {"margin-top", Pi},
-          {"align", "start"},
-          {"direction", "horizontal"},
-          {"justify", "space-between"}},
-         {{nullptr,
-           {{"width", "20%"}, {"direction", "vertical"}},
-           {{orderButton, {{"width", "100%"}, {"margin-bottom", Si}, {"height", 2 * h}}},
-            {xyButton, {{"width", "100%"}, {"height", 2 * h}}}}},
-          {sceneSelector,
-           {{"width", 10 * h}, {"height", 5 * h}, {"margin-left", Si}, {"margin-right", Si}}},
-          {holdClear, {{"width", "20%"}, {"height", 3 * h}}}}}};
-    Flexbox::Layout layout(bg, {{"direction", "vertical"}, {"padding", Pi}, {"align", "center"}},
-                           tree);
-    layout.calculate();
-  }
+  PanelTree tree;
+  tree.presetLabel = presetLabel;
+  tree.presetsSection = presetsSection;
+  tree.sceneLabel = sceneLabel;
+  tree.sceneSelector = sceneSelector;
+  tree.xyButton = xyButton;
+  tree.orderButton = orderButton;
+  tree.sliders = sliders;
+  tree.volumeSlider = volumeSlider;
+  tree.holdClear = holdClear;
+  tree.padding = global.padding;
+  tree.spacing = global.spacing;
+  tree.labelHeight = presetLabel->height;
+  tree.textHeight = global.font.getHeight("H");
+  tree.layOut(bg, wide);
   sceneLabel->visible = wide;
 
   if (static_cast<double>(cr) > 1.6) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -265,8 +264,41 @@ void PresetModal::tellFailure(const std::string& action, const std::string& name
 void PresetModal::say(const std::string& text) {
   if (text == message) return;
   message = text;
-  messageBox_.reset();
+  placeMessage();
   if (!text.empty()) Log::e() << text;
+}
+
+void PresetModal::placeMessage() {
+  messageBox_.reset();
+  messageLines_.clear();
+  messageRect_ = Rectf(0, 0, 0, 0);
+  // Not laid out yet: the next layout places the message.
+  if (listHeight_ < 0) return;
+  // The list takes back the band a message had.
+  list->height = listHeight_;
+  if (message.empty()) return;
+
+  const float pad = static_cast<float>(global.spacing);
+  const float lineHeight = global.font.getHeight("Ig") * 1.3f;
+  const Layer* root = getRoot();
+  const float rootWidth = root != this ? root->width : static_cast<float>(g.width);
+  const float rootHeight = root != this ? root->height : static_cast<float>(g.height);
+  // Right of the browser, clear of its rounded background (which reaches
+  // 2 corner radii out) by a spacing, and of the window's edge by another.
+  const float sideX = x + width + 2 * global.cornerRadius + pad;
+  const float sideWidth = std::min(rootWidth - pad - sideX, 1.5f * width);
+  if (sideWidth >= 0.75f * width) {
+    messageLines_ = displaytext::wrap(global.font, message, std::max(1.0f, sideWidth - 2 * pad));
+    const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
+    const float top = std::max(0.0f, std::min(y + list->y, rootHeight - boxHeight));
+    messageRect_ = Rectf(sideX, top, sideWidth, boxHeight);
+    return;
+  }
+  // A band at the foot of the list's place, the list above it.
+  messageLines_ = displaytext::wrap(global.font, message, std::max(1.0f, width - 2 * pad));
+  const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
+  messageRect_ = Rectf(x, y + list->y + listHeight_ - boxHeight, width, boxHeight);
+  list->height = std::max(0.0f, listHeight_ - boxHeight - pad);
 }
 
 void PresetModal::doLayout() {
@@ -294,7 +326,6 @@ void PresetModal::doLayout() {
   x = rootWidth / 2 - width / 2;
   y = rootHeight / 2 - height / 2;
 
-  messageBox_.reset();
   list->set(0, 0, width, height);
   list->setItemHeight(3 * global.font.getHeight("I"));
 
@@ -329,6 +360,9 @@ void PresetModal::doLayout() {
   selector->createVbos();
   showList(mode());
   sizeToContent();
+  listHeight_ = list->height;
+  // A message that is up follows the new shape.
+  placeMessage();
 }
 
 void PresetModal::show() {
@@ -343,27 +377,10 @@ void PresetModal::_draw() {
 }
 
 void PresetModal::drawMessage() {
-  // A box over the foot of the list, in the parent's space like the modal.
+  const Rectf& box = messageRect_;
   const float pad = static_cast<float>(global.spacing);
-  const float maxWidth = std::max(1.0f, width - 2 * pad);
   const float lineHeight = global.font.getHeight("Ig") * 1.3f;
   if (!messageBox_) {
-    messageLines_.clear();
-    std::string line;
-    std::string word;
-    std::istringstream words(message);
-    while (words >> word) {
-      const std::string longer = line.empty() ? word : line + " " + word;
-      if (!line.empty() && global.font.getWidth(longer) > maxWidth) {
-        messageLines_.push_back(line);
-        line = word;
-      } else {
-        line = longer;
-      }
-    }
-    if (!line.empty()) messageLines_.push_back(line);
-    const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
-    const Rectf box(x, y + list->y + list->height - boxHeight, width, boxHeight);
     Drawer d;
     d.strokeWeight = global.strokeWeight;
     d.fill();
@@ -377,17 +394,9 @@ void PresetModal::drawMessage() {
   }
   g.setColor(1);
   messageBox_->draw(g);
-  const float boxHeight = static_cast<float>(messageLines_.size()) * lineHeight + pad;
-  float lineY = y + list->y + list->height - boxHeight + pad / 2 + lineHeight / 2;
+  float lineY = box.y + pad / 2 + lineHeight / 2;
   for (const std::string& line : messageLines_) {
-    // A word wider than the box is drawn whole, shrunk to fit.
-    const float w = global.font.getWidth(line);
-    const float shrink = w > maxWidth ? maxWidth / w : 1.0f;
-    g.pushMatrix();
-    g.translate(x + width / 2, lineY);
-    g.scale(shrink);
-    global.font.drawCentred(g, line, glm::vec2(0, 0));
-    g.popMatrix();
+    global.font.drawCentred(g, line, glm::vec2(box.x + box.width / 2, lineY));
     lineY += lineHeight;
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/panels/Modal.h"
+#include "framework/graphics/Rectf.h"
 
 class PresetManager;
 class ScrollingList;
@@ -22,10 +23,14 @@ class TFXLabel;
 //
 // Load and delete act on the preset whose name the user selected, found
 // afresh in the store; a name the store refuses is reported and asked for
-// again. A load, save or delete that fails is told in a message over the
-// foot of the list, and the browser stays open; a refused load leaves the
-// preset name as it was. Dialog answers that arrive after the browser is
-// gone do nothing. Main thread only.
+// again. A load, save or delete that fails is told in a message, and the
+// browser stays open; a refused load leaves the preset name as it was. The
+// message covers none of the browser: it stands beside it where the window
+// leaves room, else in a band of its own between the list and the buttons
+// (the list gives up that height and scrolls). Its lines are the text
+// font's full size; a word wider than a line (a file's path) breaks after a
+// "/" or, failing that, between characters. Dialog answers that arrive
+// after the browser is gone do nothing. Main thread only.
 class PresetModal : public Modal {
  public:
   PresetModal(Global& global, Graphics& g, std::shared_ptr<PresetManager> presetManager);
@@ -58,6 +63,10 @@ class PresetModal : public Modal {
   std::function<std::string(const std::string& name)> nameState;
   // What went wrong last, shown until the next action; empty for nothing.
   std::string message;
+  // Where the message is drawn (the parent's space, as the browser's own
+  // rectangle) and its lines; empty while there is no message.
+  const Rectf& messageRect() const { return messageRect_; }
+  const std::vector<std::string>& messageLines() const { return messageLines_; }
 
   static constexpr const char* kDialogTitle = "TarvoFX";
   static constexpr const char* kNamePrompt = "Give your preset a name";
@@ -86,9 +95,16 @@ class PresetModal : public Modal {
   // `action` what was tried ("loaded", "saved", "deleted").
   void tellFailure(const std::string& action, const std::string& name);
   void say(const std::string& text);
+  // Wraps the message and finds its place; the list gives up the band's
+  // height when it goes between the list and the buttons.
+  void placeMessage();
   void drawMessage();
   std::shared_ptr<Vbo> messageBox_;
   std::vector<std::string> messageLines_;
+  Rectf messageRect_;
+  // The list's height as the layout made it, without a message band;
+  // negative before the first layout.
+  float listHeight_ = -1;
 
   // Expires with the browser, so late dialog answers can tell.
   std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -1,11 +1,28 @@
 #include "framework/graphics/Font.h"
 
+#include <cmath>
+
 #include "framework/core/Log.h"
 #include "framework/graphics/FontAtlasGL.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ScopedAlphaBlend.h"
 #include "framework/graphics/Shader.h"
 #include "platform/textatlas/TextAtlas.h"
+
+namespace {
+
+// Glyph quads lie on whole units from the text's origin and their texels map
+// one to one onto pixels (one unit is one pixel on z = 0). An origin between
+// two pixels would have the linear filter share each texel between two
+// pixels, halving the ink of one-pixel strokes and dots at small sizes: the
+// origin moves to the nearest pixel corner instead, by at most half a pixel.
+void snapOriginToPixel(Graphics& g) {
+  glm::mat4& m = g.modelMatrixStack.curr;
+  m[3].x = std::round(m[3].x);
+  m[3].y = std::round(m[3].y);
+}
+
+}  // namespace
 
 void fontstashErrorCallback(void* user, int error, int value) {
   Log::e() << "Got fontstash error " << error << " " << value;
@@ -70,6 +87,7 @@ void Font::draw(Graphics& g, const std::string& text, float x, float y) {
   g.pushMatrix();
   g.translate(x, y, 0);
   if (scale != 1) g.scale(scale);
+  snapOriginToPixel(g);
   g.fontShader->begin();
   g.fontShader->uniform("mvp", g.getMVP());
   g.fontShader->uniform("color", g.getColor());

@@ -17,6 +17,41 @@ constexpr int kMaxGlyphSide = 2048;
 constexpr int kMaxAtlasSide = 8192;
 // Vertices gathered before they are handed to the draw callback.
 constexpr size_t kBatchVertices = 6 * 256;
+// Glyphs whose ink is at most this many pixels wide keep clear of their
+// neighbours' ink.
+constexpr int kNarrowInk = 2;
+
+// A glyph whose every part is thinner than a pixel (a full stop, a hyphen or
+// a thin stroke at a small size) has no texel fully covered, and area
+// coverage alone would draw it as a faint smudge or not visibly at all. Its
+// coverage is stretched so that its strongest texel is full ink: every glyph
+// keeps a mark at every size, as dropout control keeps one on in bitmap
+// rasterisers. A glyph with a fully covered texel is left as it is.
+void keepDropouts(unsigned char* ink, int w, int h, int stride) {
+  int peak = 0;
+  for (int row = 0; row < h; ++row) {
+    const unsigned char* line = ink + size_t(row) * size_t(stride);
+    peak = std::max(peak, int(*std::max_element(line, line + w)));
+  }
+  if (peak == 0 || peak == 255) return;
+  for (int row = 0; row < h; ++row) {
+    unsigned char* line = ink + size_t(row) * size_t(stride);
+    for (int col = 0; col < w; ++col) line[col] = static_cast<unsigned char>((line[col] * 255 + peak / 2) / peak);
+  }
+}
+
+// The first column with ink and the one after the last, of a w by h bitmap;
+// both 0 when it has none.
+void inkColumns(const unsigned char* ink, int w, int h, int stride, int& left, int& right) {
+  left = right = 0;
+  for (int col = 0; col < w; ++col) {
+    bool inked = false;
+    for (int row = 0; row < h && !inked; ++row) inked = ink[size_t(row) * size_t(stride) + size_t(col)] != 0;
+    if (!inked) continue;
+    if (right == 0) left = col;
+    right = col + 1;
+  }
+}
 
 }  // namespace
 
@@ -126,8 +161,12 @@ const TextAtlas::Glyph* TextAtlas::glyph(uint32_t codepoint) {
       packed = pack(w, h, x, y);
     }
     if (packed) {
-      file.render(&texels[size_t(y + kPad) * size_t(width) + size_t(x + kPad)], int(bw), int(bh),
-                  width, scale, g.index);
+      unsigned char* ink = &texels[size_t(y + kPad) * size_t(width) + size_t(x + kPad)];
+      file.render(ink, int(bw), int(bh), width, scale, g.index);
+      keepDropouts(ink, int(bw), int(bh), width);
+      inkColumns(ink, int(bw), int(bh), width, g.inkLeft, g.inkRight);
+      g.inkLeft += bx0;
+      g.inkRight += bx0;
       markDirty(x, y, x + w, y + h);
       g.x0 = x;
       g.y0 = y;
@@ -146,29 +185,54 @@ float TextAtlas::kerning(const Glyph* previous, const Glyph& next) const {
   return file.kernAdvance(previous->index, next.index, file.scaleForPixelHeight(float(int(currentSize))));
 }
 
-float TextAtlas::textBounds(float x, float y, const std::string& text, float* bounds) {
-  float minX = x, maxX = x, minY = y, maxY = y;
+template <typename Place>
+float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
   float pen = x;
   const Glyph* previous = nullptr;
+  // The column after the ink of the last glyph that had ink, and whether
+  // that glyph was a narrow mark.
+  float inkEnd = 0;
+  bool narrowBefore = false;
+  bool anyInk = false;
   for (size_t pos = 0; pos < text.size();) {
     const Glyph* g = glyph(textatlas::decodeUtf8(text, pos));
     if (g == nullptr) continue;
     pen += kerning(previous, *g);
     previous = g;
-    if (g->x1 > g->x0) {
-      // The ink: the glyph's texels without their empty border.
-      const float left = std::round(pen) + float(g->offsetX + kPad);
-      const float right = left + float(g->x1 - g->x0 - 2 * kPad);
-      const float top = zeroTopLeft ? std::round(y) + float(g->offsetY + kPad)
-                                    : std::round(y) - float(g->offsetY + (g->y1 - g->y0) - kPad);
-      const float bottom = top + float(g->y1 - g->y0 - 2 * kPad);
-      minX = std::min(minX, left);
-      maxX = std::max(maxX, right);
-      minY = std::min(minY, top);
-      maxY = std::max(maxY, bottom);
+    const int inkWidth = g->inkRight - g->inkLeft;
+    if (inkWidth > 0) {
+      // A mark at most kNarrowInk pixels wide (a full stop, a comma, a thin
+      // stem at a small size) that touched its neighbour's ink would read
+      // as part of it ("-22.3" as "-223"): it keeps a clear pixel column on
+      // each side, and the text after it moves along.
+      const bool narrow = inkWidth <= kNarrowInk;
+      const float inkStart = std::round(pen) + float(g->inkLeft);
+      if (anyInk && (narrow || narrowBefore) && inkStart < inkEnd + 1) pen += inkEnd + 1 - inkStart;
+      inkEnd = std::round(pen) + float(g->inkRight);
+      narrowBefore = narrow;
+      anyInk = true;
     }
+    place(*g, pen);
     pen += g->advance;
   }
+  return pen;
+}
+
+float TextAtlas::textBounds(float x, float y, const std::string& text, float* bounds) {
+  float minX = x, maxX = x, minY = y, maxY = y;
+  const float pen = layOut(x, text, [&](const Glyph& g, float penX) {
+    if (g.x1 <= g.x0) return;
+    // The ink: the glyph's texels without their empty border.
+    const float left = std::round(penX) + float(g.offsetX + kPad);
+    const float right = left + float(g.x1 - g.x0 - 2 * kPad);
+    const float top = zeroTopLeft ? std::round(y) + float(g.offsetY + kPad)
+                                  : std::round(y) - float(g.offsetY + (g.y1 - g.y0) - kPad);
+    const float bottom = top + float(g.y1 - g.y0 - 2 * kPad);
+    minX = std::min(minX, left);
+    maxX = std::max(maxX, right);
+    minY = std::min(minY, top);
+    maxY = std::max(maxY, bottom);
+  });
   if (bounds) {
     bounds[0] = minX;
     bounds[1] = minY;
@@ -217,19 +281,11 @@ void TextAtlas::flush() {
 }
 
 float TextAtlas::drawText(float x, float y, const std::string& text) {
-  float pen = x;
-  const Glyph* previous = nullptr;
-  for (size_t pos = 0; pos < text.size();) {
-    const Glyph* g = glyph(textatlas::decodeUtf8(text, pos));
-    if (g == nullptr) continue;
-    pen += kerning(previous, *g);
-    previous = g;
-    if (g->x1 > g->x0) {
-      if (positions.size() / 2 + 6 > kBatchVertices) flush();
-      addQuad(*g, pen, y);
-    }
-    pen += g->advance;
-  }
+  const float pen = layOut(x, text, [&](const Glyph& g, float penX) {
+    if (g.x1 <= g.x0) return;
+    if (positions.size() / 2 + 6 > kBatchVertices) flush();
+    addQuad(g, penX, y);
+  });
   flush();
   return pen;
 }

@@ -73,6 +73,9 @@ class TextAtlas {
     int index = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // texels in the atlas; empty when x1 == x0
     int offsetX = 0, offsetY = 0;        // of the texels' top-left from the pen
+    // Columns of the pixels with ink, from the pen: inkLeft <= x < inkRight;
+    // empty when inkRight == inkLeft.
+    int inkLeft = 0, inkRight = 0;
     float advance = 0;
   };
   struct Font {
@@ -90,6 +93,10 @@ class TextAtlas {
   void addQuad(const Glyph& g, float x, float y);
   // Pen movement between two glyphs of the current font at the current size.
   float kerning(const Glyph* previous, const Glyph& next) const;
+  // The single-line layout both measuring and drawing use: calls `place` for
+  // every glyph with its pen position; returns the pen after the text.
+  template <typename Place>
+  float layOut(float x, const std::string& text, Place&& place);
 
   TextAtlasCallbacks callbacks;
   ErrorCallback errorCallback = nullptr;

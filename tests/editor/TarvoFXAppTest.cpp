@@ -1019,3 +1019,139 @@ TEST_F(TarvoFXAppTest, ATooLongNameIsToldWithItsRealCause) {
   EXPECT_NE(message.find(engine->getPresetManager()->getUserPresetDir() + "/"), std::string::npos) << message;
   app->viewController = nullptr;
 }
+
+// Small text keeps every glyph: in small windows the full stop of the
+// volume bubble's "-22.3 dB" is about a pixel wide. It is drawn with full ink and with a clear column between it and the
+// "2" before it, so the value does not read as "-223 dB".
+TEST_F(TarvoFXAppTest, TheVolumeBubbleKeepsItsPointInASmallWindow) {
+  // The text font is 15 pixels high at 1024 x 768, 12 at 800 x 600 and 10
+  // at 640 x 480.
+  for (const Shape shape : {Shape{1024, 768}, Shape{800, 600}, Shape{640, 480}}) {
+    SCOPED_TRACE(shapeName(shape));
+    start(shape.w, shape.h);
+    TFXSlider& slider = *app->volumeSlider;
+    const Rectf r = onSurface(&slider);
+    const float v = 13.7f / 42.0f;  // -36 + 42 v = -22.3 dB
+    const glm::vec2 finger(r.x + r.width / 2, r.y + (1 - v) * r.height);
+    app->root->_touchDown(finger.x, finger.y, 3);
+    const std::string text = slider.dbText(slider.getValue());
+    ASSERT_EQ(text, "-22.3 dB");
+    frame("TarvoFXApp_volume_bubble_" + shapeName(shape));
+    app->root->_touchUp(finger.x, finger.y, 3);
+    const testsupport::GLSurface& s = pixels();
+
+    // Where the bubble's text lies: centred on the bubble's centre, its origin
+    // on a whole pixel.
+    Font& font = app->global.font;
+    const float P = static_cast<float>(app->global.padding);
+    const glm::vec2 centre(r.x + r.width / 2 - 5 * P, finger.y);
+    const Rectf box = font.getRect(text, 0, 0);
+    const int ox = int(std::round(centre.x - (box.x + box.width / 2)));
+    const int oy = int(std::round(centre.y - (box.y + box.height / 2)));
+    const Rectf before = font.getRect("-22", 0, 0);
+    const Rectf withPoint = font.getRect("-22.", 0, 0);
+    const Rectf point = font.getRect(".", 0, 0);
+    ASSERT_GT(withPoint.x + withPoint.width, before.x + before.width);
+
+    // Share of the way from the bubble's white to the text colour, the most in
+    // a column over the rows of the point.
+    const glm::vec4 ink = app->global.highlightColor;
+    auto inkOf = [&](int x) {
+      float most = 0;
+      for (int y = oy + int(point.y); y < oy + int(point.y + point.height); ++y) {
+        const testsupport::Rgba c = s.at(x, y);
+        most = std::max(most, (255.0f - c.g) / (255.0f - ink.g * 255.0f));
+      }
+      return most;
+    };
+    const int pointFrom = ox + int(before.x + before.width);
+    const int pointTo = ox + int(withPoint.x + withPoint.width);
+    int inked = -1;
+    for (int x = pointFrom; x < pointTo && inked < 0; ++x) {
+      if (inkOf(x) >= 0.6f) inked = x;
+    }
+    ASSERT_GE(inked, 0) << "no ink where the point is, columns " << pointFrom << " to " << pointTo;
+    // Between the last "2" and the point's ink, a column that is nearly clear.
+    float clearest = 1;
+    for (int x = pointFrom - 2; x < inked; ++x) clearest = std::min(clearest, inkOf(x));
+    EXPECT_LT(clearest, 0.25f);
+  }
+}
+
+// In a 1024 x 768 window the browser is a narrow column: a LOAD error is told
+// beside it, not over the list, so a second damaged preset low in the list
+// stays readable, and the message's lines (the file's path among them) are
+// the text font's full height.
+TEST_F(TarvoFXAppTest, ALoadErrorLeavesTheListAndItsPathReadable) {
+  start(1024, 768);
+  ASSERT_TRUE(engine->getPresetManager()->ensureUserPresetDir());
+  const std::string secondBroken = "e-second-damaged-preset-with-a-long-name";
+  writeFile(userPresetPath("a damaged"), {'x'});
+  for (const char* name : {"b fine", "c fine", "d fine"}) writeFile(userPresetPath(name), namedDocument(name, 0.5f));
+  writeFile(userPresetPath(secondBroken), {'y'});
+  PresetModal* browser = nullptr;
+  {
+    LogCapture quiet;
+    browser = browseUserPreset("a damaged");
+    tap(browser->loadButton);
+  }
+  ASSERT_TRUE(browser->visible);
+  ASSERT_EQ(browser->message.rfind("\"a damaged\" could not be loaded", 0), 0u) << browser->message;
+  frame("TarvoFXApp_load_error_small");
+  const testsupport::GLSurface& s = pixels();
+
+  // The second damaged preset's row, inside the list's visible part.
+  ScrollingList& list = *browser->list;
+  int row = 0;
+  while (row < int(list.items.size()) && list.items[size_t(row)]->text != secondBroken) ++row;
+  ASSERT_LT(row, int(list.items.size()));
+  const Rectf l = onSurface(&list);
+  const Rectf rowRect(l.x, l.y + list.content->y + float(row) * list.itemHeight, l.width, list.itemHeight);
+  EXPECT_LE(rowRect.y + rowRect.height, l.y + l.height + 0.5f);
+  // The message on the surface, clear of the list.
+  Rectf box = browser->messageRect();
+  for (Layer* p = browser->getParent(); p != nullptr; p = p->getParent()) {
+    box.x += p->x;
+    box.y += p->y;
+  }
+  ASSERT_GT(box.width, 0);
+  const bool apart = box.x >= l.x + l.width || box.x + box.width <= l.x || box.y >= l.y + l.height ||
+                     box.y + box.height <= l.y;
+  EXPECT_TRUE(apart);
+
+  // Pixels: the row shows its caption in white and nothing of the message.
+  const glm::vec4 pink = app->global.highlightColor;
+  const testsupport::Rgba pinkPixel = testsupport::rgba(pink.r, pink.g, pink.b);
+  int pinkInRow = 0, captionInk = 0;
+  for (int y = int(rowRect.y) + 1; y < int(rowRect.y + rowRect.height) - 1; ++y) {
+    for (int x = int(rowRect.x) + 1; x < int(rowRect.x + rowRect.width) - 1; ++x) {
+      const testsupport::Rgba c = s.at(x, y);
+      if (testsupport::channelDistance(c, pinkPixel) <= 20) ++pinkInRow;
+      if (c.r > 200 && c.g > 200 && c.b > 200) ++captionInk;
+    }
+  }
+  EXPECT_EQ(pinkInRow, 0);
+  EXPECT_GT(captionInk, 20);
+
+  // Every line of the message is drawn at the text font's size: the ink of
+  // each line (runs of rows with white text inside the box's border) is at
+  // least 0.6 of the height of "I".
+  const float floor = 0.6f * app->global.font.getHeight("I");
+  const int x0 = int(box.x + 2 * app->global.cornerRadius);
+  const int x1 = int(box.x + box.width - 2 * app->global.cornerRadius);
+  std::vector<int> lineHeights;
+  int run = 0;
+  for (int y = int(box.y) + 4; y < int(box.y + box.height) - 3; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = s.at(x, y).g > 150;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      lineHeights.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) lineHeights.push_back(run);
+  ASSERT_EQ(lineHeights.size(), browser->messageLines().size());
+  for (int h : lineHeights) EXPECT_GE(float(h), floor);
+}

@@ -537,15 +537,22 @@ TEST_F(PresetModalTest, ARefusedPresetIsToldAndNotReported) {
   EXPECT_EQ(done, 0);
   EXPECT_EQ(browser->message, "\"broken\" could not be loaded: its file is damaged (" + userFile("broken") + ")");
 
-  // For a person to look at: the message over the foot of the list.
+  // For a person to look at: the message in a band of its own at the foot
+  // of the list's place (an 800 by 600 window leaves no room beside the
+  // browser); the list above it gives that band up.
   for (int i = 0; i < 12; ++i) app.root->_update();
   g.clear(glm::vec4(0, 0, 0, 1));
   app.root->_draw();
   auto& px = pixels("preset-modal-message");
   const ScrollingList& list = *browser->list;
+  const Rectf& box = browser->messageRect();
+  EXPECT_NEAR(box.x, browser->x, 1e-3);
+  EXPECT_NEAR(box.width, browser->width, 1e-3);
+  EXPECT_LE(browser->y + list.y + list.height, box.y);
+  EXPECT_LE(box.y + box.height, browser->y + browser->loadButton->y);
   // Inside the box's straight foot, below the text.
-  const int footY = int(browser->y + list.y + list.height - 4);
-  const int footX = int(browser->x + global.cornerRadius + 4);
+  const int footY = int(box.y + box.height - 4);
+  const int footX = int(box.x + global.cornerRadius + 4);
   const glm::vec4 pink = global.highlightColor;
   EXPECT_TRUE(testsupport::nearColour(px.at(footX, footY), testsupport::rgba(pink.r, pink.g, pink.b), 14));
 

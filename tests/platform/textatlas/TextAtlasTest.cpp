@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -186,4 +188,68 @@ TEST(TextAtlas, GrowthWithoutRoomDrawsWhatFits) {
   int w, h;
   atlas->getAtlasSize(&w, &h);
   EXPECT_EQ(w, 16);
+}
+
+namespace {
+
+// The columns (on the drawing's x axis) that hold ink of quad `q`, and its
+// strongest texel.
+struct QuadInk {
+  int left = 1 << 30, right = -1, peak = 0;
+};
+QuadInk inkOfQuad(const Recorder& r, size_t q) {
+  const float* p = &r.positions[q * 12];
+  const float* t = &r.texCoords[q * 12];
+  const int x0 = int(std::lround(p[0]));
+  const int s0 = int(std::lround(t[0] * r.width)), t0 = int(std::lround(t[1] * r.height));
+  const int s1 = int(std::lround(t[2] * r.width)), t1 = int(std::lround(t[3] * r.height));
+  QuadInk ink;
+  for (int y = t0; y < t1; ++y) {
+    for (int x = s0; x < s1; ++x) {
+      const int v = r.texture[size_t(y * r.width + x)];
+      if (v == 0) continue;
+      ink.left = std::min(ink.left, x0 + x - s0);
+      ink.right = std::max(ink.right, x0 + x - s0);
+      ink.peak = std::max(ink.peak, v);
+    }
+  }
+  return ink;
+}
+
+}  // namespace
+
+// At 15 pixels the full stop of "-22.3" is about a pixel wide: it gets full
+// ink at its strongest texel and a clear column on each side, and the text
+// grows by what that takes. At 30 pixels it is wide enough to stand as its
+// advances put it.
+TEST(TextAtlas, SmallMarksKeepTheirInkAndAClearColumnOnEachSide) {
+  struct Case {
+    float size;
+    bool small;
+  };
+  for (const Case c : {Case{15, true}, Case{30, false}}) {
+    SCOPED_TRACE(c.size);
+    Recorder r;
+    std::unique_ptr<TextAtlas> atlas(TextAtlas::create(256, 256, TextAtlas::ZERO_TOP_LEFT, r.callbacks()));
+    atlas->setFont(atlas->addFontMem("sans", readBytes(kFont)));
+    atlas->setSize(c.size);
+    const float end = atlas->drawText(10, 40, "-22.3");
+    ASSERT_EQ(r.positions.size(), 5u * 6 * 2);
+    const QuadInk two = inkOfQuad(r, 2), point = inkOfQuad(r, 3), three = inkOfQuad(r, 4);
+    ASSERT_GE(point.right, point.left);
+    EXPECT_EQ(point.peak, 255);
+    if (c.small) {
+      EXPECT_GE(point.left, two.right + 2);
+      EXPECT_GE(three.left, point.right + 2);
+    }
+    // The pairs here have no kerning in this font: without the clear
+    // columns the text is as long as its parts.
+    const float parts = atlas->textBounds(0, 0, "-22", nullptr) + atlas->textBounds(0, 0, ".", nullptr) +
+                        atlas->textBounds(0, 0, "3", nullptr);
+    if (c.small) {
+      EXPECT_GE(end - 10, parts + 1);
+    } else {
+      EXPECT_FLOAT_EQ(end - 10, parts);
+    }
+  }
 }
