@@ -562,12 +562,16 @@ void TarvoFXEngine::tickEffects(size_t frames) {
     runChain(0, frames, frames);
     return;
   }
-  // A stopped host whose position stands still reaches no step ahead of it:
-  // only one it stands on is ticked (once).
-  const bool moving = playing || s > clockStart;
+  // A stopped host reaches no step ahead of it: only one it stands on is
+  // ticked (once). Its position counts as moving only when it moved past
+  // where the last block ended: its start, plus the frames it played when the
+  // transport ran. A host that stops reports the place it had reached, which
+  // is no move; half a frame allows for its rounding.
+  const bool moving = playing || (s - clockEnd) * sixteenth > 0.5;
   if (!(s >= clockStart) || (playing && !clockWasPlaying))
     clockLastStep = std::numeric_limits<double>::quiet_NaN();
   clockStart = s;
+  clockEnd = playing ? s + static_cast<double>(frames) / sixteenth : s;
   clockWasPlaying = playing;
 
   // Frames from the block's start to whole sixteenth n.
@@ -624,7 +628,7 @@ void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
   for (int i = 0; i < TFXPreset::kNumEffects; ++i) {
     const int id = order[i];
     if (id >= 0 && id < static_cast<int>(fx.effects.size()))
-      fx.effects[static_cast<size_t>(id)]->process(*piece);
+      fx.effects[static_cast<size_t>(id)]->processPiece(*piece, begin == 0);
   }
   if (piece != &workBuffer)
     std::copy(pieceBuffer.begin(), pieceBuffer.end(),

@@ -183,12 +183,14 @@ class TarvoFXEngine : public Plugin {
 
   double clockTempo = 120;  // last valid host tempo, for the tick schedule
   // The clock's memory between blocks: the position at the start of the last
-  // block (in sixteenths), the last step ticked (counted from the song's
-  // start; NaN: none) and the transport flag. No step is ticked twice: a
-  // stopped host standing on a step ticks it once, not in every block, and
-  // reaches no step ahead of it; steps are ticked again after a jump back or
-  // when the transport starts.
+  // block and where it ended (in sixteenths; a block played while the
+  // transport was stopped ends where it started), the last step ticked (counted from the song's start;
+  // NaN: none) and the transport flag. No step is ticked twice: a stopped
+  // host standing on a step ticks it once, not in every block, and reaches
+  // no step ahead of it; steps are ticked again after a jump back or when the
+  // transport starts.
   double clockStart = std::numeric_limits<double>::quiet_NaN();
+  double clockEnd = std::numeric_limits<double>::quiet_NaN();
   double clockLastStep = std::numeric_limits<double>::quiet_NaN();
   bool clockWasPlaying = false;
   // A piece of the work buffer between two steps (reserved for kMaxFrames).
