@@ -497,11 +497,14 @@ bool TarvoFXEngine::adoptHandOvers(Adopted& adopted) {
 
 bool TarvoFXEngine::mixXYScene() {
   TFXPreset& live = settings.preset;
-  if (!loadShared(live.xyDirty)) return false;
+  // Taken before x and y are read: a move the editor stores meanwhile (x, y,
+  // then xyDirty) sets the flag again for the next block.
+  if (!loadShared(live.xyDirty) ||
+      !std::atomic_ref<bool>(live.xyDirty).exchange(false, std::memory_order_acq_rel))
+    return false;
   live.setSceneNow(TFXPreset::kXYScene);
   settings.computeXYWeights(loadShared(live.x), loadShared(live.y));
-  live.updateXYScene(settings.xyWeights);
-  std::atomic_ref<bool>(live.xyDirty).store(false, std::memory_order_release);
+  live.mixXYScene(settings.xyWeights.data(), static_cast<int>(settings.xyWeights.size()));
   return true;
 }
 
@@ -734,5 +737,7 @@ void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChan
   gain = g;
 
   // The meter follows the left (or mono) output sample.
-  settings.outputLevel = followLevel(settings.outputLevel, out, available, channels == 2 ? 2 : 1);
+  const float level = settings.outputLevel.load(std::memory_order_relaxed);
+  settings.outputLevel.store(followLevel(level, out, available, channels == 2 ? 2 : 1),
+                             std::memory_order_relaxed);
 }
