@@ -47,7 +47,7 @@ bool TarvoFXApp::valuesChanged() {
     // finer than the glow shows). The weights' storage is made once, before
     // the audio runs; only their values change.
     for (const float& w : engine->settings.xyWeights) f.add(loadShared(w));
-    f.add(std::round(loadShared(engine->settings.outputLevel) * 256.0f));
+    f.add(std::round(engine->settings.outputLevel.load(std::memory_order_relaxed) * 256.0f));
   }
 #ifdef TARVO_STANDALONE
   f.add(static_cast<int>(demoOn.load(std::memory_order_relaxed)));

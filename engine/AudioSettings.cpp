@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/Helpers.h"
@@ -10,7 +11,9 @@ AudioSettings::AudioSettings() : preset(""), xyWeights(8, 0.0f) {}
 
 void AudioSettings::computeXYWeights(float x, float y) {
   if (xyWeights.size() < 8) return;  // sized at construction; never grown here
-  weightsFor(xyGrid.load(std::memory_order_relaxed), x, y, xyWeights.data());
+  float weights[8];
+  weightsFor(xyGrid.load(std::memory_order_relaxed), x, y, weights);
+  for (size_t k = 0; k < 8; ++k) storeShared(xyWeights[k], weights[k]);
 }
 
 namespace {

@@ -18,14 +18,20 @@ class AudioSettings {
   // Main thread: a touch on the control of parameter 0..19 begins or ends.
   std::function<void(int paramIndex)> beginGesture;
   std::function<void(int paramIndex)> endGesture;
-  float outputLevel = 0;  // smoothed output peak, written at the end of every block
-  TFXPreset preset;       // the live preset
-  std::vector<float> xyWeights;  // weight of scenes 0..7 in the XY mix, 8 entries
+  // Smoothed output peak: the audio thread stores it at the end of every
+  // block, the editor loads it to draw the meter.
+  std::atomic<float> outputLevel{0.0f};
+  TFXPreset preset;  // the live preset
+  // Weight of scenes 0..7 in the XY mix, 8 entries: the audio thread stores
+  // each once per computation (atomic stores, see storeShared), the editor
+  // loads them to draw the pad's letters.
+  std::vector<float> xyWeights;
   // Columns in the low 16 bits, rows in the high 16 bits: 4 by 2 or 2 by 4.
   std::atomic<int> xyGrid{0x20004};
 
   // Audio thread (or before the audio runs): fills xyWeights for the pad
-  // position on the current grid.
+  // position on the current grid, worked out first and then stored entry by
+  // entry, so that a reader never sees a half-made sum.
   void computeXYWeights(float x, float y);
 
   // The eight weights for a position on a grid, into `weights` (8 floats).

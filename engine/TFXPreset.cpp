@@ -179,15 +179,19 @@ void TFXPreset::updateXYScene(const std::vector<float>& weights) {
   // The editor and the audio thread both call this: every shared field is
   // read and written atomically.
   if (loadShared(currScene) != kXYScene || !loadShared(xyDirty)) return;
-  store(xyDirty, false);
+  if (!std::atomic_ref<bool>(xyDirty).exchange(false, std::memory_order_acq_rel)) return;
+  mixXYScene(weights.data(), static_cast<int>(std::min(weights.size(), size_t{kNumScenes})));
+}
+
+void TFXPreset::mixXYScene(const float* weights, int count) {
+  count = std::min(count, kNumScenes);
   TFXScene& mix = scenes[kXYScene];
-  const int count = std::min(kNumScenes, static_cast<int>(weights.size()));
   float volume = 0;
-  for (int k = 0; k < count; ++k) volume += weights[static_cast<size_t>(k)] * loadShared(scenes[k].volume);
+  for (int k = 0; k < count; ++k) volume += weights[k] * loadShared(scenes[k].volume);
   store(mix.volume, volume);
   for (int i = 0; i < kNumEffects; ++i) {
     float v = 0;
-    for (int k = 0; k < count; ++k) v += weights[static_cast<size_t>(k)] * loadShared(scenes[k].values[i]);
+    for (int k = 0; k < count; ++k) v += weights[k] * loadShared(scenes[k].values[i]);
     store(mix.values[i], v);
   }
 }

@@ -68,7 +68,12 @@ class TFXPreset {
   // Recomputes scene 8 from the weights when the XY mix is current and dirty.
   // Its stores are atomic (release), so another thread may read the live
   // preset's scene 8 meanwhile.
+  // `xyDirty` is taken with one exchange, so a position stored with a new
+  // `xyDirty` while this runs is mixed by the next call, never lost.
   void updateXYScene(const std::vector<float>& weights);
+  // Sets scene 8 to the weighted sum of scenes 0..7 (`count` weights, at
+  // most 8), with atomic stores; leaves xyDirty alone.
+  void mixXYScene(const float* weights, int count);
 
   // Copies every member except the name. Allocates nothing, so the audio
   // thread can adopt a preset without touching the string.

@@ -4,13 +4,17 @@
 //     parameter event now and then, as a host's render events arrive;
 //   - the host thread writes parameters through the tree, saves and
 //     restores the state, selects scenes and hands new effect orders over;
-//   - the editor thread reads what an editor draws from: the scene and the
-//     serials, the parameters' values through the tree.
+//   - the editor thread does what an editor does on its frames: reads what
+//     it draws from (the scene and the serials, the parameters' values
+//     through the tree, the amounts, the meter and the XY weights), moves
+//     the XY pad (x, y, then xyDirty, as the pad does), moves sliders and
+//     volume in the scene that plays, and selects scenes.
 //
 //   tarvofx-tsan-soak [seconds, default 120]
 //
 // Prints what each thread did; exits 1 when the unit refused to run.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/AudioSettings.h"
 #include "engine/TFXPreset.h"
 #include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
@@ -42,8 +47,13 @@ struct Random {
 
 struct Counts {
   std::atomic<long> blocks{0}, parameterWrites{0}, saves{0}, restores{0}, scenes{0}, orders{0},
-      editorReads{0};
+      editorReads{0}, padMoves{0}, sliderMoves{0}, editorScenes{0};
 };
+
+// The meter as the editor loads it (an atomic; a plain float in older
+// engines, loaded atomically there too).
+float meterOf(const std::atomic<float>& level) { return level.load(std::memory_order_relaxed); }
+[[maybe_unused]] float meterOf(const float& level) { return loadShared(level); }
 
 void render(LumoEffectAU& unit, const std::atomic<bool>& stop, Counts& counts) {
   RenderBlock block = unit.renderBlock();
@@ -92,15 +102,44 @@ void render(LumoEffectAU& unit, const std::atomic<bool>& stop, Counts& counts) {
 void edit(LumoEffectAU& unit, TarvoFXEngine& engine, const std::atomic<bool>& stop, Counts& counts) {
   const auto tree = unit.parameterTree();
   const auto& parameters = tree->allParameters();
+  AudioSettings& settings = engine.settings;
+  TFXPreset& live = settings.preset;
+  Random random{5};
   double sum = 0;
   while (!stop.load(std::memory_order_acquire)) {
-    sum += engine.settings.preset.sceneNow();
+    // A frame's reads: the scene, the serials, the parameters, the amounts
+    // of the scene that plays (the sliders), the meter and the pad's letters.
+    const int scene = std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene);
+    sum += scene;
     sum += engine.playingScene.load(std::memory_order_acquire);
     sum += engine.sceneSerial.load(std::memory_order_acquire);
     sum += engine.presetSerial.load(std::memory_order_acquire);
     sum += engine.stateSerial.load(std::memory_order_acquire);
     for (const auto& parameter : parameters) sum += parameter->value();
+    for (const float& amount : live.scenes[scene].values) sum += loadShared(amount);
+    sum += loadShared(live.scenes[scene].volume);
+    sum += meterOf(settings.outputLevel);
+    for (const float& weight : settings.xyWeights) sum += loadShared(weight);
     counts.editorReads.fetch_add(1, std::memory_order_relaxed);
+
+    // A touch: as the pad (TFXFader::moveTo), a slider (FXSlider::report),
+    // the volume slider, or the scene selector.
+    const int choice = random.below(8);
+    if (choice < 3) {
+      storeShared(live.x, random.unit());
+      storeShared(live.y, random.unit());
+      storeShared(live.xyDirty, true);
+      counts.padMoves.fetch_add(1, std::memory_order_relaxed);
+    } else if (choice < 5) {
+      storeShared(live.scenes[scene].values[random.below(TFXPreset::kNumEffects)], random.unit());
+      counts.sliderMoves.fetch_add(1, std::memory_order_relaxed);
+    } else if (choice == 5) {
+      storeShared(live.scenes[std::min(scene, TFXPreset::kNumScenes - 1)].volume, random.unit());
+      counts.sliderMoves.fetch_add(1, std::memory_order_relaxed);
+    } else if (choice == 6) {
+      engine.selectScene(random.below(TFXPreset::kNumScenes));
+      counts.editorScenes.fetch_add(1, std::memory_order_relaxed);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   if (sum < 0) std::printf("%f\n", sum);  // keeps the reads
@@ -184,8 +223,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "blocks %ld, parameter writes %ld, saves %ld, restores %ld, scenes %ld, orders %ld, "
-      "editor reads %ld\n",
+      "editor reads %ld, pad moves %ld, slider moves %ld, editor scenes %ld\n",
       counts.blocks.load(), counts.parameterWrites.load(), counts.saves.load(), counts.restores.load(),
-      counts.scenes.load(), counts.orders.load(), counts.editorReads.load());
+      counts.scenes.load(), counts.orders.load(), counts.editorReads.load(), counts.padMoves.load(),
+      counts.sliderMoves.load(), counts.editorScenes.load());
   return 0;
 }

@@ -130,7 +130,7 @@ void TFXFader::draw() {
     shader->uniform("fgColor", global.accentColor);
     shader->uniform("pos", pos);
     shader->uniform("aspect", height / width);
-    shader->uniform("level", loadShared(settings.outputLevel));
+    shader->uniform("level", settings.outputLevel.load(std::memory_order_relaxed));
     padVbo->draw(g);
     shader->end();
   }

@@ -23,7 +23,14 @@ class ChainEffect {
   virtual bool isBipolar();
   // Sixteenth-note clock: step 0..15 in the bar, offset in frames into the block.
   virtual void tick(int step, int offset, bool playing);
+  // One block.
   virtual void process(FloatBuffer& buffer) = 0;
+  // One piece of a block: the engine cuts a block at the clock's steps and
+  // runs the chain over each piece in turn; `blockStart` is true for the
+  // first. An effect with a rule that holds once per block (a glide per
+  // block, a count of blocks) applies it on the first piece only; by default
+  // a piece is processed as a block.
+  virtual void processPiece(FloatBuffer& buffer, bool blockStart);
 
   // The amount the slider springs back to: 0.5 for bipolar effects, else 0.
   float restValue();

@@ -37,13 +37,15 @@ std::string PitchEffect::getName() { return "PITCH"; }
 
 bool PitchEffect::isBipolar() { return true; }
 
-void PitchEffect::process(FloatBuffer& buffer) {
+void PitchEffect::process(FloatBuffer& buffer) { processPiece(buffer, true); }
+
+void PitchEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
   const double d = static_cast<double>(amount()) - 0.5;
   shifter.frameSize = 2048;
   if (std::fabs(d) > 0.04) {
     centredBlocks = 0;
   } else {
-    centredBlocks = std::min(centredBlocks + 1, kCentredBlocksLimit);
+    if (blockStart) centredBlocks = std::min(centredBlocks + 1, kCentredBlocksLimit);
     if (mix <= 0) return;
   }
   const float df = static_cast<float>(d);

@@ -20,6 +20,8 @@ class PitchEffect : public ChainEffect {
   bool isBipolar() override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+  // The neutral blocks are counted on a block's first piece.
+  void processPiece(FloatBuffer& buffer, bool blockStart) override;
 
   PVocPitchShifter shifter;
   FloatBuffer mono;

@@ -14,7 +14,15 @@ ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(set
 
 std::string ReverbEffect::getName() { return "REVERB"; }
 
-void ReverbEffect::process(FloatBuffer& buffer) {
+void ReverbEffect::process(FloatBuffer& buffer) { processPiece(buffer, true); }
+
+void ReverbEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
+  if (blockStart) startBlock();
+  if (mix < 0.001f) return;
+  model.processInPlaceStereoInterleaved(buffer);
+}
+
+void ReverbEffect::startBlock() {
   const float a = amount();
   float v = 0;
   if (a > 0) {
@@ -31,12 +39,8 @@ void ReverbEffect::process(FloatBuffer& buffer) {
     setWet = w;
     setRoom = v;
   }
-  if (mix < 0.001f) {
-    if (!muted) {
-      model.mute();
-      muted = true;
-    }
-    return;
+  if (mix < 0.001f && !muted) {
+    model.mute();
+    muted = true;
   }
-  model.processInPlaceStereoInterleaved(buffer);
 }

@@ -16,8 +16,12 @@ class ReverbEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+  // The glide and the mute happen on a block's first piece.
+  void processPiece(FloatBuffer& buffer, bool blockStart) override;
 
   revmodel model;
+  // Once per block: the glide, the model's settings and the mute.
+  void startBlock();
   float mix = 0;  // reverb level, glides 20 % per block toward the amount
   bool muted = false;
   // The wet weight and room amount last given to the model (NaN: none yet).

@@ -213,15 +213,20 @@ void VibroFlangeEffect::run(float* s, size_t n) {
   mix = m;
 }
 
-void VibroFlangeEffect::process(FloatBuffer& buffer) {
+void VibroFlangeEffect::process(FloatBuffer& buffer) { processPiece(buffer, true); }
+
+void VibroFlangeEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
   const float a = amount();
   const double d = static_cast<double>(a) - 0.5;
   mixTarget = std::fabs(d) > 0.04 ? 1.0f : 0.0f;
-  if (std::fabs(d) <= 0.04 && mix < 0.01f) {
-    std::fill(left.begin(), left.end(), 0.0f);
-    std::fill(right.begin(), right.end(), 0.0f);
-    return;
+  if (blockStart) {
+    resting = std::fabs(d) <= 0.04 && mix < 0.01f;
+    if (resting) {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+    }
   }
+  if (resting) return;
 
   const double u = 2.0 * d;
   if (std::fabs(u) < 0.05) {

@@ -17,6 +17,9 @@ class VibroFlangeEffect : public ChainEffect {
   bool isBipolar() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Whether a neutral, faded block passes untouched (its lines cleared) is
+  // decided on its first piece.
+  void processPiece(FloatBuffer& buffer, bool blockStart) override;
 
  private:
   static constexpr int kSize = 400;
@@ -40,6 +43,7 @@ class VibroFlangeEffect : public ChainEffect {
 
   float mix = 0;
   float mixTarget = 0;
+  bool resting = false;  // this block passes untouched
   float feedbackTarget = 0;
   float wetTarget = 0;
 

@@ -3,12 +3,14 @@
 // place every step on the same frame whatever the block size, from a start in
 // the middle of a bar, across a jump of the host's position, with blocks
 // longer than a step; an effect switched on mid-stream must start the same at
-// every block size; and a stopped host must still set the delays' tempo.
+// every block size; a host that stops must sound the same whatever block it
+// stopped after; and a stopped host must still set the delays' tempo.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -129,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Session{kReverse, 0.1f, 97, 44100, 2.7183, kJump, 1.0, 0, 60000},
                       Session{kReverse, 0.5f, 97, 48000, 2.7183, kJump, 9.3, 0, 60000},
                       Session{kReverse, 0.1f, 174, 44100, 2.7183, kJump, 9.3, 0, 60000},
-                      Session{kReverse, 0.5f, 174, 48000, 2.75, kJump, 1.0, 0, 60000}));
+                      Session{kReverse, 0.5f, 174, 48000, 2.75, kJump, 1.0, 0, 60000},
+                      // A count-in: the host starts before the song's first beat.
+                      Session{kCutter, 1.0f, 120, 48000, -1.5, kJump, -0.75, 0, 60000},
+                      Session{kReverse, 0.1f, 97, 44100, -1.3, kJump, 9.3, 0, 60000}));
 
 // Switched on mid-stream (here at a frame a host's block starts on, mid-step),
 // an effect sounds the same at every block size.
@@ -218,6 +223,16 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
       {"a jump back to the same place", 120, 48000,
        {{2.0, true, 256}, {1.0, true, 256}, {2.0, true, 256}, {2.0, true, 256}},
        {{0, 8, 0}, {1, 4, 0}, {2, 8, 0}}},
+      // A count-in: the host's rounding puts the block a hair past step -2
+      // (14 in the bar before the song), which is ticked on the block's start.
+      {"a count-in block a hair past a step", 120, 48000,
+       {{-0.5 + 1e-12, true, 256}, {-0.5 + 256 / 24000.0, true, 8192}},
+       {{0, 14, 0}, {1, 15, 5744}}},
+      // Stopped where the playing block ended, 704 frames short of step 2:
+      // the stopped block reaches nothing.
+      {"stopped after a playing block", 120, 48000,
+       {{0.3, true, 4096}, {0.3 + 4096 / 24000.0, false, 4096}, {0.3 + 4096 / 24000.0, false, 4096}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,6 +258,129 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
       EXPECT_EQ(seen[i].step, c.ticks[i].step) << i;
       EXPECT_EQ(seen[i].offset, c.ticks[i].offset) << i;
     }
+  }
+}
+
+// A host that stops where its last block ended sounds the same whatever the
+// size of that block: the effects that follow the clock, run with a host that
+// plays one block (or a few of random sizes) and then stops at the position
+// it reached, against the same host in blocks of 1 frame.
+struct StopCase {
+  int effect;
+  float amount;
+  double tempo;
+  double rate;
+  double startBeat;
+};
+
+// Blocks of `sizes` (the last repeated), playing for the first `playedBlocks`.
+std::vector<float> renderStop(const StopCase& c, const std::vector<size_t>& sizes,
+                              size_t playedBlocks, size_t played, size_t total) {
+  TarvoFXEngine engine;
+  engine.tempo = c.tempo;
+  engine.sampleRate = c.rate;
+  TFXScene& scene = engine.settings.preset.scenes[0];
+  scene.volume = 0.857f;
+  for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
+  scene.values[c.effect] = c.amount;
+  std::vector<float> out;
+  out.reserve(total * 2);
+  FloatBuffer in, result;
+  size_t pos = 0;
+  for (size_t b = 0; pos < total; ++b) {
+    const size_t n = std::min(sizes[std::min(b, sizes.size() - 1)], total - pos);
+    in.resize(n * 2);
+    for (size_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(pos + f) / c.rate;
+      in[2 * f] = in[2 * f + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 441.0 * t));
+    }
+    result.assign(in.size(), 0.0f);
+    // Stopped, the host stands where it stopped.
+    engine.playing = playedBlocks > 0 ? b < playedBlocks : pos < played;
+    engine.beatPosition = c.startBeat + static_cast<double>(std::min(pos, played)) * c.tempo / 60.0 / c.rate;
+    engine.process(in, result, 2);
+    out.insert(out.end(), result.begin(), result.end());
+    pos += n;
+  }
+  return out;
+}
+
+TEST(EngineClock, StoppingSoundsTheSameAfterABlockOfAnySize) {
+  const StopCase cases[] = {
+      {kStutter, 0.5f, 120, 48000, 0.3}, {kStutter, 1.0f, 97, 44100, 2.7183},
+      {kStutter, 0.7f, 300, 96000, 0.3}, {kReverse, 0.1f, 120, 48000, 0.3},
+      {kReverse, 0.5f, 174, 44100, 1.1},  {kReverse, 0.1f, 60, 96000, 0.3},
+      {kCutter, 1.0f, 120, 48000, 0.3},   {kCutter, 0.5f, 97, 44100, 2.7183},
+      {kCutter, 1.0f, 300, 96000, 0.3},
+  };
+  // 0: a few blocks of random sizes, then more.
+  constexpr size_t kSizes[] = {2, 17, 64, 1000, 4096, 5000, 8192, 0, 0};
+  std::uint32_t seed = 12345;
+  auto random = [&seed](size_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return 1 + static_cast<size_t>(seed >> 8) % below;
+  };
+  for (const StopCase& c : cases) {
+    for (size_t size : kSizes) {
+      std::vector<size_t> sizes;
+      size_t playedBlocks = 1;
+      if (size == 0) {
+        playedBlocks = 1 + random(3);
+        for (size_t b = 0; b < playedBlocks + 4; ++b) sizes.push_back(random(8192));
+      } else {
+        sizes = {size};
+      }
+      size_t played = 0;
+      for (size_t b = 0; b < playedBlocks; ++b) played += sizes[std::min(b, sizes.size() - 1)];
+      const size_t total = played + std::max<size_t>(sizes.back(), 2048) + 2048;
+      const std::vector<float> reference = renderStop(c, {1}, 0, played, total);
+      const std::vector<float> out = renderStop(c, sizes, playedBlocks, played, total);
+      const auto [worst, at] = worstDifference(out, reference);
+      EXPECT_LE(worst, 1e-6) << "effect " << c.effect << " at " << c.tempo << " BPM, " << c.rate
+                             << " Hz, played " << played << " frames in " << playedBlocks
+                             << " blocks of " << sizes[0] << "..., worst at frame " << at;
+    }
+  }
+}
+
+// The rules an effect applies once per block (REVERB's glide of its level by
+// 0.8 a block, PITCH's count of neutral blocks before it fades, VIBROFLANGE's
+// check for a faded, neutral block that passes untouched) run once in a
+// block that the clock cuts at a step, too: the release after the amount
+// returns to rest sounds the same with the host playing (a step in most
+// blocks) and stopped between two steps (none).
+TEST(EngineClock, RulesPerBlockRunOnceInABlockWithAStep) {
+  struct Release {
+    int effect;
+    float on, rest;
+  };
+  const Release cases[] = {{effecttest::kReverb, 1.0f, 0.0f},
+                           {effecttest::kPitch, 1.0f, 0.5f},
+                           {effecttest::kVibroFlange, 1.0f, 0.5f}};
+  constexpr size_t kBlock = 4096, kOnBlocks = 8, kBlocks = 40;
+  for (const Release& c : cases) {
+    std::vector<float> outs[2];
+    for (bool playing : {true, false}) {
+      TarvoFXEngine engine;
+      engine.tempo = 120;
+      engine.sampleRate = 48000;  // a step every 6000 frames
+      engine.playing = playing;
+      TFXScene& scene = engine.settings.preset.scenes[0];
+      FloatBuffer in(kBlock * 2), result;
+      for (size_t b = 0; b < kBlocks; ++b) {
+        scene.values[c.effect] = b < kOnBlocks ? c.on : c.rest;
+        for (size_t f = 0; f < kBlock; ++f) {
+          const double t = static_cast<double>(b * kBlock + f) / 48000.0;
+          in[2 * f] = in[2 * f + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 441.0 * t));
+        }
+        result.assign(in.size(), 0.0f);
+        engine.beatPosition = playing ? 0.3 + static_cast<double>(b * kBlock) / 24000.0 : 0.3;
+        engine.process(in, result, 2);
+        outs[playing ? 0 : 1].insert(outs[playing ? 0 : 1].end(), result.begin(), result.end());
+      }
+    }
+    const auto [worst, at] = worstDifference(outs[0], outs[1]);
+    EXPECT_LE(worst, 1e-6) << "effect " << c.effect << ", worst at frame " << at;
   }
 }
 

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/TarvoFXEngine.h"
 #include "engine/effects/ChainEffect.h"
+#include "support/RenderThreadHold.h"
 
 namespace {
 
@@ -37,46 +36,14 @@ TFXPreset savedState(TarvoFXEngine& engine) {
 
 // Stands in for effect 0: once armed, the next block stops inside it until
 // the test lets it go.
-class Hold {
- public:
-  void arm() {
-    std::lock_guard<std::mutex> lock(mutex);
-    armed = true;
-  }
-  // Render thread.
-  void passThrough() {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!armed) return;
-    armed = false;
-    inside = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return released; });
-    inside = false;
-  }
-  void waitUntilInside() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return inside; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    changed.notify_all();
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool armed = false, inside = false, released = false;
-};
-
 class HoldingEffect : public ChainEffect {
  public:
-  HoldingEffect(AudioSettings& settings, std::string name, Hold& hold)
+  HoldingEffect(AudioSettings& settings, std::string name, testsupport::RenderThreadHold& hold)
       : ChainEffect(settings, 0), name(std::move(name)), hold(hold) {}
   std::string getName() override { return name; }
   void process(FloatBuffer&) override { hold.passThrough(); }
   std::string name;
-  Hold& hold;
+  testsupport::RenderThreadHold& hold;
 };
 
 void playOneBlock(TarvoFXEngine& engine) {
@@ -112,7 +79,7 @@ TEST(TarvoFXEngineState, SaveAndRestoreWithoutAnyBlock) {
 TEST(TarvoFXEngineState, SaveAndRestoreWhileTheRenderThreadIsHeld) {
   TarvoFXEngine engine;
   engine.isRunning = [] { return true; };
-  Hold hold;
+  testsupport::RenderThreadHold hold;
   engine.fx.effects[0] = std::make_shared<HoldingEffect>(engine.settings, "CRUSH", hold);
   auto first = stateDocument("Playing", 0.25f, 1);
   engine.deserialize(first);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,6 +11,7 @@
 #include "engine/TFXPreset.h"
 #include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
+#include "support/RenderThreadHold.h"
 #include "support/TempDataFolder.h"
 #include "support/TempDocumentsFolder.h"
 
@@ -34,23 +33,6 @@ TFXPreset presetIn(const Dictionary& state) {
   EXPECT_TRUE(preset.deserialize(bytes));
   return preset;
 }
-
-// The host's musical-context block: once armed, the next render call stops
-// in it until the test lets it go.
-struct HeldContext {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool armed = false, inside = false, released = false;
-
-  void passThrough() {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!armed) return;
-    armed = false;
-    inside = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return released; });
-  }
-};
 
 }  // namespace
 
@@ -74,7 +56,9 @@ TEST(LumoEffectAUState, SaveAndRestoreWhileTheRenderThreadIsHeld) {
   testsupport::TempDataFolder data;
   testsupport::TempDocumentsFolder documents;
   LumoEffectAU unit(LumoEffectAU::extensionDescription());
-  HeldContext held;
+  // The host's musical-context block: once armed, the next render call stops
+  // in it until the test lets it go.
+  testsupport::RenderThreadHold held;
   unit.musicalContextBlock = [&held](double* tempo, double*, std::int64_t*, double* beat,
                                      std::int64_t*, double*) {
     held.passThrough();
@@ -99,15 +83,9 @@ TEST(LumoEffectAUState, SaveAndRestoreWhileTheRenderThreadIsHeld) {
   unit.setFullState(stateOf("Playing", 0.25f, 2));
   ASSERT_EQ(renderOnce(), 0);
 
-  {
-    std::lock_guard<std::mutex> lock(held.mutex);
-    held.armed = true;
-  }
+  held.arm();
   std::thread render([&] { renderOnce(); });
-  {
-    std::unique_lock<std::mutex> lock(held.mutex);
-    held.changed.wait(lock, [&] { return held.inside; });
-  }
+  held.waitUntilInside();
 
   EXPECT_EQ(presetIn(unit.fullState()).name, "Playing");
   unit.setFullState(stateOf("Restored while held", 0.625f, 5));
@@ -116,11 +94,7 @@ TEST(LumoEffectAUState, SaveAndRestoreWhileTheRenderThreadIsHeld) {
   EXPECT_EQ(saved.currScene, 5);
   EXPECT_EQ(saved.scenes[0].values[3], 0.625f);
 
-  {
-    std::lock_guard<std::mutex> lock(held.mutex);
-    held.released = true;
-  }
-  held.changed.notify_all();
+  held.release();
   render.join();
   auto& engine = static_cast<TarvoFXEngine&>(*unit.getPlugin());
   EXPECT_EQ(engine.settings.preset.currScene, 5);
