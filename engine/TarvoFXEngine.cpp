@@ -1,5 +1,7 @@
 #include "engine/TarvoFXEngine.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -629,6 +631,12 @@ void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
   if (piece != &workBuffer)
     std::copy(pieceBuffer.begin(), pieceBuffer.end(),
               workBuffer.begin() + static_cast<std::ptrdiff_t>(2 * begin));
+}
+
+void TarvoFXEngine::prepareToPlay() {
+  memorytouch::touchCapacity(workBuffer);
+  memorytouch::touchCapacity(pieceBuffer);
+  fx.prepare();
 }
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {

@@ -24,6 +24,11 @@ class ChainEffect {
   // Sixteenth-note clock: step 0..15 in the bar, offset in frames into the block.
   virtual void tick(int step, int offset, bool playing);
   virtual void process(FloatBuffer& buffer) = 0;
+  // Main thread, while the audio is stopped (the host activating the
+  // plug-in): touches the memory the effect keeps outside its own object
+  // (delay lines, recordings), so that the first blocks after activation
+  // cost what later blocks cost. Changes no sample; the base does nothing.
+  virtual void prepare();
 
   // The amount the slider springs back to: 0.5 for bipolar effects, else 0.
   float restValue();

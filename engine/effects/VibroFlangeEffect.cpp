@@ -1,5 +1,7 @@
 #include "engine/effects/VibroFlangeEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -218,8 +220,11 @@ void VibroFlangeEffect::process(FloatBuffer& buffer) {
   const double d = static_cast<double>(a) - 0.5;
   mixTarget = std::fabs(d) > 0.04 ? 1.0f : 0.0f;
   if (std::fabs(d) <= 0.04 && mix < 0.01f) {
-    std::fill(left.begin(), left.end(), 0.0f);
-    std::fill(right.begin(), right.end(), 0.0f);
+    if (!linesClear) {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+      linesClear = true;
+    }
     return;
   }
 
@@ -250,6 +255,7 @@ void VibroFlangeEffect::process(FloatBuffer& buffer) {
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
+  if (frames > 0) linesClear = false;
   for (size_t start = 0; start < frames; start += kChunk) {
     // Once the feedback, wet and mix levels have settled on their targets
     // (a glide step changes none of them), they are constants.
@@ -262,4 +268,9 @@ void VibroFlangeEffect::process(FloatBuffer& buffer) {
     else
       run<true>(s + 2 * start, std::min(kChunk, frames - start));
   }
+}
+
+void VibroFlangeEffect::prepare() {
+  memorytouch::touchPages(left.data(), left.size() * sizeof(float));
+  memorytouch::touchPages(right.data(), right.size() * sizeof(float));
 }
