@@ -10,13 +10,15 @@
 // plays 16 s: the first block, the slowest block of the first 4 s, and the
 // blocks from 12 s to 16 s (past the longest recording ring's first lap) as
 // the steady ones. "rest" plays the preset as it is; "on" sets every
-// amount to 1 (FILTER to 0.25) on the control ports before activation, so
-// every effect switches on in the first block. Pin it to one core
+// amount to 1 (FILTER to 0.25) on the control ports of a fresh instance
+// (no preset restored) before activation, so every effect switches on in
+// the first block. Pin it to one core
 // (taskset -c N) and alternate it with another build's bundle to compare.
 //
 // Prints per configuration: the first block (median and largest over the
 // runs), the slowest of the first 4 s (median and largest), the steady p50
-// and p99 (all runs' steady blocks together), and first / p99.
+// p99 and largest (all runs' steady blocks together), and the first block's
+// median over the steady p99.
 // --trace also prints, per run, the first 12 blocks and every block of the
 // first 4 s that took more than twice the run's steady p99.
 
@@ -167,10 +169,12 @@ class Bench {
     lilv_node_free(control);
     lilv_node_free(atom);
     lilv_node_free(input);
-    restoreInit(instance, values);
     if (allOn) {
-      // The first 16 control ports are the amounts, in effect order.
+      // The first 16 control ports are the amounts, in effect order. (Over
+      // a restored preset the plug-in would take the ports as they stand.)
       for (std::uint32_t i = 0; i < 16 && i < ports; ++i) values[i] = i == 7 ? 0.25f : 1.0f;
+    } else {
+      restoreInit(instance, values);
     }
     lilv_instance_connect_port(instance, audioOut[0], outL.data());
     lilv_instance_connect_port(instance, audioOut[1], outR.data());
@@ -278,10 +282,10 @@ void report(const char* name, const std::vector<RunTimes>& runs) {
   }
   const double p99 = quantile(steady, 0.99);
   std::printf("%-5s runs %2zu | first block med %7.1f max %7.1f | slowest of first 4 s med %7.1f "
-              "max %7.1f | steady p50 %5.1f p99 %5.1f | first(max)/p99 %5.2f  (us, thread CPU)\n",
+              "max %7.1f | steady p50 %5.1f p99 %5.1f max %7.1f | first(med)/p99 %5.2f  (us, thread CPU)\n",
               name, runs.size(), median(firsts), *std::max_element(firsts.begin(), firsts.end()),
               median(early), *std::max_element(early.begin(), early.end()), quantile(steady, 0.5),
-              p99, *std::max_element(firsts.begin(), firsts.end()) / p99);
+              p99, *std::max_element(steady.begin(), steady.end()), median(firsts) / p99);
   std::fflush(stdout);
 }
 

@@ -634,9 +634,10 @@ void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
 }
 
 void TarvoFXEngine::prepareToPlay() {
+  fx.prepare();
+  memorytouch::touchOwnCode();
   memorytouch::touchCapacity(workBuffer);
   memorytouch::touchCapacity(pieceBuffer);
-  fx.prepare();
 }
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {

@@ -50,6 +50,13 @@ FXChain::FXChain(AudioSettings& settings) {
 }
 
 void FXChain::prepare() {
-  for (const Extent& e : extents) memorytouch::touchPages(e.start, e.bytes);
+  // The lines first: the small state every block reads is touched last,
+  // so that it is still in the caches when the first block comes.
   for (const auto& effect : effects) effect->prepare();
+  for (const Extent& e : extents) {
+    // Past the object's first line (its virtual table pointer, which the
+    // editor's calls read): the rest is the effect's own audio-thread state.
+    constexpr size_t kHeader = 64;
+    if (e.bytes > kHeader) memorytouch::touchPages(static_cast<char*>(e.start) + kHeader, e.bytes - kHeader);
+  }
 }
