@@ -16,9 +16,10 @@
 // (taskset -c N) and alternate it with another build's bundle to compare.
 //
 // Prints per configuration: the first block (median and largest over the
-// runs), the slowest of the first 4 s (median and largest), the steady p50
-// p99 and largest (all runs' steady blocks together), and the first block's
-// median over the steady p99.
+// runs), the slowest block of the first 4 s and of the steady 4 s (median
+// and largest over the runs: on a busy machine both hold the odd block the
+// system delayed), the steady p50 and p99 (all runs' steady blocks
+// together), and the first block's median over the steady p99.
 // --trace also prints, per run, the first 12 blocks and every block of the
 // first 4 s that took more than twice the run's steady p99.
 
@@ -274,18 +275,21 @@ void trace(const RunTimes& r, double slow) {
 }
 
 void report(const char* name, const std::vector<RunTimes>& runs) {
-  std::vector<double> firsts, early, steady;
+  std::vector<double> firsts, early, late, steady;
   for (const RunTimes& r : runs) {
     firsts.push_back(r.first);
     early.push_back(r.slowestEarly);
+    late.push_back(*std::max_element(r.steady.begin(), r.steady.end()));
     steady.insert(steady.end(), r.steady.begin(), r.steady.end());
   }
   const double p99 = quantile(steady, 0.99);
-  std::printf("%-5s runs %2zu | first block med %7.1f max %7.1f | slowest of first 4 s med %7.1f "
-              "max %7.1f | steady p50 %5.1f p99 %5.1f max %7.1f | first(med)/p99 %5.2f  (us, thread CPU)\n",
+  std::printf("%-4s %2zu runs | first block med %6.1f max %6.1f | slowest of 0-4 s med %6.1f max "
+              "%6.1f | of 12-16 s med %6.1f max %6.1f | steady p50 %4.1f p99 %5.1f | "
+              "first(med)/p99 %5.2f (us, thread CPU)\n",
               name, runs.size(), median(firsts), *std::max_element(firsts.begin(), firsts.end()),
-              median(early), *std::max_element(early.begin(), early.end()), quantile(steady, 0.5),
-              p99, *std::max_element(steady.begin(), steady.end()), median(firsts) / p99);
+              median(early), *std::max_element(early.begin(), early.end()), median(late),
+              *std::max_element(late.begin(), late.end()), quantile(steady, 0.5), p99,
+              median(firsts) / p99);
   std::fflush(stdout);
 }
 
