@@ -1,5 +1,7 @@
 #include "engine/TarvoFXEngine.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -313,6 +315,13 @@ void TarvoFXEngine::runChain(size_t begin, size_t end, size_t frames) {
   if (piece != &workBuffer)
     std::copy(pieceBuffer.begin(), pieceBuffer.end(),
               workBuffer.begin() + static_cast<std::ptrdiff_t>(2 * begin));
+}
+
+void TarvoFXEngine::prepareToPlay() {
+  fx.prepare();
+  memorytouch::touchOwnCode();
+  memorytouch::touchCapacity(workBuffer);
+  memorytouch::touchCapacity(pieceBuffer);
 }
 
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {

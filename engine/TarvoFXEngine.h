@@ -73,6 +73,10 @@ class TarvoFXEngine : public Plugin, public EngineCrossings {
   bool loadFromFile(const std::string& path) override;
   // Audio thread: one block of 1 or 2 interleaved channels.
   void process(FloatBuffer& input, FloatBuffer& output, int numChannels) override;
+  // Main thread, while the audio is stopped (a host allocating its render
+  // resources): touches the engine's and the effects' memory, so that the
+  // first blocks cost what later ones cost. Changes no sample.
+  void prepareToPlay();
   // A host write: amounts, volume, x and y are limited to 0..1 and "scene" to
   // 0..7; a value that is not a number is ignored. "scene" selects a stored
   // scene, also out of the XY mix; amounts and volume go into the scene that

@@ -12,5 +12,6 @@ bool ChainEffect::isBipolar() { return false; }
 void ChainEffect::tick(int, int, bool) {}
 
 void ChainEffect::processPiece(FloatBuffer& buffer, bool) { process(buffer); }
+void ChainEffect::prepare() {}
 
 float ChainEffect::restValue() { return isBipolar() ? 0.5f : 0.0f; }

@@ -31,6 +31,11 @@ class ChainEffect {
   // block, a count of blocks) applies it on the first piece only; by default
   // a piece is processed as a block.
   virtual void processPiece(FloatBuffer& buffer, bool blockStart);
+  // Main thread, while the audio is stopped (the host activating the
+  // plug-in): touches the memory the effect keeps outside its own object
+  // (delay lines, recordings), so that the first blocks after activation
+  // cost what later blocks cost. Changes no sample; the base does nothing.
+  virtual void prepare();
 
   // The amount the slider springs back to: 0.5 for bipolar effects, else 0.
   float restValue();

@@ -1,5 +1,7 @@
 #include "engine/effects/CombEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -170,4 +172,9 @@ void CombEffect::process(FloatBuffer& buffer) {
   }
   run(buffer.data(), buffer.size() / 2);
   wasOn = a > 0.0f;
+}
+
+void CombEffect::prepare() {
+  memorytouch::touchPages(left.data(), left.size() * sizeof(float));
+  memorytouch::touchPages(right.data(), right.size() * sizeof(float));
 }

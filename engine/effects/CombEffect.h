@@ -14,6 +14,8 @@ class CombEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
  private:
   static constexpr int kSize = 20000;

@@ -1,5 +1,7 @@
 #include "engine/effects/DubDelayEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -219,14 +221,39 @@ void DubDelayEffect::process(FloatBuffer& buffer) {
     }
     left.mixOut(c, n);
     right.mixOut(c + 1, n);
+    left.wrote(n);
+    right.wrote(n);
   }
 
   if (a <= 0.0f && left.wet <= 0.0f) {
-    std::fill(left.buffer.begin(), left.buffer.end(), 0.0f);
-    std::fill(right.buffer.begin(), right.buffer.end(), 0.0f);
-    // The band-passes go quiet with their buffers, so a later switch-on
-    // does not feed their old ringing back into the empty lines.
-    left.bandPass.reset();
-    right.bandPass.reset();
+    left.clear();
+    right.clear();
   }
+}
+
+void DubDelayEffect::Line::clear() {
+  float* const b = buffer.data();
+  if (written >= kSize) {
+    std::fill(b, b + kSize, 0.0f);
+  } else {
+    // The span ends at writePosition; it wraps past the line's start when it
+    // reaches back beyond position 0.
+    const int from = writePosition - written + 1;
+    if (from >= 0) {
+      std::fill(b + from, b + writePosition + 1, 0.0f);
+    } else {
+      std::fill(b, b + writePosition + 1, 0.0f);
+      std::fill(b + kSize + from, b + kSize, 0.0f);
+    }
+  }
+  b[kSize] = 0.0f;  // the copy of b[0]
+  written = 0;
+  // The band-pass goes quiet with its buffer, so a later switch-on does not
+  // feed its old ringing back into the empty line.
+  bandPass.reset();
+}
+
+void DubDelayEffect::prepare() {
+  left.buffer.touch();
+  right.buffer.touch();
 }

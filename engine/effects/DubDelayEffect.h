@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+
 #include "engine/effects/BiquadFilter.h"
 #include "engine/effects/ChainEffect.h"
 #include "engine/effects/LineMemory.h"
@@ -15,6 +18,8 @@ class DubDelayEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
  private:
   struct Line {
@@ -57,8 +62,18 @@ class DubDelayEffect : public ChainEffect {
     }
     // Mixes the echoes into the chunk.
     void mixOut(float* c, size_t n) const;
+    // The n frames just run were written at the n positions up to
+    // writePosition.
+    void wrote(size_t n) { written = static_cast<int>(std::min<size_t>(kSize, written + n)); }
+    // Every sample back to 0 and the band-pass quiet. Only the positions
+    // written since the last clear are cleared (the rest hold 0 already), so
+    // a line that ran for a few frames, as at start-up, costs a few frames.
+    void clear();
 
     int firstWrite = 0;  // write position before the chunk
+    // Positions written since the line was last all 0, ending at
+    // writePosition (kSize: maybe any of them).
+    int written = 0;
     float wets[kChunk] = {};
     float positions[kChunk] = {};
     float ys[kChunk] = {};

@@ -1,5 +1,9 @@
 #include "engine/effects/FXChain.h"
 
+#include <utility>
+
+#include "engine/effects/MemoryTouch.h"
+
 #include "engine/effects/BitcrushEffect.h"
 #include "engine/effects/PitchEffect.h"
 #include "engine/effects/CombEffect.h"
@@ -17,22 +21,37 @@
 #include "engine/effects/DirtyEffect.h"
 #include "engine/effects/VinylEffect.h"
 
+template <class Effect>
+void FXChain::add(AudioSettings& settings, int index) {
+  auto effect = std::make_shared<Effect>(settings, index);
+  extents.push_back({effect.get(), sizeof(Effect)});
+  effects.push_back(std::move(effect));
+}
+
 FXChain::FXChain(AudioSettings& settings) {
   effects.reserve(16);
-  effects.push_back(std::make_shared<BitcrushEffect>(settings, 0));
-  effects.push_back(std::make_shared<PitchEffect>(settings, 1));
-  effects.push_back(std::make_shared<CombEffect>(settings, 2));
-  effects.push_back(std::make_shared<RingModEffect>(settings, 3));
-  effects.push_back(std::make_shared<ReverbEffect>(settings, 4));
-  effects.push_back(std::make_shared<StutterEffect>(settings, 5));
-  effects.push_back(std::make_shared<GateEffect>(settings, 6));
-  effects.push_back(std::make_shared<FilterEffect>(settings, 7));
-  effects.push_back(std::make_shared<CutterEffect>(settings, 8));
-  effects.push_back(std::make_shared<RevDelayEffect>(settings, 9));
-  effects.push_back(std::make_shared<DubDelayEffect>(settings, 10));
-  effects.push_back(std::make_shared<TempoDelayEffect>(settings, 11));
-  effects.push_back(std::make_shared<FormantEffect>(settings, 12));
-  effects.push_back(std::make_shared<VibroFlangeEffect>(settings, 13));
-  effects.push_back(std::make_shared<DirtyEffect>(settings, 14));
-  effects.push_back(std::make_shared<VinylEffect>(settings, 15));
+  extents.reserve(16);
+  add<BitcrushEffect>(settings, 0);
+  add<PitchEffect>(settings, 1);
+  add<CombEffect>(settings, 2);
+  add<RingModEffect>(settings, 3);
+  add<ReverbEffect>(settings, 4);
+  add<StutterEffect>(settings, 5);
+  add<GateEffect>(settings, 6);
+  add<FilterEffect>(settings, 7);
+  add<CutterEffect>(settings, 8);
+  add<RevDelayEffect>(settings, 9);
+  add<DubDelayEffect>(settings, 10);
+  add<TempoDelayEffect>(settings, 11);
+  add<FormantEffect>(settings, 12);
+  add<VibroFlangeEffect>(settings, 13);
+  add<DirtyEffect>(settings, 14);
+  add<VinylEffect>(settings, 15);
+}
+
+void FXChain::prepare() {
+  // The lines first: the small state every block reads is touched last,
+  // so that it is still in the caches when the first block comes.
+  for (const auto& effect : effects) effect->prepare();
+  for (const Extent& e : extents) memorytouch::touchPages(e.start, e.bytes);
 }

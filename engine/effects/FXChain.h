@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -10,5 +11,20 @@ class FXChain {
  public:
   explicit FXChain(AudioSettings& settings);
 
+  // Main thread, while the audio is stopped: touches every effect's memory,
+  // its object and what it keeps outside it (ChainEffect::prepare).
+  void prepare();
+
   std::vector<std::shared_ptr<ChainEffect>> effects;
+
+ private:
+  template <class Effect>
+  void add(AudioSettings& settings, int index);
+
+  // Each effect's object (an effect keeps its smaller buffers inside it).
+  struct Extent {
+    const void* start;
+    size_t bytes;
+  };
+  std::vector<Extent> extents;
 };

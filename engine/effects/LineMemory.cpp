@@ -1,5 +1,7 @@
 #include "engine/effects/LineMemory.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -38,3 +40,5 @@ LineMemory::~LineMemory() {
 }
 
 void LineMemory::clear() { std::memset(values, 0, count * sizeof(float)); }
+
+void LineMemory::touch() { memorytouch::touchPages(values, count * sizeof(float)); }

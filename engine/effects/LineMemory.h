@@ -25,6 +25,9 @@ class LineMemory {
   const float& operator[](size_t i) const { return values[i]; }
   // Every value back to 0 (audio safe: writes only).
   void clear();
+  // Main thread, audio stopped: every page touched, no value changed
+  // (memorytouch::touchPages).
+  void touch();
 
  private:
   float* values = nullptr;

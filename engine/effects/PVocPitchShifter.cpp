@@ -60,6 +60,10 @@ void PVocPitchShifter::shiftBuffer(FloatBuffer& mono) {
                  mono.data(), mono.data());
 }
 
+void PVocPitchShifter::prepare(int n, int o) {
+  if (n != currentFrameSize || o != currentOversampling) restart(n, o);
+}
+
 void PVocPitchShifter::restart(int n, int o) {
   currentFrameSize = n;
   currentOversampling = o;

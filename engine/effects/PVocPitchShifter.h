@@ -33,6 +33,11 @@ class PVocPitchShifter {
   // Shifts a mono buffer in place by `semitones` with `frameSize` and
   // `oversampling` at 44100 Hz.
   void shiftBuffer(FloatBuffer& mono);
+  // Main thread: the restart that the first shift with frame size n and
+  // oversampling o would make (clearing every buffer, the window computed),
+  // made now, so that the audio thread does not pay it. The same state as
+  // that restart; nothing when the shifter already runs n and o.
+  void prepare(int n, int o);
 
   float semitones = 0;
   int frameSize = 1024;

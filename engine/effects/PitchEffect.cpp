@@ -1,5 +1,7 @@
 #include "engine/effects/PitchEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -31,6 +33,10 @@ PitchEffect::PitchEffect(AudioSettings& settings, int index)
   shifter.oversampling = 4;
   FloatBuffer zeros(1024);
   shifter.shiftBuffer(zeros);
+  // process runs the shifter with frames of kFrameSize: its restart for that
+  // size (about 200 KB cleared and a window computed) is made here rather
+  // than in the first block that shifts.
+  shifter.prepare(kFrameSize, 4);
 }
 
 std::string PitchEffect::getName() { return "PITCH"; }
@@ -41,7 +47,7 @@ void PitchEffect::process(FloatBuffer& buffer) { processPiece(buffer, true); }
 
 void PitchEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
   const double d = static_cast<double>(amount()) - 0.5;
-  shifter.frameSize = 2048;
+  shifter.frameSize = kFrameSize;
   if (std::fabs(d) > 0.04) {
     centredBlocks = 0;
   } else {
@@ -78,3 +84,5 @@ void PitchEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
     }
   }
 }
+
+void PitchEffect::prepare() { memorytouch::touchCapacity(mono); }

@@ -13,6 +13,8 @@ class PitchEffect : public ChainEffect {
   // Blocks are shifted in pieces of at most this many frames, so the mono
   // buffer never grows after construction.
   static constexpr int kMaxChunkFrames = 4096;
+  // The phase vocoder's frame size while the effect plays.
+  static constexpr int kFrameSize = 2048;
 
   PitchEffect(AudioSettings& settings, int index);
 
@@ -22,6 +24,8 @@ class PitchEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
   // The neutral blocks are counted on a block's first piece.
   void processPiece(FloatBuffer& buffer, bool blockStart) override;
+  // Touches the mono buffer's room (main thread, audio stopped).
+  void prepare() override;
 
   PVocPitchShifter shifter;
   FloatBuffer mono;

@@ -1,5 +1,7 @@
 #include "engine/effects/RevDelayEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -184,3 +186,5 @@ void RevDelayEffect::startSegment() {
   readFrame = writeFrame;
   segmentPosition = 0;
 }
+
+void RevDelayEffect::prepare() { recording.touch(); }

@@ -28,6 +28,8 @@ class RevDelayEffect : public ChainEffect {
   void tick(int step, int offset, bool playing) override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
   LineMemory recording;  // interleaved ring of kRingFrames frames
   std::int64_t writeFrame = 0;

@@ -1,5 +1,7 @@
 #include "engine/effects/StutterEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -136,3 +138,5 @@ void StutterEffect::restRun(const float* s, size_t frames, int loop) {
     remaining -= k;
   }
 }
+
+void StutterEffect::prepare() { recording.touch(); }

@@ -26,6 +26,8 @@ class StutterEffect : public ChainEffect {
   void tick(int step, int offset, bool playing) override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
   std::array<float, 8> divisions = {0.25f, 0.5f, 1, 1.5f, 2, 3, 4, 6};  // in steps
   LineMemory recording;  // interleaved, kRecordFrames frames

@@ -1,5 +1,7 @@
 #include "engine/effects/TempoDelayEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -256,4 +258,9 @@ void TempoDelayEffect::process(FloatBuffer& buffer) {
     right.clear();
     fadedOut = false;
   }
+}
+
+void TempoDelayEffect::prepare() {
+  left.buffer.touch();
+  right.buffer.touch();
 }

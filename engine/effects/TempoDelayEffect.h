@@ -47,6 +47,8 @@ class TempoDelayEffect : public ChainEffect {
   // Audio thread; interleaved stereo in place. The taps follow the tempo and
   // rate of the block, whether the clock ticks or not (a stopped host).
   void process(FloatBuffer& buffer) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
   TapLine left;
   TapLine right;

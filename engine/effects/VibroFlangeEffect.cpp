@@ -1,5 +1,7 @@
 #include "engine/effects/VibroFlangeEffect.h"
 
+#include "engine/effects/MemoryTouch.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -221,9 +223,10 @@ void VibroFlangeEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
   mixTarget = std::fabs(d) > 0.04 ? 1.0f : 0.0f;
   if (blockStart) {
     resting = std::fabs(d) <= 0.04 && mix < 0.01f;
-    if (resting) {
+    if (resting && !linesClear) {
       std::fill(left.begin(), left.end(), 0.0f);
       std::fill(right.begin(), right.end(), 0.0f);
+      linesClear = true;
     }
   }
   if (resting) return;
@@ -255,6 +258,7 @@ void VibroFlangeEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
 
   const size_t frames = buffer.size() / 2;
   float* s = buffer.data();
+  if (frames > 0) linesClear = false;
   for (size_t start = 0; start < frames; start += kChunk) {
     // Once the feedback, wet and mix levels have settled on their targets
     // (a glide step changes none of them), they are constants.
@@ -267,4 +271,9 @@ void VibroFlangeEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
     else
       run<true>(s + 2 * start, std::min(kChunk, frames - start));
   }
+}
+
+void VibroFlangeEffect::prepare() {
+  memorytouch::touchPages(left.data(), left.size() * sizeof(float));
+  memorytouch::touchPages(right.data(), right.size() * sizeof(float));
 }

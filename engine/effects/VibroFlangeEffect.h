@@ -20,6 +20,8 @@ class VibroFlangeEffect : public ChainEffect {
   // Whether a neutral, faded block passes untouched (its lines cleared) is
   // decided on its first piece.
   void processPiece(FloatBuffer& buffer, bool blockStart) override;
+  // Touches the lines (main thread, audio stopped).
+  void prepare() override;
 
  private:
   static constexpr int kSize = 400;
@@ -33,6 +35,9 @@ class VibroFlangeEffect : public ChainEffect {
   // and the line gives wet y + (1 - wet) x, mixed with x by the effect's mix.
   std::vector<float> left = std::vector<float>(kSize, 0.0f);
   std::vector<float> right = std::vector<float>(kSize, 0.0f);
+  // Both lines hold only zeros (as built, or cleared since they last ran),
+  // so the clear of a neutral block has nothing to do.
+  bool linesClear = true;
   float smoothedDelay = 0;
   int writePosition = 0;
   float readPosition = 0;

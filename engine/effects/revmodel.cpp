@@ -76,6 +76,10 @@ void revmodel::update() {
 
 void revmodel::mute() {
   tame = true;
+  // Already all 0 (mute's own +0), then the 25,450 samples need no writing:
+  // the reverb at rest costs nothing per block, its first block included.
+  if (silent) return;
+  silent = true;
   for (int i = 0; i < kNumCombs; ++i) {
     combL[i].mute();
     combR[i].mute();
@@ -330,6 +334,13 @@ void revmodel::processChunk(float* s, int n) {
   alignas(16) float accL[kChunk];
   alignas(16) float accR[kChunk];
   for (int f = 0; f < n; ++f) input[f] = (s[2 * f] + s[2 * f + 1]) * gain;
+  if (silent) {
+    // Zero input into zero memory writes +0 everywhere (the sums start from
+    // +0 and the filter states are +0), which keeps the memory as mute left it.
+    bool zero = true;
+    for (int f = 0; f < n; ++f) zero = zero && input[f] == 0.0f;
+    silent = zero;
+  }
   // Cleaning (the filters clean what they read and the combs their filter
   // state) only matters for denormal, infinite or NaN values. While the
   // model is tame and the unit reads and makes denormals as zero, there are

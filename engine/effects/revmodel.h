@@ -80,6 +80,10 @@ class revmodel {
   // value below about 50 times the largest input and the all-passes below a
   // few times their input, so nothing stored or computed can overflow.
   bool tame = true;
+  // Every sample of the delay memory and every comb's filter state is +0,
+  // as mute leaves them: a mute then has nothing to clear. Silent input
+  // keeps them so (0 in, 0 stored), any other input ends it.
+  bool silent = false;
 
   float wet1Target = 1.0f;
   float wet2Target = 0.0f;

@@ -9,6 +9,8 @@
 #include "editor/Factories.h"
 #include "engine/AudioSettings.h"
 #include "engine/TFXPreset.h"
+#include "engine/TarvoFXEngine.h"
+#include "engine/effects/MemoryTouch.h"
 #include "framework/core/Log.h"
 #include "framework/core/Plugin.h"
 #include "framework/core/PresetManager.h"
@@ -323,6 +325,11 @@ bool LumoEffectAU::allocateRenderResources(AudioUnitError* error) {
     const size_t samples = static_cast<size_t>(maximumFramesToRender()) * kMaxInputChannels;
     inputBus.reserve(samples);
     for (auto& buffer : outputBuffers) buffer.reserve(samples);
+    // Every page of the render buffers and of the plug-in's memory touched
+    // here, so that the first render blocks cost what later ones cost.
+    memorytouch::touchCapacity(inputBus);
+    for (auto& buffer : outputBuffers) memorytouch::touchCapacity(buffer);
+    if (auto* engine = dynamic_cast<TarvoFXEngine*>(plugin.get())) engine->prepareToPlay();
   } catch (const std::bad_alloc&) {
     // The unit stays without render resources: the host hears nothing from
     // it rather than losing its process.

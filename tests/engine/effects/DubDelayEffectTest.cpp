@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "support/AudioMeasure.h"
 #include "tests/engine/EffectTestUtil.h"
@@ -108,3 +111,45 @@ TEST(DubDelayEffect, RealTimeSafe) {
 TEST(DubDelayEffect, OutputDoesNotDependOnTheBlockSize) {
   expectSameBitsForEveryBlockSize<DubDelayEffect>(kDub, {1.0f, 0.001f, 0.001f, 0.001f, 0.5f, 0.0f});
 }
+
+namespace {
+
+// How long DUB plays before it fades out and clears its lines: the lines
+// then hold a span written since their last clear, which may wrap past the
+// lines' start or cover all of them.
+struct DubClearCase {
+  const char* name;
+  std::vector<size_t> sessions;  // frames on at amount 0.7, each followed by a fade-out
+};
+
+class DubDelayEffectClear : public ::testing::TestWithParam<DubClearCase> {};
+
+}  // namespace
+
+// Whatever was written before the lines were cleared, switching on again
+// over silence gives exact silence for more than a whole lap of the lines
+// (the read position passes every sample once).
+TEST_P(DubDelayEffectClear, ClearedLinesHoldNothingOld) {
+  Rig<DubDelayEffect> rig(kDub, 0.0f);
+  rig.run(noise(64), 64);  // the start-up fade writes its 50 frames, then clears
+  unsigned seed = 3;
+  for (size_t frames : GetParam().sessions) {
+    rig.setAmount(0.7f);
+    rig.run(noise(frames, 0.5f, ++seed), 64);
+    rig.setAmount(0.0f);
+    rig.run(noise(64, 0.5f, ++seed), 64);  // fades out in 50 frames and clears
+  }
+  rig.setAmount(1.0f);
+  const Signal out = rig.run(silence(46000), 64);
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+  EXPECT_EQ(*std::min_element(out.begin(), out.end()), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, DubDelayEffectClear,
+    ::testing::Values(DubClearCase{"StartUpOnly", {}}, DubClearCase{"Short", {3000}},
+                      // The second span runs from about 30,100 past the end (44,100) to about 16,000.
+                      DubClearCase{"WrapsPastTheStart", {30000, 30000}},
+                      DubClearCase{"WholeLine", {50000}},
+                      DubClearCase{"WholeLineThenShort", {50000, 2000}}),
+    [](const ::testing::TestParamInfo<DubClearCase>& info) { return std::string(info.param.name); });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -133,6 +134,50 @@ TEST(ReverbEffect, FadedOutModelIsCleared) {
   const auto after = render(*fx, silence(44100), 256);
   EXPECT_EQ(rms(after, 0, after.size()), 0.0);
 }
+
+namespace {
+
+// One nonzero sample in otherwise silent input: where it falls decides which
+// pass of the model first takes it in.
+struct ReverbDirtCase {
+  const char* name;
+  size_t blockFrames;
+  size_t frame;
+  int channel;
+};
+
+class ReverbEffectMute : public ::testing::TestWithParam<ReverbDirtCase> {};
+
+}  // namespace
+
+// A model that has taken in only silence since it was cleared has nothing to
+// clear; one that has taken in a single sample anywhere in a block (either
+// channel, any pass) must still be cleared when it fades out: switching on
+// again over silence then gives exact silence.
+TEST_P(ReverbEffectMute, OneSampleInIsClearedAfterTheFade) {
+  const ReverbDirtCase c = GetParam();
+  AudioSettings s;
+  auto fx = std::make_unique<ReverbEffect>(s, kReverb);
+  render(*fx, silence(c.blockFrames * 4), c.blockFrames);  // at rest: muted at once
+  setAmount(s, kReverb, 1);
+  render(*fx, silence(c.blockFrames * 3), c.blockFrames);
+  Signal one = silence(c.blockFrames);
+  one[2 * c.frame + static_cast<size_t>(c.channel)] = 0.9f;
+  render(*fx, one, c.blockFrames);
+  setAmount(s, kReverb, 0);
+  render(*fx, silence(c.blockFrames * 40), c.blockFrames);  // fades out and mutes
+  setAmount(s, kReverb, 1);
+  const auto after = render(*fx, silence(8192), c.blockFrames);
+  EXPECT_EQ(rms(after, 0, after.size()), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ReverbEffectMute,
+    ::testing::Values(ReverbDirtCase{"FirstFrameLeft", 64, 0, 0},
+                      ReverbDirtCase{"LastFrameRight", 64, 63, 1},
+                      ReverbDirtCase{"SecondPassRight", 512, 300, 1},
+                      ReverbDirtCase{"OddBlockLeft", 37, 36, 0}),
+    [](const ::testing::TestParamInfo<ReverbDirtCase>& info) { return std::string(info.param.name); });
 
 // The longest comb's lowest modes set the late decay: at room size r the loop
 // gain is 0.28 r + 0.7 per comb length, so the level falls between

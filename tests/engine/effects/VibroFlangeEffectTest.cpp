@@ -103,6 +103,25 @@ TEST(VibroFlangeEffect, CentreLeavesTheSignalBitExact) {
   }
 }
 
+// Faded out at the centre, the lines are cleared, also when they ran again
+// after an earlier clear: switching on over silence gives exact silence.
+TEST(VibroFlangeEffect, FadedOutLinesAreClearedEveryTime) {
+  Rig<VibroFlangeEffect> rig(kVibroFlange, 0.5f);
+  rig.run(silence(256), 64);  // neutral from construction
+  for (float used : {1.0f, 0.0f, 0.9f}) {
+    rig.setAmount(used);
+    rig.run(noise(3000, 0.5f, 5u), 64);
+    rig.setAmount(0.5f);
+    rig.run(silence(1000), 64);  // fades out, then clears
+    rig.setAmount(1.0f);
+    const Signal out = rig.run(silence(1200), 64);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << used;
+    EXPECT_EQ(*std::min_element(out.begin(), out.end()), 0.0f) << used;
+    rig.setAmount(0.5f);
+    rig.run(silence(1000), 64);
+  }
+}
+
 // The flanger at 1.0: feedback 0.2, wet 0.5, a 200-sample delay swept at
 // 1 Hz. A DC input settles at (1 - wet) + wet / (1 - feedback) = 1.125.
 TEST(VibroFlangeEffect, FlangerMixesFeedbackDelayWithTheDry) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "RenderTestHost.h"
 #include "engine/TarvoFXEngine.h"
@@ -160,4 +161,43 @@ TEST_F(LumoEffectAURenderTest, EventsForAddressesTheTreeDoesNotHoldAreRefused) {
   EXPECT_EQ(engine.settings.preset.x, x);
   EXPECT_EQ(engine.params[16]->value.load(), x);
   EXPECT_EQ(unit.parameterTree()->parameterWithAddress(19)->value(), 1.0f);
+}
+
+// Allocating the render resources again between blocks, which prepares the
+// engine's memory for the next first block, changes no sample: the same
+// blocks with every effect on sound the same as from a unit allocated once.
+TEST_F(LumoEffectAURenderTest, AllocatingAgainChangesNoSample) {
+  LumoEffectAU again(LumoEffectAU::extensionDescription());
+  again.outputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+  again.inputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+  again.transportStateBlock = unit.transportStateBlock;
+  again.musicalContextBlock = unit.musicalContextBlock;
+  StereoSource otherSource = source;
+  const PullInputBlock otherPull = otherSource.block();
+
+  std::vector<RenderEvent> allOn;
+  for (std::uint64_t effect = 0; effect < 16; ++effect)
+    allOn.push_back(parameterEvent(0, effect, effect == 7 ? 0.25f : 1.0f));
+  ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+  ASSERT_TRUE(again.allocateRenderResources(nullptr));
+  const RenderBlock once = unit.renderBlock();
+  RenderBlock reallocated = again.renderBlock();
+  StereoOutput a(256), b(256);
+  for (int i = 0; i < 60; ++i) {
+    if (i % 10 == 5) {
+      again.deallocateRenderResources();
+      ASSERT_TRUE(again.allocateRenderResources(nullptr));
+      reallocated = again.renderBlock();
+    }
+    AudioTimeStamp time;
+    time.sampleTime = 256.0 * i;
+    std::uint32_t flags = 0;
+    const RenderEvent* events = i == 0 ? link(allOn) : nullptr;
+    ASSERT_EQ(once(&flags, &time, 256, 0, &a.list, events, pull), 0);
+    ASSERT_EQ(reallocated(&flags, &time, 256, 0, &b.list, events, otherPull), 0);
+    for (size_t f = 0; f < 256; ++f) {
+      ASSERT_EQ(a.left[f], b.left[f]) << "block " << i << " frame " << f;
+      ASSERT_EQ(a.right[f], b.right[f]) << "block " << i << " frame " << f;
+    }
+  }
 }
