@@ -53,3 +53,35 @@ function(tarvo_unity_keep_out_xlib)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvo_unity_keep_out_xlib)
+
+# The static libraries that `target` links, and theirs.
+function(tarvo_unity_static_closure target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue t)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    foreach(lib IN LISTS libs)
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL STATIC_LIBRARY)
+          list(APPEND seen ${lib})
+          list(APPEND queue ${lib})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The plug-in's sound library takes from the static libraries below it only
+# the objects it reaches, so it loads no X11, EGL, GLES or SDL (the test
+# lv2_sound_library_links_no_gui checks); one unity object would bring a
+# whole library's references. Those libraries keep one object per source.
+function(tarvo_unity_keep_sound_library_lean)
+  if(TARGET tarvo_auv3_plugin)
+    tarvo_unity_static_closure(tarvo_auv3_plugin libs)
+    set_target_properties(${libs} PROPERTIES UNITY_BUILD OFF)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvo_unity_keep_sound_library_lean)
