@@ -3,7 +3,7 @@
 #include <memory>
 
 class App;
-class Graphics;
+struct Graphics;
 class Plugin;
 
 // The only way the hosts obtain the system's plug-in and editor. Main thread.

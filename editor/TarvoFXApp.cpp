@@ -43,14 +43,11 @@ TarvoFXApp::~TarvoFXApp() {
 
 void TarvoFXApp::setup() {
   global.init(g, this);
-  global.parameterEdited = [this](unsigned index, float value) {
 #ifdef TARVO_STANDALONE
-    (void)index;
-    (void)value;
+  global.parameterEdited = [](unsigned, float) {};
 #else
-    engine->setParameterFromEditor(index, value);
+  global.parameterEdited = [this](unsigned index, float value) { engine->setParameterFromEditor(index, value); };
 #endif
-  };
 
   bg = new TFXBG(global, g);
   title = new TFXTitle(g);

@@ -4,8 +4,8 @@
 #   bash tools/fuzz.sh [seconds] [target...]
 #   bash tools/fuzz.sh --compile-only
 # --compile-only builds every target the same way, quickly (-O0, no debug
-# information, unity builds; in build/fuzz-check), and runs none: CI's check
-# that the fuzz build still builds.
+# information, each target one unity translation unit; in build/fuzz-check),
+# and runs none: CI's check that the fuzz build still builds.
 # FUZZ_JOBS sets the build's parallel jobs (default 4); ccache is used when present.
 # New interesting inputs go to build/fuzz/corpus/<target>; a crashing, hanging
 # or memory-hungry input is kept in fuzz/corpus/<target>/ as a regression case
@@ -44,7 +44,7 @@ if $compile_only; then
   if [ ! -f build/fuzz-check/CMakeCache.txt ] && command -v ninja >/dev/null; then generator=(-GNinja); fi
   CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build/fuzz-check -DCMAKE_BUILD_TYPE=Debug -DTARVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
-    -DCMAKE_PROJECT_INCLUDE="$PWD/tools/compile-check.cmake" \
+    -DTARVO_UNITY_BATCH=0 \
     -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_APPS=OFF "${launcher[@]}" >/dev/null
   cmake --build build/fuzz-check -j"${FUZZ_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
   echo "fuzz build: ${#targets[@]} targets built"

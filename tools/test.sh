@@ -18,14 +18,19 @@ generator() {
   if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then echo "-GNinja"; fi
 }
 
-cmake $(generator build/release) -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+# Each target is one unity translation unit (cmake/UnityBuild.cmake): the
+# cheapest full build, and any two sources of a target whose file-local names
+# clash fail it.
+unity=(-DTARVO_UNITY_BUILD=ON -DTARVO_UNITY_BATCH=0)
+
+cmake $(generator build/release) -S . -B build/release -DCMAKE_BUILD_TYPE=Release "${unity[@]}"
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs")
 
 # -O1, the level the sanitizers are usually run at, and line tables (-g1),
 # all their reports need, keep this build's compile time down.
 cmake $(generator build/sanitize) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF \
+  -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF "${unity[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -6,8 +6,8 @@
 #   bash tools/tsan-plugin.sh [extra gtest filter]
 #   bash tools/tsan-plugin.sh --compile-only
 # TSAN_JOBS sets the build's parallel jobs (default 3). --compile-only builds
-# the plug-in the same way, quickly (-O0, no debug information, unity builds;
-# in build/tsan-check), which runs its description tool built with
+# the plug-in the same way, quickly (-O0, no debug information, each target
+# one unity translation unit; in build/tsan-check), which runs its description tool built with
 # ThreadSanitizer, and runs no test: CI's check that this build still builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,7 @@ if $compile_only; then
   cmake "${generator[@]}" -S . -B build/tsan-check -DCMAKE_BUILD_TYPE=Debug -DTARVO_BUILD_BENCH=OFF -DTARVO_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" "${linker_flags[@]}" \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
-    -DCMAKE_PROJECT_INCLUDE="$PWD/tools/compile-check.cmake" "${launcher[@]}" >/dev/null
+    -DTARVO_UNITY_BATCH=0 "${launcher[@]}" >/dev/null
   cmake --build build/tsan-check -j"$jobs" -t tarvo_auv3_plugin >build/tsan-check/build.log 2>&1 ||
     { tail -n 40 build/tsan-check/build.log; echo "ThreadSanitizer build failed (build/tsan-check/build.log)"; exit 1; }
   echo "ThreadSanitizer build: the plug-in built and described"

@@ -130,8 +130,10 @@ void VinylEffect::process(FloatBuffer& buffer) {
         const float v = std::fabs(noiseStates[i]);
         tiny += (v < 1e-20f) & (v != 0.0f);
       }
-      for (size_t i = 0; i < m; ++i)
-        huge += !(std::fabs(lks[i]) <= kLargest) | !(std::fabs(rks[i]) <= kLargest);
+      for (size_t i = 0; i < m; ++i) {
+        const int left = !(std::fabs(lks[i]) <= kLargest), right = !(std::fabs(rks[i]) <= kLargest);
+        huge += left | right;
+      }
       plain = tiny == 0 && huge == 0;
       noiseLeft = nl;
       noiseRight = nr;

@@ -7,7 +7,7 @@
 
 namespace {
 // 2 pi / 44100: the synthesiser is tuned for 44100 samples per second.
-constexpr double kRadiansPerHz = 2.0 * std::numbers::pi / 44100.0;
+constexpr double kSineRadiansPerHz = 2.0 * std::numbers::pi / 44100.0;
 constexpr float kAttackStep = 0.01f;     // full level after 100 samples
 constexpr float kReleaseFactor = 0.999f; // 1 to 0.01 in about 4600 samples
 constexpr float kSilence = 0.01f;
@@ -21,7 +21,7 @@ void SinVoice::noteOn(int newNote, int velocity) {
   note = newNote;
   velocityGain = mapf(static_cast<float>(velocity), 0, 127, 0, 1, true);
   frequency = mtof(static_cast<float>(newNote));
-  radiansPerHz = kRadiansPerHz;
+  radiansPerHz = kSineRadiansPerHz;
   phaseIncrement = frequency * radiansPerHz;
   // envelope and phase carry on: a retriggered note resumes its attack from
   // the current level.

@@ -5,7 +5,7 @@
 // A sine voice with a linear 100-sample attack and an exponential release.
 // The oscillator step is worked out for 44100 samples per second whatever the
 // device rate, so at 48000 every note sounds 48000 / 44100 times higher.
-class SinVoice : public Voice {
+class SinVoice final : public Voice {
  public:
   SinVoice() = default;
   SinVoice(const SinVoice&) = default;

@@ -21,8 +21,10 @@ class ReorderableGrid : public Layer {
   // Appends the item and adopts it as a child (the grid deletes it).
   void addItem(ReorderableItem* item);
   // Builds one slot per item, `columns` (at least 1) to a row, and moves
-  // every item into its slot at once. Not the virtual doLayout of Layer.
+  // every item into its slot at once. Not the virtual doLayout of Layer,
+  // which stays callable beside it.
   void doLayout(int columns);
+  using Layer::doLayout;
   // Entry i is the id of the item that goes into slot i; those items jump
   // there. Ignored (with a debug line) before a layout that made enough
   // slots, and ignored when an entry is not an item id.

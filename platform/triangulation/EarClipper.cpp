@@ -8,17 +8,7 @@ namespace triangulation {
 
 namespace {
 
-// Twice the signed area of (o, a, b): positive when o -> a -> b turns left
-// (counter-clockwise in a y-up frame).
-double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 double crossDir(const Vec2d& d1, const Vec2d& d2) { return d1.x * d2.y - d1.y * d2.x; }
-
-Vec2d minus(const Vec2d& a, const Vec2d& b) { return {a.x - b.x, a.y - b.y}; }
-
-bool same(const Vec2d& a, const Vec2d& b) { return a.x == b.x && a.y == b.y; }
 
 // Inside or on the border of triangle (a, b, c) of either winding.
 bool inTriangleClosed(const Vec2d& a, const Vec2d& b, const Vec2d& c, const Vec2d& p) {

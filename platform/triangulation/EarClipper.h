@@ -11,6 +11,16 @@ struct Vec2d {
   double y = 0;
 };
 
+// Twice the signed area of (o, a, b): positive when o -> a -> b turns left
+// (counter-clockwise in a y-up frame).
+inline double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+inline Vec2d minus(const Vec2d& a, const Vec2d& b) { return {a.x - b.x, a.y - b.y}; }
+
+inline bool same(const Vec2d& a, const Vec2d& b) { return a.x == b.x && a.y == b.y; }
+
 // Ear clipping of one polygon with holes. Works on rings of a shared point
 // array and emits triangles whose corners are indices into that array. The
 // input is assumed checked by the caller (finite points, no crossing edges,

@@ -12,14 +12,6 @@ namespace triangulation {
 
 namespace {
 
-double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-bool same(const Vec2d& a, const Vec2d& b) { return a.x == b.x && a.y == b.y; }
-
-Vec2d minus(const Vec2d& a, const Vec2d& b) { return {a.x - b.x, a.y - b.y}; }
-
 bool before(const Vec2d& a, const Vec2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 
 // Position of p along a -> b (p on that line), 0 at a and 1 at b.

@@ -7,10 +7,6 @@ namespace triangulation {
 
 namespace {
 
-double cross(const Vec2d& o, const Vec2d& a, const Vec2d& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 int sign(double v) { return (v > 0) - (v < 0); }
 
 }  // namespace

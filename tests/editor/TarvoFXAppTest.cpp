@@ -885,7 +885,7 @@ TEST_F(TarvoFXAppTest, XYPadGivesBackAMixTheOtherGridCannotHold) {
   ASSERT_NEAR(before[1], 0.5f, 1e-5);
   ASSERT_NEAR(before[5], 0.5f, 1e-5);
 
-  for (const auto [w, h] : {std::pair{768, 1366}, std::pair{640, 1000}, std::pair{1024, 768}}) {
+  for (const auto& [w, h] : {std::pair{768, 1366}, std::pair{640, 1000}, std::pair{1024, 768}}) {
     resize(w, h);
     app->resized();
   }

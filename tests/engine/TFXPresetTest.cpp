@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestDoubles.h"
 #include "framework/core/Files.h"
 #include "support/StreamCapture.h"
 #include "support/TempFolder.h"
 
-namespace {
+using enginetest::bytesOf;
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+namespace {
 
 std::string textOf(const TFXPreset& p) {
   std::vector<std::uint8_t> out;

@@ -64,4 +64,9 @@ class GLSurface {
 // Largest absolute per-channel difference.
 int channelDistance(Rgba a, Rgba b);
 
+// Whether two pixels differ by at most `tolerance` on every channel.
+inline bool near(Rgba a, Rgba b, int tolerance = 2) { return channelDistance(a, b) <= tolerance; }
+
+inline constexpr Rgba kBlack{0, 0, 0, 255};
+
 }  // namespace testsupport

@@ -28,7 +28,9 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   put16(b, v & 0xFFFF);
   put16(b, v >> 16);
 }
-void putText(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void putText(std::vector<std::uint8_t>& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 // A chunk with its pad byte when its length is odd.
 void chunk(std::vector<std::uint8_t>& b, const char* id, const std::vector<std::uint8_t>& body) {

@@ -9,19 +9,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileBytes.h"
 #include "support/TempFolder.h"
 #include "tools/tarvofx-host/ReplacementFile.h"
 #include "tools/tarvofx-host/WavFile.h"
 #include "tools/tarvofx-host/WavReader.h"
 
 namespace fs = std::filesystem;
+using filebytes::bytesOf;
 
 namespace {
-
-std::vector<std::uint8_t> bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint64_t u64At(const std::vector<std::uint8_t>& b, size_t at) {
   std::uint64_t v = 0;

@@ -3,6 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Format codes of the format chunk.
+inline constexpr std::uint16_t kFormatPcm = 1;
+inline constexpr std::uint16_t kFormatFloat = 3;
+inline constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+// The sub-format identifier of an extensible format chunk after its first
+// two bytes (the format code).
+inline constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 // The sample layout of a WAV file's data chunk: interleaved frames of
 // little-endian samples.
 struct WavFormat {

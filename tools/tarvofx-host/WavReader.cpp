@@ -11,17 +11,10 @@
 
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Chunk headers read before giving up on finding the format and the
 // samples (bytes of headers, not of the chunks skipped): a file of nothing
 // but empty chunks is refused after this many.
 constexpr std::uint64_t kMaxHeaderBytes = 1 << 20;
-// The sub-format identifier of an extensible format chunk after its first
-// two bytes (the format code).
-constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) {

@@ -20,7 +20,7 @@ using testsupport::rgba;
 namespace {
 
 // Records what a button reports, in order.
-struct Events {
+struct ButtonEvents {
   std::vector<std::string> list;
   void wire(TFXButton& b) {
     b.onPress = [this] { list.push_back("press"); };
@@ -73,7 +73,7 @@ TEST_F(TFXButtonTest, StartsAsARaisedPlainButton) {
 }
 
 TEST_F(TFXButtonTest, PlainButtonPressesOnTouchDownAndReleasesWhereverTheFingerLifts) {
-  Events e;
+  ButtonEvents e;
   e.wire(button);
   EXPECT_TRUE(button.touchDown(30, 30, 0));
   EXPECT_EQ(e.take(), (List{"press"}));
@@ -86,7 +86,7 @@ TEST_F(TFXButtonTest, PlainButtonPressesOnTouchDownAndReleasesWhereverTheFingerL
 }
 
 TEST_F(TFXButtonTest, ToggleSwitchesOnAsTheFingerGoesDownAndOffWhenALaterPressLifts) {
-  Events e;
+  ButtonEvents e;
   e.wire(button);
   button.isToggle = true;
   struct Step {
@@ -124,7 +124,7 @@ TEST_F(TFXButtonTest, CallbacksThatAreNotSetAreSkipped) {
 }
 
 TEST_F(TFXButtonTest, OnlyTheTouchThatPressedReleasesTheButton) {
-  Events e;
+  ButtonEvents e;
   e.wire(button);
   button.touchDown(30, 30, 1);
   e.take();
@@ -156,7 +156,7 @@ TEST_F(TFXButtonTest, DisabledButtonRefusesTheTouchSoItReachesTheLayerBelow) {
   root.addChild(below);
   auto* b = new TFXButton(global, g, "OFF");
   b->set(20, 20, 150, 80);
-  Events e;
+  ButtonEvents e;
   e.wire(*b);
   root.addChild(b);
   b->enabled = false;

@@ -5,29 +5,19 @@
 #include <cmath>
 #include <vector>
 
+#include "DemoMelodyTable.h"
 #include "support/AudioMeasure.h"
 
 using namespace audiomeasure;
 
 namespace {
 
-constexpr int kStep = 8001;
-constexpr double kRate = 44100.0;
-
-// Entries (note, steps) in playing order; 0 is a rest. A length of 0 lasts
-// one step like a length of 1, and so does a rest.
-const int kTable[37][2] = {
-    {48, 2}, {43, 1}, {44, 1}, {46, 2}, {44, 1}, {43, 1}, {41, 2}, {41, 1}, {44, 1}, {48, 2},
-    {46, 1}, {44, 1}, {43, 3}, {44, 1}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}, {0, 0},
-    {46, 2}, {49, 1}, {53, 2}, {51, 1}, {49, 1}, {48, 3}, {44, 1}, {48, 2}, {46, 1}, {44, 1},
-    {43, 3}, {44, 0}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}};
-
 // The note starting at each step (0 where the previous tone carries on).
 std::vector<int> notesByStep(int steps) {
   std::vector<int> out;
   for (int i = 0; static_cast<int>(out.size()) < steps; i = (i + 1) % 37) {
-    out.push_back(kTable[i][0]);
-    for (int k = 1; k < kTable[i][1]; ++k) out.push_back(0);
+    out.push_back(kDemoMelody[i][0]);
+    for (int k = 1; k < kDemoMelody[i][1]; ++k) out.push_back(0);
   }
   out.resize(steps);
   return out;
@@ -35,15 +25,15 @@ std::vector<int> notesByStep(int steps) {
 
 std::vector<float> renderSteps(DemoMelody& melody, int steps) {
   std::vector<float> out;
-  out.reserve(static_cast<size_t>(steps) * kStep);
+  out.reserve(static_cast<size_t>(steps) * kDemoStep);
   for (int k = 0; k < steps; ++k) {
     melody.step();
-    for (int n = 0; n < kStep; ++n) out.push_back(melody.nextSample());
+    for (int n = 0; n < kDemoStep; ++n) out.push_back(melody.nextSample());
   }
   return out;
 }
 
-double stepRms(const std::vector<float>& x, int step) { return rms(x, static_cast<size_t>(step) * kStep, kStep); }
+double stepRms(const std::vector<float>& x, int step) { return rms(x, static_cast<size_t>(step) * kDemoStep, kDemoStep); }
 
 }  // namespace
 
@@ -63,14 +53,14 @@ TEST(DemoMelody, PlaysEveryTableEntryForItsLengthThenRepeats) {
       // A new tone at mtof(note + 20), tuned for 44100 samples per second.
       const double expected = noteHz(notes[k] + 20);
       const double measured =
-          peakFrequency(x.data() + static_cast<size_t>(k) * kStep, 4096, 1, Window::SymmetricHann, kRate, 200, 700);
+          peakFrequency(x.data() + static_cast<size_t>(k) * kDemoStep, 4096, 1, Window::SymmetricHann, kDemoRate, 200, 700);
       EXPECT_NEAR(measured, expected, expected * 0.002) << "step " << k << " note " << notes[k];
       // restarted at full level, like the first tone
       EXPECT_NEAR(stepRms(x, k) / stepRms(x, 0), 1.0, 0.05) << "step " << k;
     } else {
       // A held note or a rest: the tone carries on decaying by 0.9997 per
       // sample, 0.9997^8001 = 0.0907 per step, without a restart.
-      EXPECT_NEAR(stepRms(x, k) / stepRms(x, k - 1), std::pow(0.9997, kStep), 0.01) << "step " << k;
+      EXPECT_NEAR(stepRms(x, k) / stepRms(x, k - 1), std::pow(0.9997, kDemoStep), 0.01) << "step " << k;
     }
   }
 }
@@ -79,12 +69,12 @@ TEST(DemoMelody, ToneHasOddHarmonicsAtHalvingLevels) {
   DemoMelody melody;
   const auto x = renderSteps(melody, 1);
   const double f = noteHz(68);
-  const double fundamental = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f, kRate);
+  const double fundamental = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f, kDemoRate);
   const double levels[] = {0.5, 0.25, 0.125};
   for (int h = 0; h < 3; ++h) {
-    const double m = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * (3 + 2 * h), kRate);
+    const double m = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * (3 + 2 * h), kDemoRate);
     EXPECT_NEAR(m / fundamental, levels[h], 0.02) << "harmonic " << 3 + 2 * h;
   }
-  const double even = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * 2, kRate);
+  const double even = magnitudeAt(windowed(x.data(), 4096, 1, Window::SymmetricHann), f * 2, kDemoRate);
   EXPECT_LT(even / fundamental, 0.01);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DemoMelodyTable.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 
@@ -14,10 +15,8 @@ using namespace audiomeasure;
 namespace {
 
 constexpr int kSilence = 8000;  // samples before the first step
-constexpr int kStep = 8001;     // samples per step
-constexpr double kRate = 44100.0;
 
-int stepStart(int step) { return kSilence + step * kStep; }
+int stepStart(int step) { return kSilence + step * kDemoStep; }
 
 std::vector<float> renderStereo(DemoSong& song, int frames) {
   std::vector<float> block(static_cast<size_t>(frames) * 2, 0.0f);
@@ -60,14 +59,6 @@ double kickLevel(const std::vector<float>& x, int step) {
   return num / den;
 }
 
-// Melody entries (note, steps) in playing order; 0 is a rest, and a length
-// of 0 lasts one step like a length of 1.
-const int kTable[37][2] = {
-    {48, 2}, {43, 1}, {44, 1}, {46, 2}, {44, 1}, {43, 1}, {41, 2}, {41, 1}, {44, 1}, {48, 2},
-    {46, 1}, {44, 1}, {43, 3}, {44, 1}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}, {0, 0},
-    {46, 2}, {49, 1}, {53, 2}, {51, 1}, {49, 1}, {48, 3}, {44, 1}, {48, 2}, {46, 1}, {44, 1},
-    {43, 3}, {44, 0}, {46, 2}, {48, 2}, {44, 2}, {41, 2}, {41, 4}};
-
 struct ToneStart {
   int step;
   int note;  // sounding at mtof(note + 20)
@@ -77,8 +68,8 @@ std::vector<ToneStart> toneStarts(int steps) {
   std::vector<ToneStart> out;
   int step = 0;
   for (int i = 0; step < steps; i = (i + 1) % 37) {
-    if (kTable[i][0] != 0) out.push_back({step, kTable[i][0]});
-    step += std::max(1, kTable[i][1]);
+    if (kDemoMelody[i][0] != 0) out.push_back({step, kDemoMelody[i][0]});
+    step += std::max(1, kDemoMelody[i][1]);
   }
   return out;
 }
@@ -160,7 +151,7 @@ TEST(DemoSong, HatLevelsFollowTheirPattern) {
 TEST(DemoSong, FirstMelodyNoteIs48AtAbout415Hz) {
   const auto& x = song66();
   // Tuned for 44100: mtof(68) = 415.3 Hz, played for two steps.
-  const double hz = peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, Window::SymmetricHann, kRate, 150, 1200);
+  const double hz = peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, Window::SymmetricHann, kDemoRate, 150, 1200);
   EXPECT_NEAR(hz, 415.30, 0.4);
   // At a 48000 device rate the same samples sound 48000 / 44100 higher.
   const double at48 = peakFrequency(x.data() + stepStart(0) + 500, 6000, 1, Window::SymmetricHann, 48000, 150, 1200);
@@ -169,7 +160,7 @@ TEST(DemoSong, FirstMelodyNoteIs48AtAbout415Hz) {
 
 TEST(DemoSong, MelodyPlaysTheTableAndRepeatsAfter64Steps) {
   int pass = 0;
-  for (const auto& e : kTable) pass += std::max(1, e[1]);
+  for (const auto& e : kDemoMelody) pass += std::max(1, e[1]);
   ASSERT_EQ(pass, 64);
 
   const auto& x = song66();
@@ -179,7 +170,7 @@ TEST(DemoSong, MelodyPlaysTheTableAndRepeatsAfter64Steps) {
   for (const auto& s : starts) {
     const double expected = noteHz(s.note + 20);
     const double measured =
-        peakFrequency(x.data() + stepStart(s.step) + 300, 4096, 1, Window::SymmetricHann, kRate, 250, 650);
+        peakFrequency(x.data() + stepStart(s.step) + 300, 4096, 1, Window::SymmetricHann, kDemoRate, 250, 650);
     EXPECT_NEAR(measured, expected, expected * 0.004) << "step " << s.step << " note " << s.note;
   }
 }

@@ -7,16 +7,10 @@
 #include <limits>
 
 #include "framework/graphics/Vbo.h"
+#include "PointChecks.h"
 #include "support/GLTest.h"
 
 namespace {
-
-bool allFinite(const std::vector<glm::vec2>& points) {
-  for (glm::vec2 p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  }
-  return true;
-}
 
 void expectConsistent(const Drawer& d) {
   EXPECT_EQ(d.colors.size(), d.vertices.size());

@@ -20,6 +20,7 @@ using testsupport::GLSurface;
 using testsupport::GLTest;
 using testsupport::LogCapture;
 using testsupport::Rgba;
+using testsupport::kBlack;
 
 namespace {
 
@@ -28,7 +29,6 @@ std::vector<unsigned char> editorFont() {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-const Rgba kBlack{0, 0, 0, 255};
 // A pixel counts as lit when text coverage moved it this far from black.
 constexpr int kLit = 24;
 

@@ -15,6 +15,8 @@ using testsupport::channelDistance;
 using testsupport::GLTest;
 using testsupport::LogCapture;
 using testsupport::Rgba;
+using testsupport::near;
+using testsupport::kBlack;
 
 namespace {
 
@@ -22,10 +24,6 @@ glm::vec2 toNdc(const Graphics& g, glm::vec3 p) {
   const glm::vec4 clip = g.getMVP() * glm::vec4(p, 1.0f);
   return glm::vec2(clip) / clip.w;
 }
-
-bool near(Rgba a, Rgba b, int tolerance = 2) { return channelDistance(a, b) <= tolerance; }
-
-const Rgba kBlack{0, 0, 0, 255};
 
 }  // namespace
 

@@ -6,18 +6,13 @@
 
 #include <glm/geometric.hpp>
 
+#include "PointChecks.h"
+
 namespace {
 
 void expectPoint(glm::vec2 actual, glm::vec2 expected, float tolerance = 1e-4f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-bool allFinite(const std::vector<glm::vec2>& points) {
-  for (glm::vec2 p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -7,18 +7,8 @@
 
 #include "framework/graphics/Drawer.h"
 #include "framework/graphics/Vbo.h"
+#include "PointChecks.h"
 #include "support/GLTest.h"
-
-namespace {
-
-bool allFinite(const std::vector<glm::vec2>& points) {
-  for (glm::vec2 p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TEST(RoundedRect, SharedTableOutline) {
   std::vector<glm::vec2> out;

@@ -15,12 +15,10 @@ using testsupport::channelDistance;
 using testsupport::GLTest;
 using testsupport::LogCapture;
 using testsupport::Rgba;
+using testsupport::near;
+using testsupport::kBlack;
 
 namespace {
-
-const Rgba kBlack{0, 0, 0, 255};
-
-bool near(Rgba a, Rgba b, int tolerance = 2) { return channelDistance(a, b) <= tolerance; }
 
 std::string icon(const std::string& name) { return std::string(TARVO_SOURCE_DIR) + "/data/" + name; }
 

@@ -11,12 +11,10 @@ using testsupport::channelDistance;
 using testsupport::GLTest;
 using testsupport::LogCapture;
 using testsupport::Rgba;
+using testsupport::near;
+using testsupport::kBlack;
 
 namespace {
-
-bool near(Rgba a, Rgba b, int tolerance = 2) { return channelDistance(a, b) <= tolerance; }
-
-const Rgba kBlack{0, 0, 0, 255};
 
 std::vector<glm::vec2> quad(float x, float y, float w, float h) {
   return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y}, {x + w, y + h}, {x, y + h}};

@@ -19,6 +19,9 @@ struct _XDisplay;
 
 namespace testsupport {
 
+// The editor's window behind its panels: the background colour 0x2E2255 at 70 %.
+inline constexpr Rgba kBehindPanels{32, 24, 60, 255};
+
 // An X window id (the fixture keeps Xlib's headers to itself: its names clash
 // with the view layer's).
 using XWindowId = unsigned long;

@@ -24,6 +24,7 @@
 
 namespace {
 
+using testsupport::kBehindPanels;
 using testsupport::Rgba;
 using testsupport::WindowImage;
 
@@ -32,10 +33,7 @@ struct PortWrite {
   float value;
 };
 
-// The editor's colours: the window behind the panels is the background
-// colour 0x2E2255 at 70 %; the panel is the background colour itself.
-constexpr Rgba kBehindPanels{32, 24, 60, 255};
-constexpr Rgba kPanel{0x2E, 0x22, 0x55, 255};
+// The editor's colours beside kBehindPanels, the window behind the panels.
 constexpr Rgba kAccent{0x01, 0xD1, 0xFD, 255};     // a selected scene
 constexpr Rgba kHighlight{0xFE, 0x2E, 0x5A, 255};  // an effect slider's amount
 constexpr int kTolerance = 3;

@@ -22,9 +22,6 @@ namespace {
 
 const std::string kBundle = std::string(TARVO_BINARY_DIR) + "/lv2/Tarvo FX AUv3.lv2/";
 
-// The editor's window behind its panels: the background colour 0x2E2255 at 70 %.
-constexpr testsupport::Rgba kBehindPanels{32, 24, 60, 255};
-
 class Library {
  public:
   explicit Library(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
@@ -103,8 +100,8 @@ TEST_F(Lv2UiBinaryTest, TheEditorsOwnLibraryShowsTheInstanceOfTheSoundsLibrary) 
   testsupport::WindowImage image;
   EXPECT_TRUE(idleUntil([&] { return idle->idle(handle); }, [&] {
     image = capture(window);
-    return image.width == 1024 && channelDistance(image.at(2, 2), kBehindPanels) <= 3 &&
-           channelDistance(image.at(1021, 253), kBehindPanels) <= 3;
+    return image.width == 1024 && channelDistance(image.at(2, 2), testsupport::kBehindPanels) <= 3 &&
+           channelDistance(image.at(1021, 253), testsupport::kBehindPanels) <= 3;
   }));
   ASSERT_TRUE(image.writePng(artifactsDir() + "/lv2ui-two-libraries.png"));
 

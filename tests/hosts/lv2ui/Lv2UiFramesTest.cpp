@@ -24,13 +24,13 @@ using testsupport::WindowImage;
 
 // Text is drawn from a glyph atlas filled in the order glyphs are first
 // measured or drawn; rotated captions may differ by one step there.
-constexpr int kTolerance = 1;
+constexpr int kGlyphTolerance = 1;
 
 int colourDistance(Rgba a, Rgba b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-// Pixels that differ by more than kTolerance; the first one in `where`.
+// Pixels that differ by more than kGlyphTolerance; the first one in `where`.
 int differing(const WindowImage& a, const WindowImage& b, std::string& where) {
   if (a.width != b.width || a.height != b.height) {
     where = "sizes differ";
@@ -39,7 +39,7 @@ int differing(const WindowImage& a, const WindowImage& b, std::string& where) {
   int n = 0;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
-      if (colourDistance(a.at(x, y), b.at(x, y)) <= kTolerance) continue;
+      if (colourDistance(a.at(x, y), b.at(x, y)) <= kGlyphTolerance) continue;
       if (n++ == 0) {
         const Rgba p = a.at(x, y), q = b.at(x, y);
         where = "first at " + std::to_string(x) + "," + std::to_string(y) + ": (" + std::to_string(p.r) + "," +

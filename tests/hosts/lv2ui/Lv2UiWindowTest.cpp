@@ -11,11 +11,10 @@
 
 namespace {
 
+using testsupport::kBehindPanels;
 using testsupport::Rgba;
 
-// The window behind the editor's panels: the background colour 0x2E2255 at 70 %.
-constexpr Rgba kBehindPanels{32, 24, 60, 255};
-constexpr int kTolerance = 3;
+constexpr int kWindowTolerance = 3;
 
 class Lv2UiWindowTest : public testsupport::EditorUiTest {};
 
@@ -46,7 +45,7 @@ TEST_F(Lv2UiWindowTest, FillsAHostWindowThatStartedLargerFromTheFirstIdle) {
     EXPECT_EQ(ui.controller().getEditor()->g.height, parent.height);
     const testsupport::WindowImage image = capture(ui.window());
     ASSERT_EQ(image.width, parent.width);
-    EXPECT_LE(channelDistance(image.at(parent.width - 3, parent.height - 3), kBehindPanels), kTolerance)
+    EXPECT_LE(channelDistance(image.at(parent.width - 3, parent.height - 3), kBehindPanels), kWindowTolerance)
         << "the bottom right corner is not the editor's";
     testsupport::LogCapture quiet;
     uis.clear();

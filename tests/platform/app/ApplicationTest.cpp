@@ -29,9 +29,10 @@ PlatformEvent event(Type type) {
 
 std::string at(const std::vector<Touch>& touches) {
   std::string s;
-  for (const Touch& t : touches)
-    s += " " + std::to_string(t.identity) + "@" + std::to_string(int(t.location.x)) + "," +
-         std::to_string(int(t.location.y));
+  for (const Touch& t : touches) {
+    s.append(" ").append(std::to_string(t.identity)).append("@");
+    s.append(std::to_string(int(t.location.x))).append(",").append(std::to_string(int(t.location.y)));
+  }
   return s;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Recorder : BusObserver {
+struct BusRecorder : BusObserver {
   void observeValueForKeyPath(const std::string& keyPath, AudioUnitBus* object,
                               void* context) override {
     calls.push_back({keyPath, object, context});
@@ -37,7 +37,7 @@ TEST(AudioUnitBus, StandardFormatIsNonInterleavedFloat) {
 TEST(AudioUnitBus, FormatChangesAreValidatedAndObserved) {
   AudioUnitBus bus(AudioFormat::standard(44100, 2));
   bus.setMaximumChannelCount(2);
-  Recorder recorder;
+  BusRecorder recorder;
   int context = 0;
   bus.addObserver(&recorder, "format", &context);
 

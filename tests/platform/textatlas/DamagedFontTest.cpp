@@ -16,9 +16,6 @@ using namespace fontsurgery;
 
 namespace {
 
-const char* const kTrueType = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
-const char* const kOpenType = "/usr/share/fonts/opentype/dosis/Dosis-Medium.otf";
-
 // The charstring of a code point's glyph, for damage in place.
 struct Charstring {
   size_t start = 0, size = 0;  // in the file

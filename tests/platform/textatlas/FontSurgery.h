@@ -11,6 +11,10 @@ namespace fontsurgery {
 
 using Bytes = std::vector<unsigned char>;
 
+// Installed fonts the tests read: TrueType outlines and CFF outlines.
+inline constexpr const char* kTrueType = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
+inline constexpr const char* kOpenType = "/usr/share/fonts/opentype/dosis/Dosis-Medium.otf";
+
 Bytes readFile(const char* path);
 
 uint32_t u16(const Bytes& b, size_t at);

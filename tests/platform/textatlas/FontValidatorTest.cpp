@@ -14,17 +14,13 @@
 
 #include "platform/textatlas/FontFile.h"
 
+#include "FontSurgery.h"
 #include "GuardedBytes.h"
 
+using fontsurgery::kOpenType;
+using fontsurgery::kTrueType;
+
 namespace {
-
-const char* const kTrueType = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
-const char* const kOpenType = "/usr/share/fonts/opentype/dosis/Dosis-Medium.otf";
-
-std::vector<unsigned char> readBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 void renderSome(const textatlas::FontFile& font) {
   const float scale = font.scaleForPixelHeight(16);
@@ -67,7 +63,7 @@ bool loadAndRender(const std::vector<unsigned char>& bytes) {
 
 TEST(FontValidator, AcceptsTheShippedFonts) {
   for (const char* path : {kTrueType, kOpenType}) {
-    const auto bytes = readBytes(path);
+    const auto bytes = fontsurgery::readFile(path);
     ASSERT_FALSE(bytes.empty()) << path;
     std::string why;
     EXPECT_TRUE(textatlas::validateFont(bytes.data(), bytes.size(), why)) << path << ": " << why;
@@ -77,7 +73,7 @@ TEST(FontValidator, AcceptsTheShippedFonts) {
 
 TEST(FontValidator, TruncatedFontsFailCleanly) {
   for (const char* path : {kTrueType, kOpenType}) {
-    const auto bytes = readBytes(path);
+    const auto bytes = fontsurgery::readFile(path);
     ASSERT_FALSE(bytes.empty());
     // Every cut through the header and table directory, then cuts spread
     // over the tables.
@@ -94,7 +90,7 @@ TEST(FontValidator, TruncatedFontsFailCleanly) {
 TEST(FontValidator, CorruptFontsNeverReadOutside) {
   std::mt19937 random(1234);
   for (const char* path : {kTrueType, kOpenType}) {
-    const auto bytes = readBytes(path);
+    const auto bytes = fontsurgery::readFile(path);
     ASSERT_FALSE(bytes.empty());
     for (int round = 0; round < 200; ++round) {
       auto corrupt = bytes;

@@ -13,9 +13,6 @@
 
 namespace {
 
-const char* const kTrueType = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
-const char* const kOpenType = "/usr/share/fonts/opentype/dosis/Dosis-Medium.otf";
-
 // ProggyTiny with a kerning table holding one pair, "T" then "o".
 constexpr int kProggyKern = -300;
 fontsurgery::Bytes proggyWithKerning() {
@@ -86,7 +83,7 @@ TEST(Kerning, MeasuredAdvanceIsTheAdvancesPlusTheFontsKerning) {
     fontsurgery::Bytes font;
     std::vector<const char*> kerned, plain;
   } cases[] = {
-      {"glyph positioning (Dosis)", fontsurgery::readFile(kOpenType), {"To", "TA", "AV", "Yo"}, {"HH"}},
+      {"glyph positioning (Dosis)", fontsurgery::readFile(fontsurgery::kOpenType), {"To", "TA", "AV", "Yo"}, {"HH"}},
       {"kerning table (ProggyTiny)", proggyWithKerning(), {"To"}, {"TA", "oT"}},
   };
   constexpr float kPixels = 40;
@@ -110,7 +107,7 @@ TEST(Kerning, MeasuredAdvanceIsTheAdvancesPlusTheFontsKerning) {
 }
 
 TEST(Kerning, DrawnSecondGlyphMovesByTheKerning) {
-  const fontsurgery::Bytes font = fontsurgery::readFile(kOpenType);
+  const fontsurgery::Bytes font = fontsurgery::readFile(fontsurgery::kOpenType);
   constexpr float kPixels = 40;
   Atlas atlas(font, kPixels);
   for (const char* text : {"To", "TA"}) {
@@ -127,7 +124,7 @@ TEST(Kerning, DrawnSecondGlyphMovesByTheKerning) {
 }
 
 TEST(Kerning, InkBoundsTightenWithTheKerning) {
-  const fontsurgery::Bytes font = fontsurgery::readFile(kOpenType);
+  const fontsurgery::Bytes font = fontsurgery::readFile(fontsurgery::kOpenType);
   constexpr float kPixels = 40;
   Atlas atlas(font, kPixels);
   const Pair p = pairOf(font, "To", kPixels);

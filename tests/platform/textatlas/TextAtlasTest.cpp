@@ -8,16 +8,13 @@
 #include <iterator>
 #include <memory>
 
-namespace {
+#include "FontSurgery.h"
 
-std::vector<unsigned char> readBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
+namespace {
 
 // Stands in for a GPU: keeps a copy of the atlas texture as the callbacks
 // describe it, and what was drawn.
-struct Recorder {
+struct GpuRecorder {
   int width = 0, height = 0;
   std::vector<unsigned char> texture;
   int creates = 0, resizes = 0, updates = 0, destroys = 0;
@@ -25,9 +22,9 @@ struct Recorder {
   int errors = 0;
   TextAtlas* atlas = nullptr;
 
-  static Recorder& of(void* user) { return *static_cast<Recorder*>(user); }
+  static GpuRecorder& of(void* user) { return *static_cast<GpuRecorder*>(user); }
   static int create(void* user, int w, int h) {
-    Recorder& r = of(user);
+    GpuRecorder& r = of(user);
     ++r.creates;
     r.width = w;
     r.height = h;
@@ -40,7 +37,7 @@ struct Recorder {
     return create(user, w, h);
   }
   static void update(void* user, int* rect, const unsigned char* data) {
-    Recorder& r = of(user);
+    GpuRecorder& r = of(user);
     ++r.updates;
     for (int y = rect[1]; y < rect[3]; ++y) {
       for (int x = rect[0]; x < rect[2]; ++x) {
@@ -49,13 +46,13 @@ struct Recorder {
     }
   }
   static void draw(void* user, const float* p, const float* t, int count) {
-    Recorder& r = of(user);
+    GpuRecorder& r = of(user);
     r.positions.insert(r.positions.end(), p, p + 2 * count);
     r.texCoords.insert(r.texCoords.end(), t, t + 2 * count);
   }
   static void destroy(void* user) { ++of(user).destroys; }
   static void grow(void* user, int error, int) {
-    Recorder& r = of(user);
+    GpuRecorder& r = of(user);
     ++r.errors;
     if (error != TextAtlas::ATLAS_FULL) return;
     int w, h;
@@ -92,7 +89,7 @@ const char* const kFont = "/usr/share/fonts/opentype/dosis/Dosis-Medium.otf";
 }  // namespace
 
 TEST(TextAtlas, CreateFailureAndDestroyCallThroughTheCallbacks) {
-  Recorder r;
+  GpuRecorder r;
   auto c = r.callbacks();
   c.create = [](void*, int, int) { return 0; };
   EXPECT_EQ(TextAtlas::create(64, 64, TextAtlas::ZERO_TOP_LEFT, c), nullptr);
@@ -110,9 +107,9 @@ TEST(TextAtlas, CreateFailureAndDestroyCallThroughTheCallbacks) {
 }
 
 TEST(TextAtlas, BoundsHoldTheDrawnQuadsAndStartAtThePen) {
-  Recorder r;
+  GpuRecorder r;
   std::unique_ptr<TextAtlas> atlas(TextAtlas::create(256, 256, TextAtlas::ZERO_TOP_LEFT, r.callbacks()));
-  const int font = atlas->addFontMem("sans", readBytes(kFont));
+  const int font = atlas->addFontMem("sans", fontsurgery::readFile(kFont));
   ASSERT_EQ(font, 0);
   atlas->setFont(font);
   atlas->setSize(24);
@@ -145,11 +142,11 @@ TEST(TextAtlas, BoundsHoldTheDrawnQuadsAndStartAtThePen) {
 }
 
 TEST(TextAtlas, GlyphsPlacedBeforeGrowthKeepTheirTexels) {
-  Recorder r;
+  GpuRecorder r;
   std::unique_ptr<TextAtlas> atlas(TextAtlas::create(64, 64, TextAtlas::ZERO_TOP_LEFT, r.callbacks()));
   r.atlas = atlas.get();
-  atlas->setErrorCallback(Recorder::grow, &r);
-  atlas->setFont(atlas->addFontMem("sans", readBytes(kFont)));
+  atlas->setErrorCallback(GpuRecorder::grow, &r);
+  atlas->setFont(atlas->addFontMem("sans", fontsurgery::readFile(kFont)));
   atlas->setSize(40);
 
   atlas->drawText(0, 50, "Q");
@@ -176,9 +173,9 @@ TEST(TextAtlas, GlyphsPlacedBeforeGrowthKeepTheirTexels) {
 }
 
 TEST(TextAtlas, GrowthWithoutRoomDrawsWhatFits) {
-  Recorder r;
+  GpuRecorder r;
   std::unique_ptr<TextAtlas> atlas(TextAtlas::create(16, 16, TextAtlas::ZERO_TOP_LEFT, r.callbacks()));
-  atlas->setFont(atlas->addFontMem("sans", readBytes(kFont)));
+  atlas->setFont(atlas->addFontMem("sans", fontsurgery::readFile(kFont)));
   atlas->setSize(60);
   // No error hook: the glyphs do not fit, only their advances count.
   EXPECT_GT(atlas->drawText(0, 60, "WW"), 40);
