@@ -194,7 +194,7 @@ namespace {
 struct QuadInk {
   int left = 1 << 30, right = -1, peak = 0;
 };
-QuadInk inkOfQuad(const Recorder& r, size_t q) {
+QuadInk inkOfQuad(const GpuRecorder& r, size_t q) {
   const float* p = &r.positions[q * 12];
   const float* t = &r.texCoords[q * 12];
   const int x0 = int(std::lround(p[0]));
@@ -226,9 +226,9 @@ TEST(TextAtlas, SmallMarksKeepTheirInkAndAClearColumnOnEachSide) {
   };
   for (const Case c : {Case{15, true}, Case{30, false}}) {
     SCOPED_TRACE(c.size);
-    Recorder r;
+    GpuRecorder r;
     std::unique_ptr<TextAtlas> atlas(TextAtlas::create(256, 256, TextAtlas::ZERO_TOP_LEFT, r.callbacks()));
-    atlas->setFont(atlas->addFontMem("sans", readBytes(kFont)));
+    atlas->setFont(atlas->addFontMem("sans", fontsurgery::readFile(kFont)));
     atlas->setSize(c.size);
     const float end = atlas->drawText(10, 40, "-22.3");
     ASSERT_EQ(r.positions.size(), 5u * 6 * 2);
