@@ -1,7 +1,5 @@
 #include "hosts/auv3/lv2ui/X11WindowSystem.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,10 @@
 #include "EditorWindowFixture.h"
 #include "support/ScopedLocale.h"
 #include "platform/app/RenderContext.h"
+
+// Xlib's headers last: their macros (None, Bool, ...) break headers after them.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
