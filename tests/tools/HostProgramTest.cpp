@@ -611,8 +611,9 @@ TEST_F(HostProgramTest, TooFewDescriptorsAreNamedWithTheSystemsReason) {
   for (const rlim_t limit : {5, 6, 7, 8, 10, 12, 16, 20, 24, 32, 64}) {
 #if defined(TARVO_SANITIZE)
     // The sanitizers' runtime needs descriptors of its own (UndefinedBehavior-
-    // Sanitizer's type check opens a pipe), and reports a false fault without.
-    if (limit < 7) continue;
+    // Sanitizer's type check opens a pipe, its reports need more), and fails
+    // with exit 1 and nothing said below about ten.
+    if (limit < 10) continue;
 #endif
     SCOPED_TRACE(limit);
     Launch launch;
