@@ -11,6 +11,7 @@
 namespace {
 
 // Plain layers in a panel; the trees place them as they place the widgets.
+// The tree holds every one of them, with P = 16, S = 12 and h = 20.
 class PanelTreeTest : public ::testing::Test {
  protected:
   Layer* layer(const std::string& name) { return root.addChild(new Layer(g, name)); }
@@ -21,9 +22,34 @@ class PanelTreeTest : public ::testing::Test {
     EXPECT_FLOAT_EQ(l->width, r.width);
     EXPECT_FLOAT_EQ(l->height, r.height);
   }
+  PanelTree tree() const {
+    PanelTree t;
+    t.presetLabel = presetLabel;
+    t.presetsSection = presetsSection;
+    t.sceneLabel = sceneLabel;
+    t.sceneSelector = sceneSelector;
+    t.xyButton = xyButton;
+    t.orderButton = orderButton;
+    t.sliders = sliders;
+    t.volumeSlider = volumeSlider;
+    t.holdClear = holdClear;
+    t.padding = 16;
+    t.spacing = 12;
+    t.labelHeight = 20;
+    return t;
+  }
 
   Graphics g;
   Layer root{g, "bg"};
+  Layer* presetLabel = layer("presetLabel");
+  Layer* presetsSection = layer("presetsSection");
+  Layer* sceneLabel = layer("sceneLabel");
+  Layer* sceneSelector = layer("sceneSelector");
+  Layer* xyButton = layer("xyButton");
+  Layer* orderButton = layer("orderButton");
+  Layer* sliders = layer("sliders");
+  Layer* volumeSlider = layer("volumeSlider");
+  Layer* holdClear = layer("holdClear");
 };
 
 }  // namespace
@@ -48,30 +74,9 @@ TEST_F(PanelTreeTest, WideTree) {
   // Layers: offsets of the layer-less columns (0, 16) and (886, 16) and of
   // the button row (0 + 24, 16 + 308) are added to the layers inside.
   root.set(0, 0, 1000, 400);
-  Layer* presetLabel = layer("presetLabel");
-  Layer* presetsSection = layer("presetsSection");
-  Layer* sceneLabel = layer("sceneLabel");
-  Layer* sceneSelector = layer("sceneSelector");
-  Layer* xyButton = layer("xyButton");
-  Layer* orderButton = layer("orderButton");
-  Layer* sliders = layer("sliders");
-  Layer* volumeSlider = layer("volumeSlider");
-  Layer* holdClear = layer("holdClear");
-  PanelTree tree;
-  tree.presetLabel = presetLabel;
-  tree.presetsSection = presetsSection;
-  tree.sceneLabel = sceneLabel;
-  tree.sceneSelector = sceneSelector;
-  tree.xyButton = xyButton;
-  tree.orderButton = orderButton;
-  tree.sliders = sliders;
-  tree.volumeSlider = volumeSlider;
-  tree.holdClear = holdClear;
-  tree.padding = 16;
-  tree.spacing = 12;
-  tree.labelHeight = 20;
-  tree.textHeight = 15;
-  tree.layOut(&root, true);
+  PanelTree wide = tree();
+  wide.textHeight = 15;
+  wide.layOut(&root, true);
   expectRect(presetLabel, {24, 16, 149, 20});
   expectRect(presetsSection, {24, 48, 149, 30});
   expectRect(sceneLabel, {24, 94, 149, 20});
@@ -101,27 +106,9 @@ TEST_F(PanelTreeTest, NarrowTree) {
   // buttons 16..90, order 453..493, xy 505..545; selector 102..302 x
   // 453..553; hold-clear 314..387 x 453..513.
   root.set(0, 0, 400, 600);
-  Layer* presetLabel = layer("presetLabel");
-  Layer* presetsSection = layer("presetsSection");
-  Layer* sliders = layer("sliders");
-  Layer* volumeSlider = layer("volumeSlider");
-  Layer* orderButton = layer("orderButton");
-  Layer* xyButton = layer("xyButton");
-  Layer* sceneSelector = layer("sceneSelector");
-  Layer* holdClear = layer("holdClear");
-  PanelTree tree;
-  tree.presetLabel = presetLabel;
-  tree.presetsSection = presetsSection;
-  tree.sceneSelector = sceneSelector;
-  tree.xyButton = xyButton;
-  tree.orderButton = orderButton;
-  tree.sliders = sliders;
-  tree.volumeSlider = volumeSlider;
-  tree.holdClear = holdClear;
-  tree.padding = 16;
-  tree.spacing = 12;
-  tree.labelHeight = 20;
-  tree.layOut(&root, false);
+  PanelTree narrow = tree();
+  narrow.sceneLabel = nullptr;  // the narrow tree has none
+  narrow.layOut(&root, false);
   expectRect(presetLabel, {16, 16, 368, 20});
   expectRect(presetsSection, {126, 52, 148, 28});
   expectRect(sliders, {16, 96, 316, 341});
