@@ -23,33 +23,13 @@
 #include <vector>
 
 #include "bench/BenchSignal.h"
+#include "bench/Lv2UridMap.h"
 
 namespace lv2bench {
 
 constexpr std::uint32_t kFrames = 256;
 constexpr double kRate = benchsignal::kRate;
 constexpr std::uint32_t kAtomCapacity = 8192;
-
-// urid:map and urid:unmap (a linear search: for making instances, not for
-// the blocks).
-struct UridMap {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &UridMap::mapUri};
-  LV2_URID_Unmap unmap{this, &UridMap::unmapUri};
-
-  static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-    auto* self = static_cast<UridMap*>(handle);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-  static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
-    auto* self = static_cast<UridMap*>(handle);
-    return urid >= 1 && urid <= self->uris.size() ? self->uris[urid - 1].c_str() : nullptr;
-  }
-  LV2_URID id(const char* uri) { return map.map(map.handle, uri); }
-};
 
 // The lilv world and the features every instance gets.
 struct Host {

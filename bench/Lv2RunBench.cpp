@@ -28,6 +28,7 @@
 #include "engine/TarvoFXEngine.h"
 #include "hosts/auv3/LumoEffectAU.h"
 #include "hosts/auv3/Lv2Effect.h"
+#include "bench/Lv2UridMap.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
@@ -41,19 +42,7 @@ constexpr std::uint32_t kAtomCapacity = 4096;
 // while that memory is first written).
 constexpr int kSettleBlocks = 2000;
 
-struct UridMap {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &UridMap::mapUri};
-
-  static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-    auto* self = static_cast<UridMap*>(handle);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-  LV2_URID id(const char* uri) { return map.map(map.handle, uri); }
-};
+using lv2bench::UridMap;
 
 // The test signal split into left and right, for the host's channel buffers.
 struct Channels {

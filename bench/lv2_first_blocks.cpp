@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "bench/Lv2UridMap.h"
 
 namespace {
 
@@ -50,23 +51,7 @@ constexpr int kSteadyFrom = 9000;         // 12 s
 constexpr int kTotalBlocks = 12000;       // 16 s
 constexpr std::uint32_t kAtomCapacity = 4096;
 
-struct UridMap {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, &UridMap::mapUri};
-  LV2_URID_Unmap unmap{this, &UridMap::unmapUri};
-
-  static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-    auto* self = static_cast<UridMap*>(handle);
-    for (size_t i = 0; i < self->uris.size(); ++i)
-      if (self->uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-    self->uris.emplace_back(uri);
-    return static_cast<LV2_URID>(self->uris.size());
-  }
-  static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
-    auto* self = static_cast<UridMap*>(handle);
-    return urid >= 1 && urid <= self->uris.size() ? self->uris[urid - 1].c_str() : nullptr;
-  }
-};
+using lv2bench::UridMap;
 
 double threadMicros() {
   timespec t{};
