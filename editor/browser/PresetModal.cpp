@@ -56,7 +56,11 @@ PresetModal::PresetModal(Global& look, Graphics& graphics, std::shared_ptr<Prese
 
   selector->onChange = [this](int index) { showList(index != 0 ? 1 : 0); };
   list->getNewListItem = [this](std::shared_ptr<ScrollingListItem> entry) -> ScrollingListItemView* {
-    return new PresetListItemView(g, std::move(entry), global);
+    // Rows rebuilt for a new width keep showing the selection.
+    const bool chosen = entry != nullptr && entry == list->getSelectedItem();
+    auto* row = new PresetListItemView(g, std::move(entry), global);
+    row->selected = chosen;
+    return row;
   };
   list->onSelect = [this](int index) { selectionChanged(index); };
   loadButton->onRelease = [this] { load(); };
@@ -82,25 +86,45 @@ void PresetModal::markButtonsDirty() {
   for (TFXButton* button : {loadButton, saveButton, newButton, deleteButton}) button->dirty = true;
 }
 
-void PresetModal::showList(int newMode) {
-  selector->selected = newMode;
+std::vector<std::shared_ptr<ScrollingListItem>> PresetModal::entries(int listMode) const {
   std::vector<std::string> names;
   if (presetManager) {
-    names = newMode == 1 ? presetManager->getUserPresetNames() : presetManager->getFactoryPresetNames();
+    names = listMode == 1 ? presetManager->getUserPresetNames() : presetManager->getFactoryPresetNames();
   }
   std::vector<std::shared_ptr<ScrollingListItem>> items;
   items.reserve(names.size());
   for (const std::string& name : names) items.push_back(std::make_shared<ScrollingListItem>(name));
-  list->setItems(items);
-  loadButton->enabled = false;
-  saveButton->enabled = false;
-  deleteButton->enabled = false;
-  newButton->enabled = true;
-  markButtonsDirty();
+  return items;
+}
+
+void PresetModal::showList(int newMode) {
+  selector->selected = newMode;
+  list->setItems(entries(newMode));
+  enableButtons(-1);
+}
+
+void PresetModal::relist() {
+  const std::shared_ptr<ScrollingListItem> chosen = list->getSelectedItem();
+  // Cleared first, so that setItems has no selection to report.
+  list->selectedIndex = -1;
+  list->setItems(entries(mode()));
+  int index = -1;
+  for (std::size_t i = 0; chosen && i < list->items.size(); ++i) {
+    if (list->items[i]->text == chosen->text) index = static_cast<int>(i);
+  }
+  if (index >= 0) {
+    list->selectedIndex = index;
+    if (auto* row = dynamic_cast<ScrollingListItemView*>(list->content->getChild(index))) row->selected = true;
+  }
+  enableButtons(index);
 }
 
 void PresetModal::selectionChanged(int index) {
   say("");
+  enableButtons(index);
+}
+
+void PresetModal::enableButtons(int index) {
   const bool selected = index != -1;
   loadButton->enabled = selected;
   saveButton->enabled = selected && mode() == 1;
@@ -302,6 +326,9 @@ void PresetModal::placeMessage() {
 }
 
 void PresetModal::doLayout() {
+  // Where the list was scrolled to, in rows: their height follows the text,
+  // which follows the window.
+  const float rowsAbove = list->itemHeight > 0 ? -list->content->y / list->itemHeight : 0;
   const std::string& title = titleLabel->name;
   titleLabel->width = global.bigFont.getWidth(title);
   titleLabel->height = global.bigFont.getHeight(title);
@@ -358,15 +385,28 @@ void PresetModal::doLayout() {
                           buttonIn(newButton, spacing), buttonIn(deleteButton, 0)})});
   layout.calculate();
   selector->createVbos();
-  showList(mode());
+  relist();
   sizeToContent();
   listHeight_ = list->height;
   // A message that is up follows the new shape.
   placeMessage();
+  scrollToRow(rowsAbove);
+}
+
+void PresetModal::scrollToRow(float rowsAbove) {
+  float offset = -rowsAbove * list->itemHeight;
+  const float shown = list->height;
+  if (const Layer* row = list->selectedIndex >= 0 ? list->content->getChild(list->selectedIndex) : nullptr) {
+    offset = std::min(offset, shown - (row->y + row->height));  // not below the list's foot
+    offset = std::max(offset, -row->y);                         // nor above its top
+  }
+  offset = std::max(offset, std::min(0.0f, shown - list->content->height));
+  list->content->y = std::min(offset, 0.0f);
 }
 
 void PresetModal::show() {
   say("");
+  list->unselect();
   doLayout();
   Modal::show();
 }

@@ -10,6 +10,7 @@
 
 class PresetManager;
 class ScrollingList;
+struct ScrollingListItem;
 class Segmented;
 class TFXButton;
 class TFXLabel;
@@ -29,15 +30,21 @@ class TFXLabel;
 // leaves room, else in a band of its own between the list and the buttons
 // (the list gives up that height and scrolls). Its lines are the text
 // font's full size; a word wider than a line (a file's path) breaks after a
-// "/" or, failing that, between characters. Dialog answers that arrive
-// after the browser is gone do nothing. Main thread only.
+// "/" or, failing that, between characters. A new layout (the window
+// resized) changes where things are, not what the user chose or was told:
+// the selected preset, the rows scrolled past and the message stay. Dialog
+// answers that arrive after the browser is gone do nothing. Main thread
+// only.
 class PresetModal : public Modal {
  public:
   PresetModal(Global& global, Graphics& g, std::shared_ptr<PresetManager> presetManager);
   ~PresetModal() override;
 
+  // Places the children for the root's shape and reads the current list
+  // again, keeping the selection (by name), the scroll position (in rows)
+  // and the message.
   void doLayout() override;
-  // Lays out (re-reading the current list), then shows.
+  // Opens afresh: no selection and no message, laid out, then shown.
   void show() override;
   // The layer tree's drawing, then the message over it.
   void _draw() override;
@@ -78,7 +85,18 @@ class PresetModal : public Modal {
  private:
   int mode() const;
   void selectionChanged(int index);
+  // LOAD, SAVE and DELETE as the selected row `index` allows; NEW always.
+  void enableButtons(int index);
   void markButtonsDirty();
+  // The mode's presets as list entries, in the store's order.
+  std::vector<std::shared_ptr<ScrollingListItem>> entries(int mode) const;
+  // Reads the current mode's list again; the preset that was selected stays
+  // selected when it is still there. Nothing is reported, so the message
+  // stays.
+  void relist();
+  // Scrolls so that the row `rowsAbove` rows down is at the top, the
+  // selected row in view and the content within its ends.
+  void scrollToRow(float rowsAbove);
   void load();
   void save();
   void remove();

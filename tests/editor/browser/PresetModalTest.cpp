@@ -125,6 +125,26 @@ class PresetModalTest : public testsupport::WidgetTest {
     tapAt(browser->x + list.x + 40,
           browser->y + list.y + list.content->y + (static_cast<float>(row) + 0.5f) * list.itemHeight);
   }
+  // The window takes a new size while the browser is up: the editor's
+  // metrics follow it, and the browser is laid out again as the editor's
+  // layout does for a pop-up that is up.
+  void resizeWindow(int w, int h) {
+    resize(w, h);
+    app.root->set(0, 0, float(w), float(h));
+    global.doLayout(float(w), float(h));
+    browser->layoutSelfAndChildren();
+    browser->sizeToContent();
+  }
+  // The row of `name` on the surface.
+  Rectf rowOnSurface(const std::string& name) const {
+    const ScrollingList& list = *browser->list;
+    for (int i = 0; i < int(list.items.size()); ++i) {
+      if (list.items[size_t(i)]->text != name) continue;
+      const Layer* row = list.content->children[size_t(i)];
+      return Rectf(browser->x + list.x, browser->y + list.y + list.content->y + row->y, row->width, row->height);
+    }
+    return Rectf(0, 0, 0, 0);
+  }
   void tapOption(int option) {
     const Segmented& s = *browser->selector;
     tapAt(browser->x + s.x + s.width * (option + 0.5f) / 2, browser->y + s.y + s.height / 2);
@@ -700,4 +720,97 @@ TEST_F(PresetModalTest, AFailedLoadNamesTheFileAndTheSystemsReason) {
     EXPECT_TRUE(reported.empty());
     EXPECT_TRUE(browser->visible);
   }
+}
+
+// A resize lays the browser out again and leaves what it said and what the
+// user chose: after a refused LOAD, at every new window size (the browser a
+// narrow column with the message beside it, or wide with the message in a
+// band under the list), the same message is up, the refused preset's row is
+// still selected, in view and drawn lighter than the others, and LOAD, SAVE
+// and DELETE stay enabled.
+TEST_F(PresetModalTest, ALoadErrorAndTheSelectionOutliveAResize) {
+  for (const char* name : {"nine", "ten", "eleven", "twelve"}) addUserPreset(name);
+  addUserPreset("x broken", "bad bytes");
+  resizeWindow(1100, 600);
+  browser->show();
+  tapOption(1);
+  const Names names = listed();
+  const int broken = int(std::find(names.begin(), names.end(), "x broken") - names.begin());
+  ASSERT_EQ(broken, 6) << "the damaged preset lies low in the list";
+  tapRow(broken);
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  const std::string told = "\"x broken\" could not be loaded: its file is damaged (" + userFile("x broken") + ")";
+  ASSERT_EQ(browser->message, told);
+  ASSERT_TRUE(browser->visible);
+
+  struct Shape {
+    int w, h;
+    bool beside;  // the message beside the browser, else under the list
+  };
+  const glm::vec4 pink = global.highlightColor;
+  for (const Shape shape : {Shape{800, 450, false}, Shape{1500, 500, true}, Shape{600, 900, false},
+                            Shape{1280, 400, true}, Shape{1100, 600, false}}) {
+    SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+    resizeWindow(shape.w, shape.h);
+    EXPECT_TRUE(browser->visible);
+    EXPECT_EQ(browser->message, told);
+    EXPECT_EQ(browser->selector->selected, 1);
+    EXPECT_EQ(browser->list->selectedIndex, broken);
+    ASSERT_NE(browser->list->getSelectedItem(), nullptr);
+    EXPECT_EQ(browser->list->getSelectedItem()->text, "x broken");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    const Rectf& box = browser->messageRect();
+    ASSERT_FALSE(browser->messageLines().empty());
+    EXPECT_EQ(box.x >= browser->x + browser->width, shape.beside) << box.x;
+
+    for (int i = 0; i < 12; ++i) app.root->_update();
+    g.clear(glm::vec4(0, 0, 0, 1));
+    app.root->_draw();
+    auto& px = pixels();
+    // The message box: pink inside its straight foot, below the text.
+    EXPECT_TRUE(testsupport::nearColour(px.at(int(box.x + global.cornerRadius + 4), int(box.y + box.height - 4)),
+                                        testsupport::rgba(pink.r, pink.g, pink.b), 14));
+    // The selected row, whole inside the list's visible part, lighter than
+    // the row above it.
+    const ScrollingList& list = *browser->list;
+    const float listTop = browser->y + list.y, listFoot = listTop + list.height;
+    const Rectf row = rowOnSurface("x broken");
+    EXPECT_GE(row.y, listTop - 0.5f);
+    EXPECT_LE(row.y + row.height, listFoot + 0.5f);
+    const int rx = int(row.x + row.width - 10);
+    const testsupport::Rgba chosen = px.at(rx, int(row.y + row.height / 2));
+    EXPECT_TRUE(testsupport::nearColour(chosen, testsupport::rgba(0.4f, 0.4f, 0.4f), 3));
+    const Rectf above = rowOnSurface("twelve");
+    if (above.y + above.height / 2 > listTop) {
+      EXPECT_TRUE(testsupport::nearColour(px.at(rx, int(above.y + above.height / 2)),
+                                          testsupport::rgba(0.1f, 0.1f, 0.1f), 3));
+    }
+  }
+  // The next action still clears the message.
+  const Rectf row = rowOnSurface("x broken");
+  tapAt(row.x + 40, row.y + row.height / 2);
+  EXPECT_EQ(browser->list->selectedIndex, broken);
+  EXPECT_EQ(browser->message, "");
+}
+
+// The list keeps the rows it was scrolled past through a resize, though the
+// rows' height follows the window.
+TEST_F(PresetModalTest, AResizeKeepsTheRowsScrolledPast) {
+  for (int i = 10; i < 40; ++i) addUserPreset("more " + std::to_string(i));
+  resizeWindow(1000, 1000);
+  browser->show();
+  tapOption(1);
+  ScrollingList& list = *browser->list;
+  ASSERT_GT(list.content->height, list.height + 10 * list.itemHeight);
+  const float start = list.itemHeight;
+  list.content->y = -5 * list.itemHeight;  // where a drag left it
+  for (const glm::ivec2 size : {glm::ivec2(1600, 900), glm::ivec2(700, 1100), glm::ivec2(1000, 1000)}) {
+    resizeWindow(size.x, size.y);
+    EXPECT_NEAR(-list.content->y / list.itemHeight, 5, 1e-3) << size.x << "x" << size.y;
+  }
+  resizeWindow(1600, 900);
+  EXPECT_NE(list.itemHeight, start);
 }
