@@ -1,11 +1,26 @@
-# Every target is compiled as a unity build: a few of its sources per
+# Targets are compiled as unity builds: a few of a target's sources per
 # translation unit, which saves most of the build's CPU (most of it goes on
-# parsing the same headers again). So the file-local names of a target's
-# sources (anonymous namespaces, statics) must differ from one another.
-# TARVO_UNITY_BATCH 0 puts all of a target's sources into one unit: CI's
-# quick compile checks build that way, so a clash between any two sources
-# of a target fails CI whichever batches they fall into.
-option(TARVO_UNITY_BUILD "Compile every target as a unity build" ON)
+# parsing the same headers again). So the file-local names of a unity
+# target's sources (anonymous namespaces, statics) must differ from one
+# another. TARVO_UNITY_BATCH 0 puts all of a target's sources into one unit:
+# CI's quick compile checks build that way, so a clash between any two
+# sources of a unity target fails CI whichever batches they fall into.
+#
+# Not every source is in a unit; both rules are applied once every target
+# exists (below):
+# - a source that includes Xlib's headers is compiled on its own, in any
+#   target;
+# - the static libraries that the plug-in's sound library links keep one
+#   object per source, so that the sound library takes from them only the
+#   objects it reaches: tarvo_auv3_dsp and the libraries below it
+#   (tarvo_engine, tarvo_platform, lumo_core, lumo_graphics, lumo_ui,
+#   tarvo_editor_common and tarvo_editor_ext). Their sources are never
+#   compiled together, so a clash between two of them fails no build and
+#   CI does not catch it; keep their file-local names apart by hand.
+# The other libraries (tarvo_editor, tarvo_view, tarvo_auv3, ...), the
+# programs, the plug-in modules, the tests and the benchmarks are unity
+# builds.
+option(TARVO_UNITY_BUILD "Compile the targets as unity builds (not the sound library's static libraries)" ON)
 set(TARVO_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit (0: all of a target's)")
 if(NOT TARVO_UNITY_BUILD)
   return()

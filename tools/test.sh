@@ -18,9 +18,12 @@ generator() {
   if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then echo "-GNinja"; fi
 }
 
-# Each target is one unity translation unit (cmake/UnityBuild.cmake): the
-# cheapest full build, and any two sources of a target whose file-local names
-# clash fail it.
+# Each unity target is one translation unit (cmake/UnityBuild.cmake): the
+# cheapest full build, and any two sources of such a target whose file-local
+# names clash fail it. The static libraries under the plug-in's sound
+# library are not unity builds (each source its own object, so the sound
+# library links only what it reaches): clashes among their sources fail
+# nothing here.
 unity=(-DTARVO_UNITY_BUILD=ON -DTARVO_UNITY_BATCH=0)
 
 cmake $(generator build/release) -S . -B build/release -DCMAKE_BUILD_TYPE=Release "${unity[@]}"
