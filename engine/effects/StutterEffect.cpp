@@ -29,6 +29,11 @@ void StutterEffect::tick(int, int offset, bool playing) {
   wasOn = a > 0;
 }
 
+// The stop ends the loop at once, not at the next step, which a stopped
+// host may never reach. The flag of the last tick stays as it was: a tick on
+// the stop's own frame ends the loop in the same way, switching-on included.
+void StutterEffect::transportStopped() { active = false; }
+
 int StutterEffect::loopLength(float a) const {
   const double beatFrames = (60.0 / settings->tempo) * settings->sampleRate;
   const int stepFrames = framesToInt(beatFrames, 1 << 30) / 4;
