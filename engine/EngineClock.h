@@ -13,8 +13,10 @@
 // a jump back or when the transport starts. A block moves the clock only
 // while the transport runs, or while a stopped host advances its position
 // by the frames of each block as a playing one does. A stopped host that
-// locates (forward or back) ticks only a step it lands on; one found
-// advancing keeps ticking across its jumps until it stands still or plays.
+// locates (forward or back) ticks only a step it lands on, unless it was
+// found advancing: that one ticks as a playing host across its jumps, until
+// it stands still. Such a host is known from its second block; the first
+// block ever and the first after a stop are never taken as advancing.
 class EngineClock {
  public:
   // Called for each step a block ticks, in order: the step counted from the

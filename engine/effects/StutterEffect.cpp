@@ -30,8 +30,9 @@ void StutterEffect::tick(int, int offset, bool playing) {
 }
 
 // The stop ends the loop at once, not at the next step, which a stopped
-// host may never reach. The flag of the last tick stays as it was: a tick on
-// the stop's own frame ends the loop in the same way, switching-on included.
+// host may never reach. `lastPlaying` is left to the ticks: a tick on the
+// stop's own frame still sees the transport stop, and ends a loop that this
+// same tick switched on.
 void StutterEffect::transportStopped() { active = false; }
 
 int StutterEffect::loopLength(float a) const {
