@@ -23,12 +23,22 @@ void EngineClock::block(double s, double sixteenth, size_t frames, bool playing,
   // Beyond this many sixteenths a double no longer tells one step from the next.
   constexpr double kLongestSong = 4503599627370496.0;  // 2^52
   if (!(std::fabs(s) < kLongestSong && sixteenth > 0.0 && std::isfinite(sixteenth))) return;
-  // A host that stops reports the place it had reached, which is no move;
-  // half a frame allows for its rounding.
-  const bool moving = playing || (s - end) * sixteenth > 0.5;
+  // A stopped host advances when it stands where the last block, also
+  // stopped, would have taken it (half a frame allows for its rounding); it
+  // stops advancing when it stands still. Any other move is a locate, which
+  // leaves that as it was. A host that stops reports the place it had
+  // reached: the first stopped block is no move.
+  if (playing || wasPlaying) {
+    advancing = false;
+  } else if (std::fabs(s - end) * sixteenth <= 0.5) {
+    if ((end - start) * sixteenth > 0.5) advancing = true;
+  } else if (std::fabs(s - start) * sixteenth <= 0.5) {
+    advancing = false;
+  }
+  const bool moving = playing || advancing;
   if (!(s >= start) || (playing && !wasPlaying)) lastStep = std::numeric_limits<double>::quiet_NaN();
   start = s;
-  end = playing ? s + static_cast<double>(frames) / sixteenth : s;
+  end = s + static_cast<double>(frames) / sixteenth;
   wasPlaying = playing;
 
   // Frames from the block's start to whole sixteenth n.

@@ -11,9 +11,12 @@
 // ticked twice: a stopped host standing on a step ticks it once, not in
 // every block, and reaches no step ahead of it; steps are ticked again after
 // a jump back or when the transport starts. A block moves the clock only
-// while the transport runs, or where the host's position moved past where
-// the previous block ended (its start, plus the frames it played when the
-// transport ran).
+// while the transport runs, or while a stopped host advances its position
+// by the frames of each block as a playing one does. A stopped host that
+// locates (forward or back) ticks only a step it lands on, unless it was
+// found advancing: that one ticks as a playing host across its jumps, until
+// it stands still. Such a host is known from its second block; the first
+// block ever and the first after a stop are never taken as advancing.
 class EngineClock {
  public:
   // Called for each step a block ticks, in order: the step counted from the
@@ -27,15 +30,28 @@ class EngineClock {
   void block(double sixteenths, double sixteenth, size_t frames, bool playing, OnStep onStep,
              void* context);
 
+  // Whether the transport stopped at the start of this block: its flag was
+  // set in the last block and is not in this one (with or without a usable
+  // position). Once a block, before `block`.
+  bool stops(bool playing) {
+    const bool stopped = transportRan && !playing;
+    transportRan = playing;
+    return stopped;
+  }
+
   // Sixteenth within the bar, 0..15, for a whole number of sixteenths.
   static int stepInBar(double sixteenths);
 
  private:
-  // The position at the start of the last block and where it ended (in
-  // sixteenths; a block played while the transport was stopped ends where
-  // it started), the last step ticked (NaN: none) and the transport flag.
+  // The position at the start of the last block and where a host that
+  // advanced through it stands next (in sixteenths), the last step ticked
+  // (NaN: none) and the transport flag.
   double start = std::numeric_limits<double>::quiet_NaN();
   double end = std::numeric_limits<double>::quiet_NaN();
   double lastStep = std::numeric_limits<double>::quiet_NaN();
   bool wasPlaying = false;
+  // A stopped host found advancing its position block by block.
+  bool advancing = false;
+  // The transport flag of the last block, for `stops`.
+  bool transportRan = false;
 };

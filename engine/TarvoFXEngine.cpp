@@ -293,6 +293,10 @@ void TarvoFXEngine::tickEffects(size_t frames) {
     const int inBar = EngineClock::stepInBar(step);
     for (auto& effect : p.engine.fx.effects) effect->tick(inBar, 0, p.engine.playing);
   };
+  // The transport's stop reaches the effects on the block's first frame,
+  // whether or not a step follows in the block.
+  if (clock.stops(playing))
+    for (auto& effect : fx.effects) effect->transportStopped();
   const double sixteenth = 15.0 * static_cast<double>(settings.sampleRate) / clockTempo;
   clock.block(beatPosition * 4.0, sixteenth, frames, playing, onStep, &pieces);
   runChain(pieces.begin, frames, frames);

@@ -10,6 +10,7 @@ ChainEffect::ChainEffect(AudioSettings& settings, int index)
 bool ChainEffect::isBipolar() { return false; }
 
 void ChainEffect::tick(int, int, bool) {}
+void ChainEffect::transportStopped() {}
 
 void ChainEffect::processPiece(FloatBuffer& buffer, bool) { process(buffer); }
 void ChainEffect::prepare() {}

@@ -23,6 +23,11 @@ class ChainEffect {
   virtual bool isBipolar();
   // Sixteenth-note clock: step 0..15 in the bar, offset in frames into the block.
   virtual void tick(int step, int offset, bool playing);
+  // The transport stopped: called before the ticks and the processing of
+  // the block that starts where it stopped, whether or not a step falls in
+  // that block (a tick carries the stop only where one does). The base does
+  // nothing.
+  virtual void transportStopped();
   // One block.
   virtual void process(FloatBuffer& buffer) = 0;
   // One piece of a block: the engine cuts a block at the clock's steps and

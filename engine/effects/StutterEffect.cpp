@@ -29,6 +29,12 @@ void StutterEffect::tick(int, int offset, bool playing) {
   wasOn = a > 0;
 }
 
+// The stop ends the loop at once, not at the next step, which a stopped
+// host may never reach. `lastPlaying` is left to the ticks: a tick on the
+// stop's own frame still sees the transport stop, and ends a loop that this
+// same tick switched on.
+void StutterEffect::transportStopped() { active = false; }
+
 int StutterEffect::loopLength(float a) const {
   const double beatFrames = (60.0 / settings->tempo) * settings->sampleRate;
   const int stepFrames = framesToInt(beatFrames, 1 << 30) / 4;

@@ -24,6 +24,8 @@ class StutterEffect : public ChainEffect {
 
   std::string getName() override;
   void tick(int step, int offset, bool playing) override;
+  // Ends the loop (it fades out as on any other end).
+  void transportStopped() override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
   // Touches the lines (main thread, audio stopped).

@@ -4,13 +4,16 @@
 // the middle of a bar, across a jump of the host's position, with blocks
 // longer than a step; an effect switched on mid-stream must start the same at
 // every block size; a host that stops must sound the same whatever block it
-// stopped after; and a stopped host must still set the delays' tempo.
+// stopped after, and so must one that locates while stopped or advances
+// while stopped; the stop must end STUTTER's loop; and a stopped host must
+// still set the delays' tempo.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -83,12 +86,15 @@ std::vector<float> render(const Session& run, size_t blockFrames, Input input = 
   return out;
 }
 
-// The largest difference from `reference` and the frame where it lies.
+// The largest difference from `reference` over frames [from, to) and the
+// frame where it lies.
 std::pair<double, size_t> worstDifference(const std::vector<float>& out,
-                                          const std::vector<float>& reference) {
+                                          const std::vector<float>& reference, size_t from = 0,
+                                          size_t to = SIZE_MAX) {
   double worst = 0;
   size_t at = 0;
-  for (size_t i = 0; i < std::min(out.size(), reference.size()); ++i) {
+  const size_t end = std::min({out.size(), reference.size(), to < SIZE_MAX / 2 ? 2 * to : SIZE_MAX});
+  for (size_t i = 2 * from; i < end; ++i) {
     const double d = std::fabs(static_cast<double>(out[i]) - reference[i]);
     if (d > worst) {
       worst = d;
@@ -190,7 +196,8 @@ TEST(EngineClock, CutterOpensOnTheHostsBarAfterAJump) {
 
 // The steps each block ticks, on their own frames: every step inside a long
 // block; a stopped host reaches none ahead of it and ticks the one it stands
-// on once (until it jumps back or starts).
+// on once (until it jumps back or starts), also where it locates, unless it
+// advances while stopped.
 TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
   struct Block {
     double beat;
@@ -233,6 +240,17 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
       {"stopped after a playing block", 120, 48000,
        {{0.3, true, 4096}, {0.3 + 4096 / 24000.0, false, 4096}, {0.3 + 4096 / 24000.0, false, 4096}},
        {}},
+      // A click on the timeline while stopped: step 5 lies 120 frames into
+      // the block, and is not reached.
+      {"located forward while stopped", 120, 48000,
+       {{0.3, false, 8192}, {1.245, false, 8192}, {1.245, false, 8192}}, {}},
+      {"located onto a step while stopped", 120, 48000,
+       {{0.3, false, 8192}, {1.25, false, 8192}, {1.25, false, 8192}}, {{1, 5, 0}}},
+      // Standing, then moving by each block's frames while stopped: ticked as
+      // if playing, also after the host jumps back.
+      {"advancing while stopped, located back", 120, 48000,
+       {{0.3, false, 256}, {0.3 + 256 / 24000.0, false, 8192}, {0.24, false, 8192}},
+       {{1, 2, 4544}, {2, 1, 240}, {2, 2, 6240}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,6 +279,92 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
   }
 }
 
+// A host that stops, locates and plays again: from frame `at` on it reports
+// `playing` and stands at `beat` (NaN: where it is); its position moves with
+// the frames while it plays, and while stopped when it `advances`. A host
+// cuts its block at each of these events, so every block size meets them on
+// the same frame.
+constexpr double kHere = std::numeric_limits<double>::quiet_NaN();
+struct HostEvent {
+  size_t at;
+  bool playing;
+  double beat = kHere;
+  bool advances = false;
+};
+struct HostRun {
+  const char* what;
+  int effect;
+  float amount;
+  double tempo;
+  double rate;
+  std::vector<HostEvent> events;  // the first at frame 0
+  size_t frames;
+};
+
+// The run in blocks of `sizes` (the last repeated), the effect at `amount`.
+std::vector<float> renderHost(const HostRun& c, const std::vector<size_t>& sizes, float amount) {
+  TarvoFXEngine engine;
+  engine.tempo = c.tempo;
+  engine.sampleRate = c.rate;
+  TFXScene& scene = engine.settings.preset.scenes[0];
+  scene.volume = 0.857f;
+  for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
+  scene.values[c.effect] = amount;
+  std::vector<float> out;
+  out.reserve(c.frames * 2);
+  FloatBuffer in, result;
+  // The host stands at `beat` at frame `from`, moving from there when `moves`.
+  double beat = 0;
+  size_t from = 0;
+  bool moves = false;
+  auto position = [&](size_t frame) {
+    return moves ? beat + static_cast<double>(frame - from) * c.tempo / 60.0 / c.rate : beat;
+  };
+  size_t pos = 0, next = 0;  // next: the first event still to come
+  for (size_t b = 0; pos < c.frames; ++b) {
+    for (; next < c.events.size() && c.events[next].at <= pos; ++next) {
+      const HostEvent& e = c.events[next];
+      beat = std::isnan(e.beat) ? position(pos) : e.beat;
+      from = pos;
+      moves = e.playing || e.advances;
+      engine.playing = e.playing;
+    }
+    size_t n = std::min(sizes[std::min(b, sizes.size() - 1)], c.frames - pos);
+    if (next < c.events.size()) n = std::min(n, c.events[next].at - pos);
+    in.resize(n * 2);
+    for (size_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(pos + f) / c.rate;
+      in[2 * f] = in[2 * f + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 441.0 * t));
+    }
+    result.assign(in.size(), 0.0f);
+    engine.beatPosition = position(pos);
+    engine.process(in, result, 2);
+    out.insert(out.end(), result.begin(), result.end());
+    pos += n;
+  }
+  return out;
+}
+
+// Block sizes for the runs against blocks of 1 frame; 0 stands for blocks of
+// random sizes.
+constexpr size_t kAnySizes[] = {2, 17, 64, 1000, 4096, 5000, 8192, 0, 0};
+
+// From 1 to `below`, the same sequence on every run.
+struct RandomSizes {
+  std::uint32_t seed;
+  size_t operator()(size_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return 1 + static_cast<size_t>(seed >> 8) % below;
+  }
+  // The sizes to run for an entry of kAnySizes.
+  std::vector<size_t> blocks(size_t size) {
+    if (size != 0) return {size};
+    std::vector<size_t> sizes;
+    for (int b = 0; b < 16; ++b) sizes.push_back((*this)(8192));
+    return sizes;
+  }
+};
+
 // A host that stops where its last block ended sounds the same whatever the
 // size of that block: the effects that follow the clock, run with a host that
 // plays one block (or a few of random sizes) and then stops at the position
@@ -273,38 +377,6 @@ struct StopCase {
   double startBeat;
 };
 
-// Blocks of `sizes` (the last repeated), playing for the first `playedBlocks`.
-std::vector<float> renderStop(const StopCase& c, const std::vector<size_t>& sizes,
-                              size_t playedBlocks, size_t played, size_t total) {
-  TarvoFXEngine engine;
-  engine.tempo = c.tempo;
-  engine.sampleRate = c.rate;
-  TFXScene& scene = engine.settings.preset.scenes[0];
-  scene.volume = 0.857f;
-  for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
-  scene.values[c.effect] = c.amount;
-  std::vector<float> out;
-  out.reserve(total * 2);
-  FloatBuffer in, result;
-  size_t pos = 0;
-  for (size_t b = 0; pos < total; ++b) {
-    const size_t n = std::min(sizes[std::min(b, sizes.size() - 1)], total - pos);
-    in.resize(n * 2);
-    for (size_t f = 0; f < n; ++f) {
-      const double t = static_cast<double>(pos + f) / c.rate;
-      in[2 * f] = in[2 * f + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 441.0 * t));
-    }
-    result.assign(in.size(), 0.0f);
-    // Stopped, the host stands where it stopped.
-    engine.playing = playedBlocks > 0 ? b < playedBlocks : pos < played;
-    engine.beatPosition = c.startBeat + static_cast<double>(std::min(pos, played)) * c.tempo / 60.0 / c.rate;
-    engine.process(in, result, 2);
-    out.insert(out.end(), result.begin(), result.end());
-    pos += n;
-  }
-  return out;
-}
-
 TEST(EngineClock, StoppingSoundsTheSameAfterABlockOfAnySize) {
   const StopCase cases[] = {
       {kStutter, 0.5f, 120, 48000, 0.3}, {kStutter, 1.0f, 97, 44100, 2.7183},
@@ -313,15 +385,9 @@ TEST(EngineClock, StoppingSoundsTheSameAfterABlockOfAnySize) {
       {kCutter, 1.0f, 120, 48000, 0.3},   {kCutter, 0.5f, 97, 44100, 2.7183},
       {kCutter, 1.0f, 300, 96000, 0.3},
   };
-  // 0: a few blocks of random sizes, then more.
-  constexpr size_t kSizes[] = {2, 17, 64, 1000, 4096, 5000, 8192, 0, 0};
-  std::uint32_t seed = 12345;
-  auto random = [&seed](size_t below) {
-    seed = seed * 1664525u + 1013904223u;
-    return 1 + static_cast<size_t>(seed >> 8) % below;
-  };
+  RandomSizes random{12345};
   for (const StopCase& c : cases) {
-    for (size_t size : kSizes) {
+    for (size_t size : kAnySizes) {
       std::vector<size_t> sizes;
       size_t playedBlocks = 1;
       if (size == 0) {
@@ -333,12 +399,107 @@ TEST(EngineClock, StoppingSoundsTheSameAfterABlockOfAnySize) {
       size_t played = 0;
       for (size_t b = 0; b < playedBlocks; ++b) played += sizes[std::min(b, sizes.size() - 1)];
       const size_t total = played + std::max<size_t>(sizes.back(), 2048) + 2048;
-      const std::vector<float> reference = renderStop(c, {1}, 0, played, total);
-      const std::vector<float> out = renderStop(c, sizes, playedBlocks, played, total);
+      const HostRun run{"", c.effect, c.amount, c.tempo, c.rate,
+                        {{0, true, c.startBeat}, {played, false}}, total};
+      const std::vector<float> reference = renderHost(run, {1}, c.amount);
+      const std::vector<float> out = renderHost(run, sizes, c.amount);
       const auto [worst, at] = worstDifference(out, reference);
       EXPECT_LE(worst, 1e-6) << "effect " << c.effect << " at " << c.tempo << " BPM, " << c.rate
                              << " Hz, played " << played << " frames in " << playedBlocks
                              << " blocks of " << sizes[0] << "..., worst at frame " << at;
+    }
+  }
+}
+
+// A stopped host that locates (a click on the timeline) ticks only a step it
+// lands on, and one that advances its position while stopped ticks as a
+// playing one: at every block size the effects sound as with blocks of 1
+// frame. At 120 beats a minute and 48 kHz a step is 6000 frames, a beat
+// 24000; at 97 and 44.1 kHz a step is 6819.6 frames, at 174 3801.7.
+TEST(EngineClock, StopsAndLocatesSoundTheSameAtEveryBlockSize) {
+  const double frame120 = 1.0 / 24000, frame174 = 174.0 / 60.0 / 44100.0;  // in beats
+  const HostRun runs[] = {
+      // Stopped mid-step, located 120 frames before a step, playing from there.
+      {"stop, locate, play", kReverse, 0.1f, 120, 48000,
+       {{0, true, 0.3}, {15000, false}, {25000, false, 1.245}, {40000, true}}, 52000},
+      {"stop, locate, play", kStutter, 0.5f, 120, 48000,
+       {{0, true, 0.3}, {15000, false}, {25000, false, 1.245}, {40000, true}}, 52000},
+      // A step 4092 frames after the locate.
+      {"stop, locate, play", kCutter, 1.0f, 97, 44100,
+       {{0, true, 2.7183}, {15011, false}, {25000, false, 5.6}, {40000, true}}, 52000},
+      // A step 3600 frames after the locate.
+      {"located forward between two steps", kStutter, 1.0f, 120, 48000,
+       {{0, false, 0.3}, {5000, false, 1.1}}, 20000},
+      {"located forward 120 frames before a step", kCutter, 1.0f, 120, 48000,
+       {{0, false, 0.3}, {5000, false, 1.245}}, 20000},
+      {"located onto a step", kReverse, 0.1f, 120, 48000, {{0, false, 0.3}, {5000, false, 1.25}},
+       20000},
+      {"located a frame before a step", kStutter, 1.0f, 120, 48000,
+       {{0, false, 0.3}, {5000, false, 1.25 - frame120}}, 20000},
+      {"located forward, then back between steps, onto a step, a frame before one", kCutter, 1.0f,
+       174, 44100,
+       {{0, false, 0.3},
+        {5000, false, 2.2},
+        {15000, false, 1.245},
+        {25000, false, 0.75},
+        {35000, false, 0.5 - frame174}},
+       45000},
+      // The clock learns that a stopped host advances from its second block:
+      // here the first lasts one frame.
+      {"advancing while stopped, located back and forward", kCutter, 1.0f, 120, 48000,
+       {{0, false, 0.3, true}, {1, false, kHere, true}, {20000, false, 0.49, true},
+        {32000, false, 2.2, true}},
+       44000},
+      {"advancing while stopped, located back", kReverse, 0.1f, 97, 44100,
+       {{0, false, 2.7183, true}, {1, false, kHere, true}, {20011, false, 1.3, true}}, 35000},
+  };
+  RandomSizes random{2024};
+  for (const HostRun& c : runs) {
+    const std::vector<float> reference = renderHost(c, {1}, c.amount);
+    for (size_t size : kAnySizes) {
+      const std::vector<size_t> sizes = random.blocks(size);
+      const auto [worst, at] = worstDifference(renderHost(c, sizes, c.amount), reference);
+      EXPECT_LE(worst, 1e-6) << c.what << ", effect " << c.effect << ", blocks of " << sizes[0]
+                             << "..., worst at frame " << at;
+    }
+  }
+}
+
+// Stopping the transport ends STUTTER's loop where it stops, also between two
+// steps and when it stays stopped: its mix falls by 0.01 a frame, and 101
+// frames after the stop the output is the dry signal's (STUTTER at rest), at
+// every block size. Playing again does not bring the loop back.
+TEST(EngineClock, StopEndsTheStutterLoopAtEveryBlockSize) {
+  struct StutterStop {
+    HostRun run;
+    size_t stop;
+  };
+  const StutterStop cases[] = {
+      // Stopped mid-step, the position frozen.
+      {{"stopped mid-step", kStutter, 1.0f, 120, 48000, {{0, true, 0.0}, {20500, false}}, 32000},
+       20500},
+      // A step 3903 frames after the stop.
+      {{"stopped mid-step", kStutter, 0.5f, 97, 44100, {{0, true, 0.3}, {22011, false}}, 36000},
+       22011},
+      {{"stopped on a step", kStutter, 0.5f, 120, 48000, {{0, true, 0.3}, {16800, false}}, 28000},
+       16800},
+      {{"stop, locate, play", kStutter, 0.5f, 120, 48000,
+        {{0, true, 0.3}, {15000, false}, {25000, false, 1.245}, {40000, true}}, 52000},
+       15000},
+  };
+  RandomSizes random{777};
+  for (const StutterStop& c : cases) {
+    const std::vector<float> dry = renderHost(c.run, {1}, 0.0f);
+    for (size_t size : {size_t{1}, size_t{2}, size_t{17}, size_t{64}, size_t{1000}, size_t{4096},
+                        size_t{5000}, size_t{8192}, size_t{0}}) {
+      const std::vector<size_t> sizes = random.blocks(size);
+      const std::vector<float> out = renderHost(c.run, sizes, c.run.amount);
+      // The loop sounds until the stop...
+      EXPECT_GT(worstDifference(out, dry, 0, c.stop).first, 0.1) << c.run.what;
+      // ...and is gone 101 frames after it.
+      const auto [worst, at] = worstDifference(out, dry, c.stop + 101);
+      EXPECT_LE(worst, 1e-6) << c.run.what << " at " << c.run.tempo << " BPM, blocks of "
+                             << sizes[0] << "..., worst at frame " << at;
     }
   }
 }

@@ -118,6 +118,7 @@ TEST(TarvoFXEngine, FaultyTempoRateAndPositionNeverReachTheEffects) {
   enginetest::installRecorders(engine, journal);
   engine.tempo = 120;
   engine.sampleRate = 48000;
+  engine.playing = true;  // a stopped host that jumps ticks only a step it lands on
   ticksAt(engine, journal, 0.5, 64);
   EXPECT_EQ(engine.settings.tempo, 120.0f);
   EXPECT_EQ(engine.settings.sampleRate, 48000.0f);

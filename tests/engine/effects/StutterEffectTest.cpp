@@ -54,24 +54,31 @@ TEST(StutterEffect, LoopRepeatsWithThePeriodOfTheAmount) {
   }
 }
 
+// The stop comes with the tick of a step, or on its own where the transport
+// stops between two steps.
 TEST(StutterEffect, StoppingTheTransportEndsTheLoop) {
-  AudioSettings s;
-  auto fx = std::make_unique<StutterEffect>(s, kStutter);
-  EXPECT_EQ(fx->getName(), "STUTTER");
-  setAmount(s, kStutter, 1.0f);
-  FloatBuffer block(2 * 2000);
-  fx->tick(0, 0, true);
-  fx->process(block);
-  fx->tick(1, 0, false);
-  const auto in = mtNoise(2000, 0.5f, 6);
-  std::copy(in.begin(), in.end(), block.begin());
-  fx->process(block);
-  // The loop (of silence) fades out by 0.01 per frame.
-  for (size_t f = 0; f < 2000; ++f) {
-    if (f < 95) {
-      ASSERT_NE(block[2 * f], in[2 * f]) << f;
-    } else if (f > 101) {
-      ASSERT_EQ(block[2 * f], in[2 * f]) << f;
+  for (bool onAStep : {true, false}) {
+    AudioSettings s;
+    auto fx = std::make_unique<StutterEffect>(s, kStutter);
+    EXPECT_EQ(fx->getName(), "STUTTER");
+    setAmount(s, kStutter, 1.0f);
+    FloatBuffer block(2 * 2000);
+    fx->tick(0, 0, true);
+    fx->process(block);
+    if (onAStep)
+      fx->tick(1, 0, false);
+    else
+      fx->transportStopped();
+    const auto in = mtNoise(2000, 0.5f, 6);
+    std::copy(in.begin(), in.end(), block.begin());
+    fx->process(block);
+    // The loop (of silence) fades out by 0.01 per frame.
+    for (size_t f = 0; f < 2000; ++f) {
+      if (f < 95) {
+        ASSERT_NE(block[2 * f], in[2 * f]) << f << (onAStep ? " on a step" : " between steps");
+      } else if (f > 101) {
+        ASSERT_EQ(block[2 * f], in[2 * f]) << f << (onAStep ? " on a step" : " between steps");
+      }
     }
   }
 }
