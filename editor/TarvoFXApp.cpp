@@ -84,13 +84,7 @@ void TarvoFXApp::resized() {
 }
 
 void TarvoFXApp::setEngineScene(int scene) {
-  if (scene >= 0 && scene < TFXPreset::kNumScenes) {
-    engine->selectScene(scene);
-  } else if (engine->isRunning && engine->isRunning()) {
-    engine->pendingScene.store(scene, std::memory_order_release);
-  } else {
-    engine->settings.preset.setSceneNow(scene);
-  }
+  engine->selectScene(scene);
 }
 
 void TarvoFXApp::onPresetLoaded(const std::array<int, 16>& order, const std::string& name,

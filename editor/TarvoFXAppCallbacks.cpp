@@ -31,7 +31,7 @@
 struct TarvoFXApp::PresetListener {
   TarvoFXApp* app;
   void operator()(std::array<int, 16> order, std::string name, bool holding, int scene) const {
-    app->seenPresetSerial = app->engine->presetSerial.load(std::memory_order_acquire);
+    app->seenPresetSerial = app->engine->presetSerial();
     app->onPresetLoaded(order, name, holding, scene);
   }
 };
@@ -73,7 +73,7 @@ void TarvoFXApp::bindCallbacks() {
   holdClear->onHold = [this](bool on) {
     for (FXSlider* slider : sliders->sliders) slider->hold = on;
     storeShared(engine->settings.preset.holding, on);
-    engine->stateSerial.fetch_add(1, std::memory_order_release);
+    engine->stateEdited();
   };
   holdClear->onClear = [this] {
     const bool holding = !sliders->sliders.empty() && sliders->sliders.front()->hold;
@@ -90,12 +90,12 @@ void TarvoFXApp::bindCallbacks() {
     std::array<int, 16> copy{};
     for (size_t i = 0; i < copy.size() && i < order.size(); ++i) copy[i] = order[i];
     handOverOrder(copy);
-    engine->stateSerial.fetch_add(1, std::memory_order_release);
+    engine->stateEdited();
   };
   // The last editor made gets the engine's direct call; every editor follows
   // the engine's serials at its update (followEngine).
-  seenSceneSerial = engine->sceneSerial.load(std::memory_order_acquire);
-  seenPresetSerial = engine->presetSerial.load(std::memory_order_acquire);
+  seenSceneSerial = engine->sceneSerial();
+  seenPresetSerial = engine->presetSerial();
   engine->presetLoaded = PresetListener{this};
   sceneSelector->onChange = [this](int s) {
     setEngineScene(s);
@@ -105,26 +105,16 @@ void TarvoFXApp::bindCallbacks() {
 }
 
 std::string TarvoFXApp::nameLivePreset(const std::string& name) {
-  std::string previous = engine->settings.preset.name;
-  // Names are the main thread's alone; a preset still waiting for the audio
-  // thread is the state a save writes, so it takes the name too.
-  engine->settings.preset.name = name;
-  engine->pendingPreset.name = name;
-  if (name != previous) engine->stateSerial.fetch_add(1, std::memory_order_release);
+  std::string previous = engine->renamePreset(name);
+  if (name != previous) engine->stateEdited();
   return previous;
 }
 
 void TarvoFXApp::handOverOrder(const std::array<int, 16>& order) {
-  if (engine->orderPending.load(std::memory_order_acquire)) {
-    // The audio thread may be reading the previous order: this one waits
-    // for the next frame (update), and the last order made wins.
-    queuedOrder = order;
-    orderQueued = true;
-    return;
-  }
-  orderQueued = false;
-  for (int i = 0; i < 16; ++i) engine->pendingOrder[i] = order[i];
-  engine->orderPending.store(true, std::memory_order_release);
+  // While the audio thread may still be reading the previous order, this
+  // one waits for the next frame (update), and the last order made wins.
+  orderQueued = !engine->handOverOrder(order);
+  if (orderQueued) queuedOrder = order;
 }
 
 void TarvoFXApp::unbindPresetListener() {
@@ -133,7 +123,7 @@ void TarvoFXApp::unbindPresetListener() {
 }
 
 void TarvoFXApp::followEngine() {
-  const std::uint32_t presets = engine->presetSerial.load(std::memory_order_acquire);
+  const std::uint32_t presets = engine->presetSerial();
   if (presets != seenPresetSerial) {
     seenPresetSerial = presets;
     const TFXPreset state = engine->snapshot();
@@ -141,16 +131,16 @@ void TarvoFXApp::followEngine() {
     std::copy(state.order, state.order + 16, order.begin());
     onPresetLoaded(order, state.name, state.holding, state.currScene);
   }
-  const std::uint32_t scenes = engine->sceneSerial.load(std::memory_order_acquire);
+  const std::uint32_t scenes = engine->sceneSerial();
   if (scenes == seenSceneSerial) return;
   seenSceneSerial = scenes;
-  const int scene = engine->playingScene.load(std::memory_order_acquire);
+  const int scene = engine->playingScene();
   if (scene >= 0 && scene < TFXPreset::kNumScenes) sceneSelector->selected = scene;
 }
 
 void TarvoFXApp::update() {
   followEngine();
-  if (orderQueued && !engine->orderPending.load(std::memory_order_acquire)) {
+  if (orderQueued && !engine->orderWaiting()) {
     handOverOrder(queuedOrder);
   }
 }

@@ -5,7 +5,9 @@
 
 #include "engine/TFXPreset.h"
 
-// Everything of the engine that crosses between threads, and who writes it:
+// Everything of the engine that crosses between threads, and who writes it.
+// The engine holds one and is its only user; editors and hosts reach the
+// crossings through the engine's operations.
 //
 // - `pendingPreset`, `presetPending`: the main thread parses a preset into
 //   pendingPreset while the flag is kNoPreset, then stores kPresetReady
@@ -62,7 +64,7 @@ class EngineCrossings {
   std::atomic<bool> orderPending{false};
   int pendingOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
- protected:
+ 
   // Main thread: the state as it stands after the next block's hand-overs
   // of presets and orders, with `live` the live preset.
   TFXPreset stateAfterHandOvers(const TFXPreset& live);

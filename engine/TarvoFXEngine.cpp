@@ -63,7 +63,7 @@ TarvoFXEngine::~TarvoFXEngine() { Log::d() << "~TarvoFXEngine"; }
 
 std::string TarvoFXEngine::getName() { return "tarvofx"; }
 
-void TarvoFXEngine::serialize(std::vector<std::uint8_t>& out) { stateAfterHandOvers(settings.preset).serialize(out); }
+void TarvoFXEngine::serialize(std::vector<std::uint8_t>& out) { crossings.stateAfterHandOvers(settings.preset).serialize(out); }
 
 void TarvoFXEngine::deserialize(std::vector<std::uint8_t>& bytes) { load(bytes); }
 
@@ -75,40 +75,56 @@ bool TarvoFXEngine::loadFromFile(const std::string& path) {
 
 bool TarvoFXEngine::load(std::vector<std::uint8_t>& bytes) {
   // Editors not bound to presetLoaded learn of the load from this count.
-  presetSerial.fetch_add(1, std::memory_order_release);
-  stateSerial.fetch_add(1, std::memory_order_release);
+  crossings.presetSerial.fetch_add(1, std::memory_order_release);
+  crossings.stateSerial.fetch_add(1, std::memory_order_release);
   const bool running = isRunning && isRunning();
   if (!running) {
     // Host writes and a preset handed over to blocks that never came are
     // taken here, in a block's order, then the document is read straight
     // into the live preset.
-    takeHostWrites(settings.preset);
-    if (reclaimPendingPreset()) settings.preset.copyStateFrom(pendingPreset);
+    crossings.takeHostWrites(settings.preset);
+    if (crossings.reclaimPendingPreset()) settings.preset.copyStateFrom(crossings.pendingPreset);
     const bool accepted = settings.preset.deserialize(bytes);
     if (accepted) {
       mixXYScene();
       publishPlaying();
     }
-    report(stateAfterHandOvers(settings.preset));
+    report(crossings.stateAfterHandOvers(settings.preset));
     return accepted;
   }
   // Optional members keep the values of the state the next block will have.
-  TFXPreset next = stateAfterHandOvers(settings.preset);
+  TFXPreset next = crossings.stateAfterHandOvers(settings.preset);
   if (!next.deserialize(bytes)) {
-    report(stateAfterHandOvers(settings.preset));
+    report(crossings.stateAfterHandOvers(settings.preset));
     return false;
   }
-  reclaimPendingPreset();  // a preset not yet adopted is replaced by this one
-  pendingPreset = next;
+  crossings.reclaimPendingPreset();  // a preset not yet adopted is replaced by this one
+  crossings.pendingPreset = next;
   // The audio thread never touches a name: the main thread, the only reader,
   // writes the live one here, and reads the pending preset while it waits.
   settings.preset.name = next.name;
-  presetPending.store(kPresetReady, std::memory_order_release);
-  report(stateAfterHandOvers(settings.preset));
+  crossings.presetPending.store(EngineCrossings::kPresetReady, std::memory_order_release);
+  report(crossings.stateAfterHandOvers(settings.preset));
   return true;
 }
 
-void TarvoFXEngine::sendPresetToUI() { report(stateAfterHandOvers(settings.preset)); }
+bool TarvoFXEngine::handOverOrder(const std::array<int, 16>& order) {
+  // The audio thread may still be reading the order handed over before.
+  if (crossings.orderPending.load(std::memory_order_acquire)) return false;
+  std::copy(order.begin(), order.end(), crossings.pendingOrder);
+  crossings.orderPending.store(true, std::memory_order_release);
+  return true;
+}
+
+std::string TarvoFXEngine::renamePreset(const std::string& name) {
+  std::string previous = settings.preset.name;
+  // Names are the main thread's alone: the audio thread never touches one.
+  settings.preset.name = name;
+  crossings.pendingPreset.name = name;
+  return previous;
+}
+
+void TarvoFXEngine::sendPresetToUI() { report(crossings.stateAfterHandOvers(settings.preset)); }
 
 void TarvoFXEngine::publishPlaying() {
   const TFXPreset& live = settings.preset;
@@ -124,14 +140,14 @@ void TarvoFXEngine::publishPlaying() {
   // The XY mix keeps the last stored scene shown.
   if (scene < TFXPreset::kNumScenes) show(kParameterScene, static_cast<float>(scene));
   show(kParameterVolume, loadShared(playing.volume));
-  playingScene.store(scene, std::memory_order_release);
-  sceneSerial.fetch_add(1, std::memory_order_release);
+  crossings.playingScene.store(scene, std::memory_order_release);
+  crossings.sceneSerial.fetch_add(1, std::memory_order_release);
 }
 
 void TarvoFXEngine::selectScene(int scene) {
-  if (scene < 0 || scene >= TFXPreset::kNumScenes) return;
+  if (scene < 0 || scene > TFXPreset::kXYScene) return;
   if (isRunning && isRunning()) {
-    pendingScene.store(scene, std::memory_order_release);
+    crossings.pendingScene.store(scene < TFXPreset::kNumScenes ? scene : -1, std::memory_order_release);
     return;
   }
   settings.preset.setSceneNow(scene);
@@ -155,48 +171,45 @@ void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
   if (index < TFXPreset::kNumEffects || index == kParameterVolume) {
     // A scene the host selected just before (in the same block) is the one
     // these amounts are meant for.
-    const int pending = pendingScene.load(std::memory_order_acquire);
+    const int pending = crossings.pendingScene.load(std::memory_order_acquire);
     const int target = (pending >= 0 && pending < TFXPreset::kNumScenes) ? pending : live.sceneNow();
     if (target < 0 || target >= TFXPreset::kNumScenes) {
       // The XY mix plays: nothing to write into; the parameter keeps showing the mix.
       if (index < params.size()) {
         TFXScene& mix = live.scenes[TFXPreset::kXYScene];
-        float& shown = index == kParameterVolume ? mix.volume : mix.values[index];
-        params[index]->value.store(std::atomic_ref<float>(shown).load(std::memory_order_relaxed),
-                                   std::memory_order_release);
+        const float& shown = index == kParameterVolume ? mix.volume : mix.values[index];
+        params[index]->value.store(loadShared(shown), std::memory_order_release);
       }
       return;
     }
     if (running) {
-      postHostWrite(index, unit, target, false);
+      crossings.postHostWrite(index, unit, target, false);
       return;
     }
     // A write still waiting from before the audio stopped is older than this one.
-    dropHostWrite(index);
-    if (index == kParameterVolume) {
-      live.scenes[target].volume = unit;
-    } else {
-      live.scenes[target].values[index] = unit;
-    }
+    crossings.dropHostWrite(index);
+    // Editors read these fields on their frames: stored as the block start stores them.
+    storeShared(index == kParameterVolume ? live.scenes[target].volume : live.scenes[target].values[index],
+                unit);
     return;
   }
   if (index == kParameterX || index == kParameterY) {
     if (running) {
-      postHostWrite(index, unit, 0, true);
+      crossings.postHostWrite(index, unit, 0, true);
       return;
     }
-    dropHostWrite(index);
-    (index == kParameterX ? live.x : live.y) = unit;
-    live.xyDirty = true;
+    crossings.dropHostWrite(index);
+    storeShared(index == kParameterX ? live.x : live.y, unit);
+    storeShared(live.xyDirty, true);
   } else if (index == kParameterScene) {
     // Like a click on a scene: a stored scene plays, also after the XY mix;
     // a position written before it no longer switches to the mix.
-    keepPositionsOutOfMix();
+    crossings.keepPositionsOutOfMix();
     if (running) {
-      postHostWrite(index, 0.0f, 0, false);
+      crossings.postHostWrite(index, 0.0f, 0, false);
     } else {
-      dropHostWrite(index);
-      live.xyDirty = false;
+      crossings.dropHostWrite(index);
+      storeShared(live.xyDirty, false);
     }
     selectScene(static_cast<int>(clampf(value, 0.0f, 7.0f)));
   }
@@ -204,31 +217,31 @@ void TarvoFXEngine::applyHostParameter(unsigned index, float value) {
 
 bool TarvoFXEngine::adoptHandOvers(Adopted& adopted) {
   TFXPreset& live = settings.preset;
-  takeHostWrites(live);
+  crossings.takeHostWrites(live);
   bool changed = false;
-  if (pendingScene.load(std::memory_order_relaxed) != -1) {
-    const int scene = pendingScene.exchange(-1, std::memory_order_acquire);
+  if (crossings.pendingScene.load(std::memory_order_relaxed) != -1) {
+    const int scene = crossings.pendingScene.exchange(-1, std::memory_order_acquire);
     if (scene >= 0 && scene < TFXPreset::kNumScenes) {
       changed = changed || live.currScene != scene;
       live.setSceneNow(scene);
     }
   }
   changed = mixXYScene() || changed;
-  int ready = kPresetReady;
-  if (presetPending.load(std::memory_order_relaxed) == kPresetReady &&
-      presetPending.compare_exchange_strong(ready, kAdopting, std::memory_order_acquire,
+  int ready = EngineCrossings::kPresetReady;
+  if (crossings.presetPending.load(std::memory_order_relaxed) == EngineCrossings::kPresetReady &&
+      crossings.presetPending.compare_exchange_strong(ready, EngineCrossings::kAdopting, std::memory_order_acquire,
                                             std::memory_order_relaxed)) {
-    live.storeStateFrom(pendingPreset);  // replaces the XY mix of this block too
+    live.storeStateFrom(crossings.pendingPreset);  // replaces the XY mix of this block too
     adopted.preset = true;
     // A preset stored in the XY mix is mixed from its own scenes and position
     // before its first block sounds.
     mixXYScene();
     changed = true;
   }
-  if (orderPending.load(std::memory_order_acquire)) {
-    if (TFXPreset::isValidOrder(pendingOrder))
+  if (crossings.orderPending.load(std::memory_order_acquire)) {
+    if (TFXPreset::isValidOrder(crossings.pendingOrder))
       for (int i = 0; i < TFXPreset::kNumEffects; ++i)
-        std::atomic_ref<int>(live.order[i]).store(pendingOrder[i], std::memory_order_release);
+        std::atomic_ref<int>(live.order[i]).store(crossings.pendingOrder[i], std::memory_order_release);
     adopted.order = true;
   }
   return changed;
@@ -248,14 +261,14 @@ bool TarvoFXEngine::mixXYScene() {
 }
 
 void TarvoFXEngine::startBlock() {
-  beginLiveWrite();
+  crossings.beginLiveWrite();
   Adopted adopted;
   const bool changed = adoptHandOvers(adopted);
-  endLiveWrite();
-  publishLive(settings.preset);
+  crossings.endLiveWrite();
+  crossings.publishLive(settings.preset);
   // Only now that the copy shows them may a save stop reading the hand-overs.
-  if (adopted.preset) presetPending.store(kNoPreset, std::memory_order_release);
-  if (adopted.order) orderPending.store(false, std::memory_order_release);
+  if (adopted.preset) crossings.presetPending.store(EngineCrossings::kNoPreset, std::memory_order_release);
+  if (adopted.order) crossings.orderPending.store(false, std::memory_order_release);
   if (changed) publishPlaying();
 }
 

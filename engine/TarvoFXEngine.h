@@ -21,7 +21,8 @@
 // The effects plug-in: sixteen effects in the user's order, eight scenes and
 // the XY mix, a sixteenth-note clock, volume and output meter, twenty host
 // parameters, presets as JSON documents. It keeps the order of a block's
-// work; the thread crossings (EngineCrossings, which says who writes what),
+// work; the thread crossings (EngineCrossings, a member that says who writes
+// what, reached from outside only through the operations below),
 // the clock (EngineClock), the input limiter and the meter are helpers of
 // their own.
 //
@@ -40,12 +41,15 @@
 // `presetLoaded` is called on the loading thread (the main thread) for the
 // one editor bound to it; every other editor learns of the load from
 // `presetSerial`.
-class TarvoFXEngine : public Plugin, public EngineCrossings {
+class TarvoFXEngine : public Plugin {
  public:
+  // The parameters that are not effect amounts (0..15 are).
+  static constexpr unsigned kParameterX = EngineCrossings::kParameterX;
+  static constexpr unsigned kParameterY = EngineCrossings::kParameterY;
+  static constexpr unsigned kParameterScene = EngineCrossings::kParameterScene;
+  static constexpr unsigned kParameterVolume = EngineCrossings::kParameterVolume;
   // Blocks up to this many frames are processed without allocating.
   static constexpr int kMaxFrames = 8192;
-  // Input samples are limited to +-kInputLimit (see InputLimiter).
-  static constexpr float kInputLimit = InputLimiter::kLimit;
 
   TarvoFXEngine();
   ~TarvoFXEngine() override;
@@ -89,19 +93,44 @@ class TarvoFXEngine : public Plugin, public EngineCrossings {
   void sendPresetToUI();
   // Main thread: a copy of the state as it stands after the next block's
   // hand-overs of presets and orders. Never waits for the audio thread.
-  TFXPreset snapshot() { return stateAfterHandOvers(settings.preset); }
+  TFXPreset snapshot() { return crossings.stateAfterHandOvers(settings.preset); }
   // Audio thread: takes the main thread's hand-overs now rather than at the
   // start of the next block (a host's parameter writes then land on them).
   void adoptPending() { startBlock(); }
-  // The output meter's rule for one frame and for a run of frames (see
-  // OutputMeter).
-  static float meterFrame(float level, float a) { return OutputMeter::frame(level, a); }
-  static float followLevel(float level, const float* x, size_t frames, size_t stride) {
-    return OutputMeter::follow(level, x, frames, stride);
-  }
   // Main thread: selects stored scene 0..7 (leaving the XY mix), through the
-  // hand-over while the audio runs, else at once.
+  // hand-over while the audio runs, else at once. Scene 8 plays the XY mix as
+  // it was last mixed; while the audio runs the mix is entered by moving the
+  // position (xyDirty), and this only drops a stored scene still waiting.
   void selectScene(int scene);
+
+
+  // Main thread: hands a new effect order to the audio thread, which takes
+  // it up at the start of its next block; the state (snapshot, serialize)
+  // shows it at once. False, and nothing handed over, while an earlier
+  // order still waits for the audio thread (orderWaiting): the caller tries
+  // again later.
+  bool handOverOrder(const std::array<int, 16>& order);
+  // Main thread: an order handed over that no block has taken up yet.
+  bool orderWaiting() const { return crossings.orderPending.load(std::memory_order_acquire); }
+  // Main thread: a preset handed over that no block has taken up yet.
+  bool presetWaiting() const {
+    return crossings.presetPending.load(std::memory_order_acquire) != EngineCrossings::kNoPreset;
+  }
+  // Main thread: names the state (the live preset, and a preset still
+  // waiting for the audio thread, which is the state a save writes).
+  // Returns the earlier name.
+  std::string renamePreset(const std::string& name);
+  // Main thread: an editor changed the stored state (order, hold flag); a
+  // plug-in host reads stateSerial to tell its host.
+  void stateEdited() { crossings.stateSerial.fetch_add(1, std::memory_order_release); }
+
+  // Editors and hosts read these on their frames (acquire): the scene that
+  // plays (0..7, or 8 for the XY mix) as last published, and the counts of
+  // changes of the playing scene, of preset loads and of the stored state.
+  int playingScene() const { return crossings.playingScene.load(std::memory_order_acquire); }
+  std::uint32_t sceneSerial() const { return crossings.sceneSerial.load(std::memory_order_acquire); }
+  std::uint32_t presetSerial() const { return crossings.presetSerial.load(std::memory_order_acquire); }
+  std::uint32_t stateSerial() const { return crossings.stateSerial.load(std::memory_order_acquire); }
 
  private:
   void report(const TFXPreset& state);
@@ -133,6 +162,8 @@ class TarvoFXEngine : public Plugin, public EngineCrossings {
   // The gain ramp's per-frame step for scene volume v.
   static float rampStep(float v);
 
+  // What crosses between the threads (see EngineCrossings).
+  EngineCrossings crossings;
   double clockTempo = 120;  // last valid host tempo, for the tick schedule
   EngineClock clock;
   // A piece of the work buffer between two steps (reserved for kMaxFrames).

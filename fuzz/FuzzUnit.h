@@ -61,13 +61,14 @@ inline void resetUnit(LumoEffectAU& unit) {
   unit.inputBusses().at(0)->setFormat(builtInput);
   unit.outputBusses().at(0)->setFormat(builtOutput);
   unit.setMaximumFramesToRender(builtMaximumFrames);
+  auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get());
+  // Hand-overs an earlier input left for blocks that never came are taken
+  // now, so the factory preset below replaces them.
+  if (engine != nullptr) engine->adoptPending();
   const std::vector<AudioUnitPreset> factory = unit.factoryPresets();
   unit.setCurrentPreset(factory.empty() ? std::nullopt
                                         : std::optional<AudioUnitPreset>(factory.front()));
-  if (auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get())) {
-    // Hand-overs an earlier input left for blocks that never came.
-    engine->pendingScene.store(-1);
-    engine->orderPending.store(false);
+  if (engine != nullptr) {
     engine->gain = 0;
     // PITCH as a new unit has it: silent until an input moves its amount off
     // the centre, not fading out a shift an earlier input left playing.

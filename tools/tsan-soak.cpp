@@ -15,6 +15,7 @@
 // Prints what each thread did; exits 1 when the unit refused to run.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -111,10 +112,10 @@ void edit(LumoEffectAU& unit, TarvoFXEngine& engine, const std::atomic<bool>& st
     // of the scene that plays (the sliders), the meter and the pad's letters.
     const int scene = std::clamp(live.sceneNow(), 0, TFXPreset::kXYScene);
     sum += scene;
-    sum += engine.playingScene.load(std::memory_order_acquire);
-    sum += engine.sceneSerial.load(std::memory_order_acquire);
-    sum += engine.presetSerial.load(std::memory_order_acquire);
-    sum += engine.stateSerial.load(std::memory_order_acquire);
+    sum += engine.playingScene();
+    sum += engine.sceneSerial();
+    sum += engine.presetSerial();
+    sum += engine.stateSerial();
     for (const auto& parameter : parameters) sum += parameter->value();
     for (const float& amount : live.scenes[scene].values) sum += loadShared(amount);
     sum += loadShared(live.scenes[scene].volume);
@@ -203,12 +204,10 @@ int main(int argc, char** argv) {
       counts.scenes.fetch_add(1, std::memory_order_relaxed);
     } else if (choice == 8) {
       // An editor's new order: only once the last one was taken up.
-      if (!engine->orderPending.load(std::memory_order_acquire)) {
-        const int shift = random.below(16);
-        for (int i = 0; i < 16; ++i) engine->pendingOrder[i] = (i + shift) % 16;
-        engine->orderPending.store(true, std::memory_order_release);
-        counts.orders.fetch_add(1, std::memory_order_relaxed);
-      }
+      std::array<int, 16> order{};
+      const int shift = random.below(16);
+      for (int i = 0; i < 16; ++i) order[static_cast<size_t>(i)] = (i + shift) % 16;
+      if (engine->handOverOrder(order)) counts.orders.fetch_add(1, std::memory_order_relaxed);
     } else {
       std::vector<std::uint8_t> bytes;
       engine->serialize(bytes);

@@ -105,7 +105,7 @@ Lv2Effect::Lv2Effect(double sampleRate, const Urids& urids) : urids_(urids), sam
   forge_.Sequence = urids_.atomSequence;
   forge_.Object = urids_.atomObject;
   if (engine_ != nullptr)
-    seenStateSerial_.store(engine_->stateSerial.load(std::memory_order_acquire), std::memory_order_relaxed);
+    seenStateSerial_.store(engine_->stateSerial(), std::memory_order_relaxed);
 }
 
 void Lv2Effect::expectEcho(std::uint32_t port, float value) {
@@ -206,7 +206,7 @@ void Lv2Effect::restoreDocument(const std::uint8_t* bytes, std::size_t size, con
   unit_->setFullState(state);
   // What a restore changes is the host's doing: nothing to tell it.
   if (engine_ != nullptr)
-    seenStateSerial_.store(engine_->stateSerial.load(std::memory_order_acquire), std::memory_order_relaxed);
+    seenStateSerial_.store(engine_->stateSerial(), std::memory_order_relaxed);
   restoredRecord_ = parsePortRecord(ports, restoredPorts_);
   if (!restoredRecord_) {
     // A state that does not say what the host's ports held: what the restored
@@ -373,7 +373,7 @@ void Lv2Effect::writeNotifications(bool tell) {
   const std::uint32_t capacity = out->atom.size;
   bool changed = false;
   if (engine_ != nullptr && tell) {
-    const std::uint32_t serial = engine_->stateSerial.load(std::memory_order_acquire);
+    const std::uint32_t serial = engine_->stateSerial();
     changed = serial != seenStateSerial_.load(std::memory_order_relaxed);
     if (changed) seenStateSerial_.store(serial, std::memory_order_relaxed);
   }

@@ -265,8 +265,11 @@ TEST_F(TarvoFXAppTest, VolumeSliderEditsTheCurrentScene) {
 TEST_F(TarvoFXAppTest, SceneChoiceGoesThroughTheEngine) {
   start(1638, 1228);
   engine->isRunning = [] { return true; };
+  const int before = live().currScene;
   app->sceneSelector->onChange(2);
-  EXPECT_EQ(engine->pendingScene.load(), 2);
+  EXPECT_EQ(live().currScene, before) << "the audio thread takes it up";
+  engine->adoptPending();
+  EXPECT_EQ(live().currScene, 2);
   engine->isRunning = [] { return false; };
   app->sceneSelector->onChange(5);
   EXPECT_EQ(live().currScene, 5);
@@ -406,21 +409,28 @@ TEST_F(TarvoFXAppTest, OrderHandOverWaitsForTheAudioThread) {
     first[i] = 15 - i;
     second[i] = (i + 1) % 16;
   }
+  auto handedOver = [&] {
+    const TFXPreset state = engine->snapshot();
+    return std::vector<int>(state.order, state.order + 16);
+  };
+  auto playing = [&] { return std::vector<int>(live().order, live().order + 16); };
   app->sliders->orderChanged(first);
-  EXPECT_TRUE(engine->orderPending.load());
-  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  EXPECT_TRUE(engine->orderWaiting());
+  EXPECT_EQ(handedOver(), first);
   // Not yet adopted: the order waits instead of rewriting the one being read.
   app->sliders->orderChanged(second);
-  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
+  EXPECT_EQ(handedOver(), first);
   app->update();  // a frame while it still waits changes nothing
-  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), first);
-  engine->orderPending = false;  // the audio thread adopted it
+  EXPECT_EQ(handedOver(), first);
+  engine->adoptPending();  // the audio thread takes it up
+  EXPECT_EQ(playing(), first);
   app->update();
-  EXPECT_TRUE(engine->orderPending.load());
-  EXPECT_EQ(std::vector<int>(engine->pendingOrder, engine->pendingOrder + 16), second);
-  engine->orderPending = false;
+  EXPECT_TRUE(engine->orderWaiting());
+  EXPECT_EQ(handedOver(), second);
+  engine->adoptPending();
+  EXPECT_EQ(playing(), second);
   app->update();  // nothing left waiting
-  EXPECT_FALSE(engine->orderPending.load());
+  EXPECT_FALSE(engine->orderWaiting());
 }
 
 TEST_F(TarvoFXAppTest, KeyboardNotesAndOrderToggle) {

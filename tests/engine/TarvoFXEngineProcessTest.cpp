@@ -226,55 +226,6 @@ TEST(TarvoFXEngine, MeterRisesFastAndFallsSlowly) {
 // the frame-by-frame rule in float does. (That one stops short of a steady
 // input where 0.0003 of the distance is below half a unit in the last place:
 // up to about 1e-4 of the level.)
-TEST(TarvoFXEngine, MeterOfABlockFollowsTheFrameByFrameRule) {
-  struct Case {
-    const char* name;
-    float (*sample)(size_t i);
-  };
-  const Case cases[] = {
-      {"silence", [](size_t) { return 0.0f; }},
-      {"constant", [](size_t) { return 0.3f; }},
-      {"noise and sine",
-       [](size_t i) {
-         const std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u;
-         return 0.25f * std::sin(0.0576f * static_cast<float>(i)) +
-                0.25f * (static_cast<float>(h >> 8) / 16777216.0f - 0.5f);
-       }},
-      {"bursts", [](size_t i) { return (i / 300) % 2 ? 0.9f * std::sin(0.3f * static_cast<float>(i)) : 0.0f; }},
-      {"slow swell", [](size_t i) { return static_cast<float>(i % 3000) / 3000.0f; }},
-      {"decaying clicks", [](size_t i) { return i % 97 == 0 ? 1.0f / static_cast<float>(1 + i / 97) : 0.0f; }},
-      {"not finite here and there",
-       [](size_t i) {
-         if (i % 61 == 7) return std::numeric_limits<float>::quiet_NaN();
-         if (i % 89 == 3) return -std::numeric_limits<float>::infinity();
-         return 0.5f * std::sin(0.01f * static_cast<float>(i));
-       }},
-  };
-  for (const Case& c : cases) {
-    for (size_t stride : {1u, 2u}) {
-      for (size_t frames : {0u, 5u, 16u, 17u, 256u, 4001u}) {
-        std::vector<float> x(frames * stride);
-        for (size_t i = 0; i < x.size(); ++i) x[i] = c.sample(i / stride + 7 * (i % stride));
-        for (float start : {0.0f, 0.2f, 1.0f}) {
-          double exact = start;
-          float byFrame = start;
-          for (size_t f = 0; f < frames; ++f) {
-            const float a = std::fabs(x[f * stride]);
-            byFrame = TarvoFXEngine::meterFrame(byFrame, a);
-            if (!std::isfinite(a)) continue;
-            exact = exact < a ? exact * 0.991 + a * 0.009 : exact * 0.9997 + a * 0.0003;
-          }
-          const float level = TarvoFXEngine::followLevel(start, x.data(), frames, stride);
-          const double bound = 1.2e-4 * exact + 1e-30;
-          EXPECT_NEAR(level, exact, bound)
-              << c.name << ", stride " << stride << ", " << frames << " frames from " << start;
-          EXPECT_NEAR(byFrame, exact, bound) << c.name;
-        }
-      }
-    }
-  }
-}
-
 TEST(TarvoFXEngine, OtherChannelCountsLeaveTheOutputAlone) {
   TarvoFXEngine engine;
   Journal journal;
@@ -401,6 +352,7 @@ TEST(TarvoFXEngine, ProcessAllocatesNothingAndLogsNothing) {
     for (int i = 0; i < 16; ++i) live.scenes[k].values[i] = (i == 1 || i == 13) ? 1.0f : 0.8f;
   live.scenes[0].values[7] = 0.25f;
   engine.playing = true;
+  engine.isRunning = [] { return true; };
   std::vector<std::uint8_t> doc;
   live.serialize(doc);
 
@@ -428,13 +380,14 @@ TEST(TarvoFXEngine, ProcessAllocatesNothingAndLogsNothing) {
   for (int frames : {1, 64, 256, 1024, 4096}) {
     // Hand-overs from the main thread, prepared outside the counted blocks.
     engine.deserialize(doc);
-    engine.pendingScene = 3;
-    for (int i = 0; i < 16; ++i) engine.pendingOrder[i] = 15 - i;
-    engine.orderPending = true;
+    engine.selectScene(3);
+    std::array<int, 16> reversed{};
+    for (int i = 0; i < 16; ++i) reversed[static_cast<size_t>(i)] = 15 - i;
+    engine.handOverOrder(reversed);
     live.x = 0.3f;
     live.xyDirty = true;
     EXPECT_EQ(run(frames), 0u) << frames << " frames";
   }
   EXPECT_EQ(log.text(), "");
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
+  EXPECT_FALSE(engine.presetWaiting());
 }

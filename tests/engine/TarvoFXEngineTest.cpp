@@ -81,9 +81,9 @@ TEST(TarvoFXEngine, TwentyParametersWithNamesRangesAndDefaults) {
     EXPECT_EQ(p.type, i == 18 ? 1 : 0) << p.name;
   }
   EXPECT_EQ(engine.gain, 0.0f);
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
-  EXPECT_EQ(engine.pendingScene.load(), -1);
-  EXPECT_FALSE(engine.orderPending.load());
+  EXPECT_FALSE(engine.presetWaiting());
+  EXPECT_FALSE(engine.orderWaiting());
+  EXPECT_EQ(engine.playingScene(), 0);
 }
 
 TEST(TarvoFXEngine, GesturesMarkParametersTouched) {
@@ -140,10 +140,10 @@ TEST(TarvoFXEngine, HostValuesAreCheckedBeforeTheyReachTheScene) {
   const float scenes[] = {2.9f, 9.7f, -3.0f, 1e30f, nan};
   const int expected[] = {2, 7, 0, 7, 7};  // NaN is ignored
   for (int i = 0; i < 5; ++i) {
-    const std::uint32_t serial = engine.sceneSerial.load();
+    const std::uint32_t serial = engine.sceneSerial();
     engine.applyHostParameter(18, scenes[i]);
     EXPECT_EQ(live.currScene, expected[i]) << scenes[i];
-    if (engine.sceneSerial.load() != serial) reported.push_back(engine.playingScene.load());
+    if (engine.sceneSerial() != serial) reported.push_back(engine.playingScene());
   }
   EXPECT_EQ(reported, (std::vector<int>{2, 7, 0, 7}));
 
@@ -176,20 +176,18 @@ TEST(TarvoFXEngine, HostWritesInTheXYMix) {
 
   // "scene" leaves the mix, as a click on a scene does; amounts written
   // after it in the same block go into that scene.
-  const std::uint32_t serial = engine.sceneSerial.load();
+  const std::uint32_t serial = engine.sceneSerial();
   engine.setParameter(18, 5.0f);
-  EXPECT_EQ(engine.pendingScene.load(), 5);
   engine.setParameter(2, 0.9f);
   engine.setParameter(19, 0.1f);
   EXPECT_EQ(live.currScene, 8);
   runBlock(engine);
   EXPECT_EQ(live.currScene, 5);
-  EXPECT_EQ(engine.pendingScene.load(), -1);
   EXPECT_EQ(live.scenes[5].values[2], 0.9f);
   EXPECT_EQ(live.scenes[5].volume, 0.1f);
   EXPECT_EQ(live.scenes[3].values[2], 0.0f);
-  EXPECT_NE(engine.sceneSerial.load(), serial);
-  EXPECT_EQ(engine.playingScene.load(), 5);
+  EXPECT_NE(engine.sceneSerial(), serial);
+  EXPECT_EQ(engine.playingScene(), 5);
 
   // x then "scene" in one block: the scene plays.
   engine.setParameter(16, 0.9f);
@@ -264,9 +262,15 @@ TEST(TarvoFXEngine, ParametersShowWhatPlaysAfterSceneMixAndPresetChanges) {
 // wins over the preset's.
 TEST(TarvoFXEngine, HandOversAreAdoptedInTheirOrder) {
   TarvoFXEngine engine;
+  engine.isRunning = [] { return true; };
   TFXPreset& live = engine.settings.preset;
+  auto shifted = [](int by) {
+    std::array<int, 16> order{};
+    for (int i = 0; i < 16; ++i) order[static_cast<size_t>(i)] = (i + by) % 16;
+    return order;
+  };
 
-  engine.pendingScene = 3;
+  engine.selectScene(3);
   live.xyDirty = true;
   runBlock(engine);
   EXPECT_EQ(live.currScene, 8) << "the XY mix comes after the pending scene";
@@ -275,32 +279,32 @@ TEST(TarvoFXEngine, HandOversAreAdoptedInTheirOrder) {
   live.xyDirty = true;
   auto doc = document("Pending preset beats the mix", 0.25f, 2);
   engine.deserialize(doc);
-  for (int i = 0; i < 16; ++i) engine.pendingOrder[i] = (i + 5) % 16;
-  engine.orderPending.store(true);
+  EXPECT_TRUE(engine.handOverOrder(shifted(5)));
+  EXPECT_FALSE(engine.handOverOrder(shifted(7))) << "one order waits at a time";
   runBlock(engine);
   EXPECT_EQ(live.currScene, 2);
   EXPECT_FALSE(live.xyDirty);
   EXPECT_EQ(live.scenes[2].values[0], 0.25f);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(live.order[i], (i + 5) % 16);
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
-  EXPECT_FALSE(engine.orderPending.load());
+  EXPECT_FALSE(engine.presetWaiting());
+  EXPECT_FALSE(engine.orderWaiting());
 
-  engine.pendingScene = 6;
+  engine.selectScene(6);
   doc = document("Preset beats the scene", 0.5f, 1);
   engine.deserialize(doc);
   runBlock(engine);
   EXPECT_EQ(live.currScene, 1);
 
   // Out-of-range hand-overs are dropped, never adopted.
-  engine.pendingScene = 12;
-  engine.pendingOrder[0] = engine.pendingOrder[1];
-  engine.orderPending = true;
+  engine.selectScene(12);
+  std::array<int, 16> twice = shifted(0);
+  twice[0] = twice[1];
+  EXPECT_TRUE(engine.handOverOrder(twice));
   const std::vector<int> before(live.order, live.order + 16);
   runBlock(engine);
   EXPECT_EQ(live.currScene, 1);
   EXPECT_EQ(std::vector<int>(live.order, live.order + 16), before);
-  EXPECT_FALSE(engine.orderPending.load());
-  EXPECT_EQ(engine.pendingScene.load(), -1);
+  EXPECT_FALSE(engine.orderWaiting());
 }
 
 TEST(TarvoFXEngine, EffectsRunInTheUserOrderAfterTicksInNumberOrder) {
@@ -308,8 +312,9 @@ TEST(TarvoFXEngine, EffectsRunInTheUserOrderAfterTicksInNumberOrder) {
   Journal journal;
   enginetest::installRecorders(engine, journal);
   const int order[16] = {3, 0, 15, 7, 1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14};
-  std::copy(order, order + 16, engine.pendingOrder);
-  engine.orderPending = true;
+  std::array<int, 16> handed{};
+  std::copy(order, order + 16, handed.begin());
+  engine.handOverOrder(handed);
   engine.beatPosition = 1.0;
   runBlock(engine);
   EXPECT_EQ(journal.processed, std::vector<int>(order, order + 16));
@@ -329,7 +334,7 @@ TEST(TarvoFXEngine, PresetLoadedWhileRunningArrivesWithTheNextBlock) {
   EXPECT_EQ(loaded.name, "Handed over to the audio thread");
   EXPECT_EQ(loaded.scene, 4);
   EXPECT_EQ(loaded.order[0], 15);
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kPresetReady);
+  EXPECT_TRUE(engine.presetWaiting());
   EXPECT_EQ(live.currScene, 0);
   EXPECT_EQ(live.scenes[4].values[0], 0.0f);
   EXPECT_EQ(live.order[0], 0);
@@ -339,7 +344,7 @@ TEST(TarvoFXEngine, PresetLoadedWhileRunningArrivesWithTheNextBlock) {
   EXPECT_EQ(saved, doc);
 
   runBlock(engine);
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
+  EXPECT_FALSE(engine.presetWaiting());
   EXPECT_EQ(live.name, "Handed over to the audio thread");
   EXPECT_EQ(live.currScene, 4);
   EXPECT_EQ(live.scenes[4].values[0], 0.75f);
@@ -362,7 +367,7 @@ TEST(TarvoFXEngine, RejectedDocumentsHandNothingOver) {
     testsupport::LogCapture log;
     engine.deserialize(bad);
     EXPECT_NE(log.text().find("Error parsing in TFXPreset::deserialize()"), std::string::npos);
-    EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
+    EXPECT_FALSE(engine.presetWaiting());
     EXPECT_EQ(loaded.calls, 2);
     EXPECT_EQ(loaded.name, "Good");
     EXPECT_EQ(loaded.scene, 3);
@@ -394,7 +399,7 @@ TEST(TarvoFXEngine, NotRunningLoadsStraightIntoTheLivePreset) {
           "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]}]}"));
   engine.deserialize(second);
   const TFXPreset& live = engine.settings.preset;
-  EXPECT_EQ(engine.presetPending.load(), TarvoFXEngine::kNoPreset);
+  EXPECT_FALSE(engine.presetWaiting());
   EXPECT_EQ(live.name, "Second");
   EXPECT_EQ(live.currScene, 2);
   EXPECT_EQ(live.scenes[2].values[3], 1.0f);
@@ -542,7 +547,7 @@ TEST(TarvoFXEngine, SavedStateIsNeverTornByAHandOver) {
   }
   EXPECT_EQ(checked, 1500);
   // The audio thread takes up the last one.
-  while (engine.presetPending.load() != TarvoFXEngine::kNoPreset) std::this_thread::yield();
+  while (engine.presetWaiting()) std::this_thread::yield();
   EXPECT_EQ(engine.settings.preset.name, bravo);
   EXPECT_EQ(engine.settings.preset.scenes[0].values[0], 0.75f);
 }

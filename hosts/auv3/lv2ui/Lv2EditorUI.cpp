@@ -84,8 +84,8 @@ std::unique_ptr<Lv2EditorUI> Lv2EditorUI::create(std::shared_ptr<LumoEffectAU> u
   ui->write_ = std::move(write);
   std::fill(std::begin(ui->hostShows_), std::end(ui->hostShows_), NAN);
   if (ui->engine_ != nullptr) {
-    ui->seenSceneSerial_ = ui->engine_->sceneSerial.load(std::memory_order_acquire);
-    ui->seenPresetSerial_ = ui->engine_->presetSerial.load(std::memory_order_acquire);
+    ui->seenSceneSerial_ = ui->engine_->sceneSerial();
+    ui->seenPresetSerial_ = ui->engine_->presetSerial();
   }
   Lv2EditorUI* self = ui.get();
   ui->route_ = [self](unsigned index, float value) { self->writeToHost(index, value); };
@@ -305,8 +305,8 @@ void Lv2EditorUI::writeToHost(std::uint32_t port, float value) {
 
 void Lv2EditorUI::followEngine() {
   if (engine_ == nullptr) return;
-  const std::uint32_t scenes = engine_->sceneSerial.load(std::memory_order_acquire);
-  const std::uint32_t presets = engine_->presetSerial.load(std::memory_order_acquire);
+  const std::uint32_t scenes = engine_->sceneSerial();
+  const std::uint32_t presets = engine_->presetSerial();
   const bool news = scenes != seenSceneSerial_ || presets != seenPresetSerial_;
   if (!news && offeredOnOpen_) return;
   // On opening, only values the host told this editor are put right.
@@ -316,7 +316,7 @@ void Lv2EditorUI::followEngine() {
   seenPresetSerial_ = presets;
   // The XY mix has no stored scene behind its amounts: the host's controls
   // keep the last stored scene until one plays again.
-  const int playing = engine_->playingScene.load(std::memory_order_acquire);
+  const int playing = engine_->playingScene();
   if (playing < 0 || playing >= TFXPreset::kNumScenes) return;
   const auto& params = engine_->params;
   auto offer = [&](std::uint32_t port) {

@@ -65,8 +65,8 @@ TEST_F(Lv2StateChangedTest, AnEditorsChangeIsToldOnceWithoutAllocating) {
   start(instance);
   TarvoFXEngine& engine = engineOf(instance);
   // Two changes before a block are one piece of news.
-  engine.stateSerial.fetch_add(1);
-  engine.stateSerial.fetch_add(1);
+  engine.stateEdited();
+  engine.stateEdited();
   {
     testsupport::AllocationCounter counter;
     instance.run(256);
@@ -112,7 +112,7 @@ TEST_F(Lv2StateChangedTest, WithoutANotifyPortAChangePlaysOn) {
   Instance instance;
   ASSERT_TRUE(instance);
   start(instance, false);
-  engineOf(instance).stateSerial.fetch_add(1);
+  engineOf(instance).stateEdited();
   std::fill(instance.inL.begin(), instance.inL.end(), 0.25f);
   std::fill(instance.inR.begin(), instance.inR.end(), 0.25f);
   for (int i = 0; i < 4; ++i) instance.run(256);
