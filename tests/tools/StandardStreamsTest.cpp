@@ -235,6 +235,27 @@ TEST_F(StandardStreamsTest, EveryPathToAStandardStreamIsThatStream) {
       }
 }
 
+// Another process's descriptor (the shell's, from inside its /proc/self)
+// that is the file the program has as standard output is that stream too.
+TEST_F(StandardStreamsTest, AnotherProcesssDescriptorOnTheSameFileIsThatStream) {
+  writeSine("in.wav", 0.5);
+  ASSERT_EQ(run({"--in", file("in.wav"), "--out", file("ref.wav")}).exitCode, 0);
+  writeBytes(file("shared"), {});
+  const int held = ::open(file("shared").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  Launch launch;
+  launch.output = Launch::Output::readWrite;
+  launch.outputFile = file("shared");
+  launch.directory = "/proc/" + std::to_string(::getpid());
+  const std::string path = "fd/" + std::to_string(held);
+  const Outcome outcome = run({"--in", file("in.wav"), "--out", path}, launch);
+  ::close(held);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "rendered 24000 frames to " + path + "\n");
+  EXPECT_EQ(bytesOf(file("shared")), bytesOf(file("ref.wav")));
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"in.wav", "ref.wav", "shared"}));
+}
+
 // A file the shell opened as standard output stays a file when the output
 // names it by its own name: it is replaced by the complete WAV, as any
 // other file is (the program's line went into the file as it was before).

@@ -20,6 +20,9 @@ int standardError = STDERR_FILENO;
 // not noted.
 std::vector<std::pair<int, bool>> atStart;
 constexpr int kNotedBelow = 64;
+// The files of standard input, output and error as the program was started
+// (st_ino 0: closed, or not noted).
+struct stat standardAtStart[3] = {};
 
 // "N" of a text that is only digits (and short enough to be a descriptor).
 int descriptorNumber(std::string_view digits) {
@@ -44,14 +47,31 @@ int entryNumber(const std::string& path) {
   return -1;
 }
 
-// Whether a folder, its links followed, is this process's descriptor
-// folder: /proc/<pid>/fd or that of one of its threads.
-bool isOwnFolder(std::string_view folder) {
-  const std::string own = "/proc/" + std::to_string(::getpid());
-  if (folder == own + "/fd") return true;
-  const std::string task = own + "/task/";
-  if (!folder.starts_with(task) || !folder.ends_with("/fd")) return false;
-  return descriptorNumber(folder.substr(task.size(), folder.size() - task.size() - 3)) >= 0;
+// The process whose descriptor folder a folder is, its links followed:
+// /proc/<pid>/fd or that of one of its threads; -1 for any other folder.
+int descriptorFolderOf(std::string_view folder) {
+  if (!folder.starts_with("/proc/") || !folder.ends_with("/fd")) return -1;
+  const std::string_view inside = folder.substr(6, folder.size() - 9);
+  const std::size_t slash = inside.find('/');
+  const int process = descriptorNumber(inside.substr(0, slash));
+  if (slash == std::string_view::npos) return process;
+  const std::string_view rest = inside.substr(slash);
+  return rest.starts_with("/task/") && descriptorNumber(rest.substr(6)) >= 0 ? process : -1;
+}
+
+// The standard stream (0 to 2) that was open at the start on the file
+// `path` leads to, preferring `number`; -1 when none was.
+int standardOn(const std::string& path, int number) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  auto same = [&](int n) {
+    const struct stat& at = standardAtStart[n];
+    return at.st_ino != 0 && at.st_dev == st.st_dev && at.st_ino == st.st_ino;
+  };
+  if (number >= 0 && number <= 2 && same(number)) return number;
+  for (int n = 0; n <= 2; ++n)
+    if (same(n)) return n;
+  return -1;
 }
 
 }  // namespace
@@ -71,8 +91,13 @@ int OwnDescriptor::named(const std::string& path) {
     const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
     char real[PATH_MAX];
     if (::realpath(folder.c_str(), real) == nullptr) return -1;
-    if (isOwnFolder(real)) return descriptorNumber(name);
     const std::string full = std::string(real) + (real[1] == '\0' ? "" : "/") + name;
+    const int process = descriptorFolderOf(real);
+    if (process == ::getpid()) return descriptorNumber(name);
+    // Another process's descriptor (/proc/self/fd of the shell, entered
+    // before the program started) is this one's standard stream when it is
+    // the same file or pipe: the terminal both write to.
+    if (process >= 0) return descriptorNumber(name) >= 0 ? standardOn(full, descriptorNumber(name)) : -1;
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
     char link[PATH_MAX + 1];
@@ -85,6 +110,8 @@ int OwnDescriptor::named(const std::string& path) {
 }
 
 void OwnDescriptor::noteStart(const std::vector<std::string>& paths) {
+  for (int n = 0; n <= 2; ++n)
+    if (::fstat(n, &standardAtStart[n]) != 0) standardAtStart[n] = {};
   std::vector<int> numbers;
   for (int n = 0; n < kNotedBelow; ++n) numbers.push_back(n);
   for (const std::string& path : paths) {

@@ -10,7 +10,10 @@
 // /proc/<this process>/fd/N, and any other way there: links that lead to
 // one of them, a link to the descriptor folder, a path relative to /dev or
 // /proc/self. A path is known by the folder it ends in once every link is
-// followed, not by its text. The program writes an output named so into the
+// followed, not by its text. Another process's descriptor (the shell's
+// /proc/self/fd, entered before the program started) names this one's
+// standard input, output or error when it is the file or pipe that one was
+// at the start: the terminal both write to. The program writes an output named so into the
 // descriptor itself, as a stream (as sox does), never into a file it opens
 // afresh: a pipe can be opened afresh only by accident, and standard output
 // and error are not where they were once main() has sent the plug-in's log
