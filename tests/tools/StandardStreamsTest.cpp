@@ -329,5 +329,13 @@ TEST_F(StandardStreamsTest, WhatCannotBeWrittenToStandardOutputFailsTheCommand) 
   EXPECT_TRUE(render.out == wav) << render.out.size() << " bytes";
   const Outcome listing = run({"--list-presets", "--save-state", "/dev/stdout"}, unusable);
   EXPECT_EQ(listing.exitCode, 1);
+  // With both streams taken (2>&1), a listing has nowhere to go: the
+  // command is refused before it writes anything.
+  Launch both;
+  both.errors = Launch::Errors::output;
+  const Outcome nowhere = run({"--list-presets", "--save-state", "/dev/stdout"}, both);
+  EXPECT_EQ(nowhere.exitCode, 2);
+  EXPECT_EQ(nowhere.out,
+            "tarvofx-host: the outputs take standard output and error: no stream is left for the listing\n");
   EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
 }

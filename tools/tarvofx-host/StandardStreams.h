@@ -12,7 +12,8 @@
 // written there, neither the plug-in's log (even with --verbose) nor the
 // program's own lines, which go to the other standard stream. When both
 // are taken (2>&1) its lines are held back, and written to standard error
-// only when the command fails: its data is lost by then anyway.
+// only when the command fails: its data is lost by then anyway; a listing
+// is refused then, having nowhere to go.
 //
 // The program's own streams are copies of standard output and error at
 // other numbers (closed in the plug-in's children); descriptors 1 and 2 then

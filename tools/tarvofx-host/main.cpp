@@ -171,9 +171,18 @@ int main(int argc, char** argv) {
     HostTerminal terminal;
     terminal.progress = streams.messages() >= 0 && ::isatty(streams.messages()) == 1;
     if (terminal.progress) terminal.fd = streams.messages();
+    // A listing is an output of its own: it needs a stream the outputs
+    // have not taken.
+    const bool listing = options.help || options.listPresets || options.listParameters;
     int code = 1;
-    if (enoughDescriptors(error)) code = runHost(args, out, err, terminal);
-    else err << "tarvofx-host: " << error << "\n";
+    if (listing && streams.report() < 0) {
+      err << "tarvofx-host: the outputs take standard output and error: no stream is left for the listing\n";
+      code = 2;
+    } else if (enoughDescriptors(error)) {
+      code = runHost(args, out, err, terminal);
+    } else {
+      err << "tarvofx-host: " << error << "\n";
+    }
     setActivity("finishing");
     // Output nobody reads any more (a closed pipe) is the reader's choice;
     // any other failure to write it (a full disk, a closed descriptor) fails
@@ -182,7 +191,6 @@ int main(int argc, char** argv) {
     // delivered its output is not failed for a line that could not be
     // told (standard error unusable, where a line about that would go too).
     // A listing asked for is an output of its own, wherever it goes.
-    const bool listing = options.help || options.listPresets || options.listParameters;
     if (outBuffer.failure() != 0 && outBuffer.failure() != EPIPE && code == 0 &&
         (streams.reportOnOutput() || listing)) {
       err << "tarvofx-host: cannot write to standard " << (streams.reportOnOutput() ? "output" : "error")
