@@ -57,14 +57,24 @@ struct Launch {
   bool asOrdinaryUser = false;           // "nobody" when the test runs as root
   // Standard output: a file, /dev/full, a pipe nobody reads, or a pipe the
   // test reads to its end (Outcome::out either way).
-  enum class Output { file, full, closedPipe, pipe } output = Output::file;
-  enum class Errors { file, pipe, output } errors = Errors::file;  // output: 2>&1
+  // readWrite: `outputFile`, opened for reading and writing as it is (1<>file).
+  enum class Output { file, full, closedPipe, pipe, readWrite } output = Output::file;
+  std::string outputFile;
+  // output: 2>&1; unwritable: /dev/null opened for reading (2</dev/null).
+  enum class Errors { file, pipe, output, unwritable } errors = Errors::file;
   std::string input;  // standard input, opened for reading (empty: the test's own)
   rlim_t openFiles = RLIM_INFINITY;  // descriptors the process may have
+  rlim_t addressSpace = RLIM_INFINITY;  // bytes of memory it may map (ulimit -v)
+  // Files opened for writing at these descriptor numbers (3>file), after
+  // those in `closed` are closed.
+  std::vector<std::pair<int, std::string>> opened;
+  std::string directory;  // where it starts (empty: the test's own)
   int signalWhileWriting = 0;  // sent once the output's temporary holds some sound
   // Sent while the program waits between replacing the output and the
-  // state (it tells the test through a socket and waits for its answer).
+  // state (it tells the test through a socket and waits for its answer),
+  // or where `pauseVariable` says.
   int signalAtCommit = 0;
+  std::string pauseVariable = "TARVOFX_HOST_COMMIT_PAUSE_FD";
   std::vector<int> ignored;  // ignored from the start, as nohup does
   std::string watched;      // the folder of the output's temporary (empty: the test's folder)
   std::function<void()> beforeSignal;  // done once the temporary holds some sound
@@ -105,7 +115,7 @@ class HostProgramTest : public ::testing::Test {
     auto changes = launch.environment;
     if (launch.signalAtCommit != 0) {
       EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, meet), 0);
-      changes.emplace_back("TARVOFX_HOST_COMMIT_PAUSE_FD", std::to_string(meet[1]));
+      changes.emplace_back(launch.pauseVariable, std::to_string(meet[1]));
     }
     std::vector<std::string> environment = environmentWith(changes);
     std::vector<char*> envp;
@@ -125,13 +135,14 @@ class HostProgramTest : public ::testing::Test {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int o = launch.output == Launch::Output::full
-                        ? ::open("/dev/full", O_WRONLY)
-                        : pipeEnds[1] >= 0 ? pipeEnds[1]
-                                           : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = launch.errors == Launch::Errors::pipe     ? errEnds[1]
-                    : launch.errors == Launch::Errors::output ? ::dup(o)
-                                                              : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int o = launch.output == Launch::Output::full        ? ::open("/dev/full", O_WRONLY)
+                    : launch.output == Launch::Output::readWrite ? ::open(launch.outputFile.c_str(), O_RDWR)
+                    : pipeEnds[1] >= 0                           ? pipeEnds[1]
+                                       : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = launch.errors == Launch::Errors::pipe         ? errEnds[1]
+                    : launch.errors == Launch::Errors::output     ? ::dup(o)
+                    : launch.errors == Launch::Errors::unwritable ? ::open("/dev/null", O_RDONLY)
+                                                                  : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(o, 1);
       ::dup2(e, 2);
       ::close(o);
@@ -144,6 +155,14 @@ class HostProgramTest : public ::testing::Test {
         ::close(i);
       }
       for (const int fd : launch.closed) ::close(fd);
+      for (const auto& [number, path] : launch.opened) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd != number) {
+          ::dup2(fd, number);
+          ::close(fd);
+        }
+      }
+      if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ::_exit(125);
       if (meet[0] >= 0) ::close(meet[0]);
       // As a shell starts a program: default signal handling, nothing blocked.
       for (const int s : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
@@ -160,6 +179,8 @@ class HostProgramTest : public ::testing::Test {
       ::setrlimit(RLIMIT_FSIZE, &limit);
       const rlimit files{launch.openFiles, launch.openFiles};
       if (launch.openFiles != RLIM_INFINITY) ::setrlimit(RLIMIT_NOFILE, &files);
+      const rlimit memory{launch.addressSpace, launch.addressSpace};
+      if (launch.addressSpace != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &memory);
       if (launch.asOrdinaryUser && ::geteuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(126);
@@ -198,7 +219,9 @@ class HostProgramTest : public ::testing::Test {
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.err = errEnds[0] >= 0 ? piped.second : textOf(errFile);
-    outcome.out = pipeEnds[0] >= 0 ? piped.first : textOf(outFile);
+    outcome.out = pipeEnds[0] >= 0                              ? piped.first
+                  : launch.output == Launch::Output::readWrite ? textOf(launch.outputFile)
+                                                               : textOf(outFile);
     fs::remove(errFile);
     fs::remove(outFile);
     return outcome;

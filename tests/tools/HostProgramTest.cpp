@@ -131,7 +131,10 @@ TEST_F(HostProgramTest, ClosedStandardDescriptorsNeverBecomeAFileItWrites) {
     fs::remove(file("out.wav"));
     Launch launch;
     launch.closed = closed;
-    EXPECT_EQ(run(args, launch).exitCode, 0);
+    // With standard output closed, the report cannot be written: the files
+    // are done all the same.
+    const bool noOutput = std::find(closed.begin(), closed.end(), 1) != closed.end();
+    EXPECT_EQ(run(args, launch).exitCode, noOutput ? 1 : 0);
     EXPECT_EQ(bytesOf(file("a.state")), expected);
     EXPECT_EQ(bytesOf(file("out.wav")), sound);
   }
@@ -581,16 +584,31 @@ TEST_F(HostProgramTest, AMalformedNumberIsCalledWhatItIs) {
            {{"--param", "volume=abc"}, "--param volume=abc: \"abc\" is not a number"},
            {{"--param", "volume=0.5x"}, "--param volume=0.5x: \"0.5x\" is not a number"},
            {{"--param", "volume= 0.5"}, "--param volume= 0.5: \" 0.5\" is not a number"},
-           {{"--param", "volume=+0.5"}, "--param volume=+0.5: \"+0.5\" is not a number"},
+           {{"--param", "volume=+-0.5"}, "--param volume=+-0.5: \"+-0.5\" is not a number"},
            {{"--param", "volume=0.5@1k"}, "--param volume=0.5@1k: the frame \"1k\" is not a whole number"},
            {{"--midi", "90,3c,64@0.5"}, "--midi 90,3c,64@0.5: the frame \"0.5\" is not a whole number"},
            {{"--tail", "1,5"}, "--tail: \"1,5\" is not a number"},
            {{"--tempo", "120bpm"}, "--tempo: \"120bpm\" is not a number"},
            {{"--block", "256.0"}, "--block: \"256.0\" is not a whole number"},
+           // Values no number holds, named for what they are.
+           {{"--param", "volume=1e999"}, "--param volume=1e999: \"1e999\" is too large for a number"},
+           {{"--param", "volume=1e-400"},
+            "--param volume=1e-400: \"1e-400\" is too close to zero for a number (zero is 0)"},
+           {{"--param", "volume=1e-40"},
+            "--param volume=1e-40: \"1e-40\" is too close to zero for a number (zero is 0)"},
+           {{"--param", "volume=nan"}, "--param volume=nan: \"nan\" is NaN, not a number"},
+           {{"--param", "volume=-inf"}, "--param volume=-inf: \"-inf\" is infinite"},
+           {{"--tail", "1e999"}, "--tail: \"1e999\" is too large for a number"},
+           {{"--tail", "1e-400"}, "--tail: \"1e-400\" is too close to zero for a number (zero is 0)"},
+           {{"--tempo", "nan"}, "--tempo: \"nan\" is NaN, not a number"},
            // Numbers, out of range: the range is what is wrong.
-           {{"--param", "volume=1e999"}, "--param volume=1e999: the value of volume goes from 0 to 1"},
            {{"--param", "volume=-0.5"}, "--param volume=-0.5: the value of volume goes from 0 to 1"},
-           {{"--block", "-1"}, "bad or missing value for --block: -1"}}) {
+           {{"--tail", "-1"}, "--tail: -1 is out of range (0 to 600)"},
+           {{"--tail", "601"}, "--tail: 601 is out of range (0 to 600)"},
+           {{"--tempo", "0"}, "--tempo: 0 is out of range (more than 0, less than 1000)"},
+           {{"--preroll", "11"}, "--preroll: 11 is out of range (0 to 10)"},
+           {{"--block", "-1"}, "--block: -1 is out of range (1 to 4096)"},
+           {{"--block", "99999999999"}, "--block: 99999999999 is out of range (1 to 4096)"}}) {
     SCOPED_TRACE(c.says);
     std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav")};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -640,4 +658,108 @@ TEST_F(HostProgramTest, TooFewDescriptorsAreNamedWithTheSystemsReason) {
   }
   EXPECT_GT(done, 0);
   EXPECT_GT(refused, 0);
+}
+
+// A sign may lead a number, "+" as well as "-": "+0.5" is 0.5.
+TEST_F(HostProgramTest, ANumberMayHaveAPlusSign) {
+  writeSine("in.wav", 0.1);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"plain", "0.5"}, {"signed", "+0.5"}}) {
+    const Outcome outcome = run({"--in", file("in.wav"), "--out", file(name + ".wav"), "--param",
+                                 "volume=" + value + "@+0", "--tail", "+0.1", "--block", "+256"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  }
+  EXPECT_EQ(bytesOf(file("plain.wav")), bytesOf(file("signed.wav")));
+}
+
+// A signal that ends the program while a user preset waits beside its
+// place removes the preset and every folder the save made, as a save that
+// fails does; a folder that was there stays.
+TEST_F(HostProgramTest, AUserPresetSaveEndedByASignalLeavesNoFolder) {
+  writeSine("in.wav", 0.1);
+  writeSine("out.wav", 0.05);
+  const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav"));
+  for (const int signal : {SIGINT, SIGTERM})
+    for (const bool withRender : {false, true}) {
+      SCOPED_TRACE(testing::Message() << signal << (withRender ? " with a render" : ""));
+      fs::create_directory(file("docs"));
+      Launch launch;
+      launch.signalAtCommit = signal;
+      launch.pauseVariable = "TARVOFX_HOST_SAVE_PAUSE_FD";
+      launch.environment = {{"TARVOFX_DOCUMENTS_DIR", file("docs/Tarvo/deeper")}};
+      std::vector<std::string> args = {"--save-user-preset", "Mine"};
+      if (withRender) args.insert(args.end(), {"--in", file("in.wav"), "--out", file("out.wav")});
+      const Outcome outcome = run(args, launch);
+      EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.err;
+      EXPECT_TRUE(fs::is_empty(file("docs")));
+      EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+      EXPECT_EQ(filesHere(), (std::vector<std::string>{"docs", "in.wav", "out.wav"}));
+      fs::remove_all(file("docs"));
+    }
+}
+
+// Memory running out anywhere (ulimit -v) ends the program with one line
+// that says so, and what it was doing, and replaces nothing: the earlier
+// files stay, no temporary or folder is left. Every limit either lets the
+// whole command through or ends it so.
+TEST_F(HostProgramTest, RunningOutOfMemoryIsToldAndReplacesNothing) {
+#if defined(TARVO_SANITIZE)
+  GTEST_SKIP() << "the sanitizers' runtime reserves more address space than any limit here leaves";
+#else
+  writeSine("in.wav", 2);
+  writeSine("out.wav", 0.05);
+  const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav")), state = {'o', 'l', 'd'};
+  writeBytes(file("a.state"), state);
+  const std::string documentsHere = file("docs");
+  const std::vector<std::string> args = {"--in", file("in.wav"), "--out", file("out.wav"), "--save-state",
+                                         file("a.state"), "--save-user-preset", "Mine"};
+  auto limited = [&](rlim_t kilobytes) {
+    Launch launch;
+    launch.addressSpace = kilobytes * 1024;
+    launch.environment = {{"TARVOFX_DOCUMENTS_DIR", documentsHere}};
+    return launch;
+  };
+  // The least memory the program starts in at all (below it the system
+  // refuses to load it), and the least the whole command goes through in.
+  rlim_t starts = 2048;
+  while (starts < 1024 * 1024 && run({"--help"}, limited(starts)).exitCode != 0) starts += 512;
+  ASSERT_LT(starts, 1024u * 1024) << "the program never started";
+  rlim_t whole = starts;
+  while (whole < 1024 * 1024 && run(args, limited(whole)).exitCode != 0) {
+    writeBytes(file("out.wav"), earlier);
+    writeBytes(file("a.state"), state);
+    whole += 1024;
+  }
+  ASSERT_LT(whole, 1024u * 1024) << "the command never went through";
+  int done = 0, outOfMemory = 0;
+  // Every 64 kB over the last four megabytes before it goes through, and
+  // every 512 kB below.
+  for (rlim_t kilobytes = starts; kilobytes < whole + 1024; kilobytes += kilobytes + 4096 < whole ? 512 : 64) {
+    SCOPED_TRACE(testing::Message() << kilobytes << " kB");
+    fs::remove(file("out.wav"));
+    fs::remove(file("a.state"));
+    writeBytes(file("out.wav"), earlier);
+    writeBytes(file("a.state"), state);
+    fs::remove_all(documentsHere);
+    const Outcome outcome = run(args, limited(kilobytes));
+    if (outcome.exitCode == 0) {
+      ++done;
+      std::string error;
+      const auto audio = WavFile::read(file("out.wav"), error);
+      ASSERT_TRUE(audio) << error;
+      EXPECT_EQ(audio->frames(), 2u * 48000);
+      EXPECT_TRUE(StateArchive::decode(bytesOf(file("a.state"))));
+      EXPECT_TRUE(fs::is_regular_file(documentsHere + "/User Presets/Mine.aupreset"));
+      continue;
+    }
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err.rfind("tarvofx-host: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    outOfMemory += outcome.err.find("out of memory while ") != std::string::npos;
+    EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+    EXPECT_EQ(bytesOf(file("a.state")), state);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+  }
+  EXPECT_GT(done, 0);
+  EXPECT_GT(outOfMemory, 0);
+#endif
 }

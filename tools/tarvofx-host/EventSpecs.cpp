@@ -52,10 +52,9 @@ std::optional<HostFailure> EventSpecs::parameter(const std::string& spec, AudioU
   c.address = parameter->address();
   const std::string value = text.substr(eq + 1);
   const NumberText read = readNumber(value, c.value);
-  if (read == NumberText::notANumber)
-    return HostFailure::usage("--param " + spec + ": " + notANumber<float>(value));
-  if (read != NumberText::ok || !std::isfinite(c.value) || c.value < parameter->minValue() ||
-      c.value > parameter->maxValue())
+  const std::string mistake = numberMistake<float>(value, read);
+  if (!mistake.empty()) return HostFailure::usage("--param " + spec + ": " + mistake);
+  if (read != NumberText::ok || c.value < parameter->minValue() || c.value > parameter->maxValue())
     return HostFailure::usage("--param " + spec + ": the value of " + parameter->identifier() + " goes from " +
                               shortNumber(parameter->minValue()) + " to " + shortNumber(parameter->maxValue()));
   if (static_cast<std::uint64_t>(c.frame) >= frames)

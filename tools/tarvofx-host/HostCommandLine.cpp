@@ -79,10 +79,12 @@ std::optional<HostFailure> renderFile(WavReader& reader, std::uint64_t tailFrame
   return std::nullopt;
 }
 
-// Tests meet the program between the output's rename and the state's: with
-// a descriptor named here it writes one byte to it and waits for one back.
-void pauseForTest() {
-  const char* named = std::getenv("TARVOFX_HOST_COMMIT_PAUSE_FD");
+// Tests meet the program at a chosen step: with a descriptor named in the
+// variable it writes one byte to it and waits for one back.
+// TARVOFX_HOST_COMMIT_PAUSE_FD: between the output's rename and the state's;
+// TARVOFX_HOST_SAVE_PAUSE_FD: once the user preset is on disk beside its place.
+void pauseForTest(const char* variable) {
+  const char* named = std::getenv(variable);
   int fd = -1;
   if (named == nullptr || !parseNumber(std::string(named), fd) || fd < 0) return;
   char byte = 'c';
@@ -98,21 +100,25 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   };
   std::string error;
   WavReader reader;
+  setActivity("reading the input");
   if (!o.in.empty()) {
     if (!reader.open(o.in, error)) return fail(HostFailure::failed(error));
     if (reader.frames() == 0)
       return fail(HostFailure::failed(o.in + ": no audio frames (the data chunk is empty)"));
   }
   std::vector<std::uint8_t> stateBytes;
+  setActivity("reading the saved state");
   if (!o.loadState.empty())
     if (auto failure = StateChoice::readFile(o.loadState, stateBytes)) return fail(*failure);
   // Everything the command names is checked before the plug-in loads and
   // any file is written: the files it reads, those it writes (their
   // temporaries made now), the user preset's place.
+  setActivity("checking the files to write");
   if (auto failure = DistinctFiles::check(o, "")) return fail(*failure);
   if (!o.out.empty() && !ReplacementFile::checkWritable(o.out, error)) return fail(HostFailure::failed(error));
   if (!o.saveState.empty() && !ReplacementFile::checkWritable(o.saveState, error))
     return fail(HostFailure::failed(error));
+  setActivity("finding the plug-in");
   const std::string libraryFile = PluginLibrary::find(o.plugin, error);
   if (libraryFile.empty()) return fail(HostFailure::failed(error));
   HostUserPresets userPresets(libraryFile);
@@ -120,6 +126,7 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
     if (auto failure = DistinctFiles::check(o, userPresets.fileFor(o.saveUserPreset))) return fail(*failure);
     if (auto failure = userPresets.checkSave(o.saveUserPreset)) return fail(*failure);
   }
+  setActivity("opening the files to write");
   std::uint64_t tailFrames = 0;
   WavWriter writer;
   ReplacementFile stateFile;
@@ -132,6 +139,7 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   }
   if (!o.saveState.empty() && !stateFile.open(o.saveState, error)) return fail(HostFailure::failed(error));
 
+  setActivity("loading the plug-in");
   const auto library = PluginLibrary::open(o.plugin, error);
   if (!library) return fail(HostFailure::failed(error));
   if (o.in.empty() && !o.listPresets && !o.listParameters && o.saveState.empty() &&
@@ -143,10 +151,12 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   }
   auto unit = library->createAudioUnit(nullptr, error);
   if (!unit) return fail(HostFailure::failed(error));
+  setActivity("setting the plug-in's state");
   const bool usesState = !o.in.empty() || !o.saveState.empty() || !o.saveUserPreset.empty();
   if (usesState || !o.preset.empty() || !o.userPreset.empty() || !o.loadState.empty())
     if (auto failure = StateChoice::load(o, stateBytes, userPresets.store(), *library, *unit)) return fail(*failure);
 
+  setActivity("preparing the render");
   std::unique_ptr<OfflineHost> host;
   if (!o.in.empty()) {
     const WavFormat& format = reader.format();
@@ -167,8 +177,10 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
       host->addMidi(midi);
     }
   }
+  setActivity("listing");
   if (o.listParameters) listParameters(*unit, out);
   if (o.listPresets) listPresets(*unit, userPresets.store(), out);
+  setActivity("rendering");
   if (host) {
     const WavFormat& format = reader.format();
     if (!reader.warning().empty())
@@ -182,14 +194,35 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   }
   // Every file is complete and on disk before the first replaces its
   // earlier version.
+  setActivity("saving the state");
   if (stateFile.isOpen()) {
     const std::vector<std::uint8_t> bytes = StateArchive::encode(unit->fullState());
     if (!stateFile.write(bytes.data(), bytes.size(), error) || !stateFile.finish(error))
       return fail(HostFailure::failed(error));
   }
+  setActivity("saving the user preset");
   if (!o.saveUserPreset.empty())
     if (auto failure = userPresets.prepareSave(o.saveUserPreset, unit->fullState())) return fail(*failure);
+  if (userPresets.isPrepared()) pauseForTest("TARVOFX_HOST_SAVE_PAUSE_FD");
+  setActivity("finishing the output");
   if (host && !writer.finish(error)) return fail(HostFailure::failed(error));
+  // What is said once the files are replaced is made first: nothing after
+  // the replacement needs memory, so none can fail for want of it.
+  setActivity("preparing the report");
+  std::string report, warning;
+  if (host) {
+    report = printable("rendered " + std::to_string(writer.framesWritten()) + " frames to " + o.out) + "\n";
+    for (const auto& m : host->midiReceived()) {
+      report += "midi out " + std::to_string(m.sampleTime) + " cable " + std::to_string(int(m.cable)) + ":";
+      for (const auto b : m.bytes) report += " " + std::to_string(int(b));
+      report += "\n";
+    }
+    if (writer.samplesClipped() > 0)
+      warning = "tarvofx-host: warning: " +
+                printable(std::to_string(writer.samplesClipped()) + " samples clipped in " + o.out) +
+                " (beyond full scale; --format float keeps them)\n";
+  }
+  setActivity("replacing the files");
   {
     // The files are replaced together: a signal from here on waits until
     // all are (and then ends the program as it would have). The user preset
@@ -199,21 +232,12 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
     if (userPresets.isPrepared())
       if (auto failure = userPresets.commitSave()) return fail(*failure);
     if (host && !writer.commit(error)) return fail(HostFailure::failed(error));
-    pauseForTest();
+    pauseForTest("TARVOFX_HOST_COMMIT_PAUSE_FD");
     if (stateFile.isOpen() && !stateFile.commit(error)) return fail(HostFailure::failed(error));
   }
-  if (host) {
-    out << printable("rendered " + std::to_string(writer.framesWritten()) + " frames to " + o.out) << "\n";
-    for (const auto& m : host->midiReceived()) {
-      out << "midi out " << m.sampleTime << " cable " << int(m.cable) << ":";
-      for (const auto b : m.bytes) out << " " << int(b);
-      out << "\n";
-    }
-  }
-  if (host && writer.samplesClipped() > 0)
-    err << "tarvofx-host: warning: "
-        << printable(std::to_string(writer.samplesClipped()) + " samples clipped in " + o.out)
-        << " (beyond full scale; --format float keeps them)\n";
+  setActivity("reporting");
+  out.write(report.data(), static_cast<std::streamsize>(report.size()));
+  err.write(warning.data(), static_cast<std::streamsize>(warning.size()));
   return 0;
 }
 

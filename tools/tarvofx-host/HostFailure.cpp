@@ -24,3 +24,13 @@ std::string shortNumber(double value) {
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
+
+namespace {
+
+const char* currentActivity = "starting";
+
+}  // namespace
+
+void setActivity(const char* what) { currentActivity = what; }
+
+const char* activity() { return currentActivity; }

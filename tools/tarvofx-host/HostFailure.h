@@ -20,3 +20,9 @@ std::string printable(const std::string& text);
 
 // A number as a person writes it ("%g": 1, 0.5, 1e+06).
 std::string shortNumber(double value);
+
+// What the program is doing now, in words that follow "while" ("rendering"),
+// for a failure that may come anywhere (memory running out). A text that
+// lives as long as the program; setting it allocates nothing.
+void setActivity(const char* what);
+const char* activity();

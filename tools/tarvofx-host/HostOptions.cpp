@@ -47,12 +47,21 @@ std::optional<HostFailure> HostOptions::parse(const std::vector<std::string>& ar
       return true;
     };
     std::string v;
-    std::string notNumber;  // what to say of a value that is no number at all
-    auto number = [&](auto& into) {
+    std::string mistake;  // what is wrong with a number's value
+    // A number in a range (`range` as the message gives it).
+    auto number = [&](auto& into, auto lowest, auto highest, bool open, const char* range) {
       if (!value(v)) return false;
-      const NumberText read = readNumber(v, into);
-      if (read == NumberText::notANumber) notNumber = notANumber<std::remove_reference_t<decltype(into)>>(v);
-      return read == NumberText::ok;
+      using T = std::remove_reference_t<decltype(into)>;
+      T read {};
+      const NumberText result = readNumber(v, read);
+      mistake = numberMistake<T>(v, result);
+      if (!mistake.empty()) return false;
+      if (result != NumberText::ok || read < lowest || read > highest || (open && (read == lowest || read == highest))) {
+        mistake = v + " is out of range (" + range + ")";
+        return false;
+      }
+      into = read;
+      return true;
     };
     bool ok = true;
     if (a == "--help" || a == "-h") o.help = true;
@@ -76,14 +85,14 @@ std::optional<HostFailure> HostOptions::parse(const std::vector<std::string>& ar
     else if (a == "--stopped") o.stopped = true;
     else if (a == "--list-presets") o.listPresets = true;
     else if (a == "--list-parameters") o.listParameters = true;
-    else if (a == "--tail") ok = number(o.tail) && o.tail >= 0 && o.tail <= 600;
-    else if (a == "--preroll") ok = number(o.preroll) && o.preroll >= 0 && o.preroll <= 10;
-    else if (a == "--tempo") ok = number(o.tempo) && o.tempo > 0 && o.tempo < 1000;
-    else if (a == "--block") ok = number(o.block) && o.block >= 1 && o.block <= 4096;
+    else if (a == "--tail") ok = number(o.tail, 0.0, 600.0, false, "0 to 600");
+    else if (a == "--preroll") ok = number(o.preroll, 0.0, 10.0, false, "0 to 10");
+    else if (a == "--tempo") ok = number(o.tempo, 0.0, 1000.0, true, "more than 0, less than 1000");
+    else if (a == "--block") ok = number(o.block, 1u, 4096u, false, "1 to 4096");
     else if (a == "--param") ok = value(v) && (o.params.push_back(v), true);
     else if (a == "--midi") ok = value(v) && (o.midi.push_back(v), true);
     else return HostFailure::usage("unknown option " + a + " (see --help)");
-    if (!notNumber.empty()) return HostFailure::usage(a + ": " + notNumber);
+    if (!mistake.empty()) return HostFailure::usage(a + ": " + mistake);
     if (!ok && a == "--save-user-preset" && !o.saveUserPreset.empty())
       return HostFailure::usage("bad or missing value for --save-user-preset: \"" + o.saveUserPreset +
                    "\" (a name is not empty, \".\" or \"..\", and holds no slash, backslash or "

@@ -14,6 +14,7 @@
 
 #include "platform/audiounit/StateArchive.h"
 #include "platform/foundation/DocumentsFolder.h"
+#include "tools/tarvofx-host/SignalCleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -98,11 +99,17 @@ std::optional<HostFailure> HostUserPresets::prepareSave(const std::string& name,
   path_ = fileFor(name);
   // The folder is made only now, when the command writes; the folders made
   // are remembered, so a save that fails leaves none of them behind.
+  // A signal that ends the program meanwhile removes them too: they are
+  // registered for it as they are made.
   std::error_code ec;
-  for (fs::path at = store_.folder(); !at.empty() && at != at.parent_path() && !fs::exists(at, ec);
-       at = at.parent_path())
-    made_.push_back(at.string());
-  fs::create_directories(store_.folder(), ec);
+  {
+    SignalCleanup::Hold hold;
+    for (fs::path at = store_.folder(); !at.empty() && at != at.parent_path() && !fs::exists(at, ec);
+         at = at.parent_path())
+      made_.push_back(at.string());
+    fs::create_directories(store_.folder(), ec);
+    for (const std::string& folder : made_) madeSlots_.push_back(SignalCleanup::addFolder(folder.c_str()));
+  }
   const std::vector<std::uint8_t> bytes = userPresetBytes(userPresetNamed(store_, name), state);
   std::string error;
   if (ec || !file_.open(path_, error) || !file_.write(bytes.data(), bytes.size(), error) ||
@@ -117,6 +124,7 @@ std::optional<HostFailure> HostUserPresets::commitSave() {
   if (!file_.commit(error))
     return HostFailure::failed("cannot save the user preset " + path_ + ": " + reasonIn(error));
   made_.clear();
+  forgetMade();
   return std::nullopt;
 }
 
@@ -125,4 +133,10 @@ HostUserPresets::~HostUserPresets() {
   // Innermost first; a folder that holds anything (another program's file)
   // stays.
   for (const std::string& folder : made_) ::rmdir(folder.c_str());
+  forgetMade();
+}
+
+void HostUserPresets::forgetMade() {
+  for (const int slot : madeSlots_) SignalCleanup::removeFolder(slot);
+  madeSlots_.clear();
 }

@@ -23,7 +23,8 @@ class HostUserPresets {
   // For the plug-in whose library is `library`.
   explicit HostUserPresets(const std::string& library);
   // A save not committed leaves nothing: its file, and the folders it made
-  // (the documents folder among them) when they are empty.
+  // (the documents folder among them) when they are empty; so does one a
+  // signal ends (SignalCleanup).
   ~HostUserPresets();
   HostUserPresets(const HostUserPresets&) = delete;
   HostUserPresets& operator=(const HostUserPresets&) = delete;
@@ -46,4 +47,7 @@ class HostUserPresets {
   std::string path_;  // the preset being saved
   ReplacementFile file_;
   std::vector<std::string> made_;  // folders the save made, innermost first
+  std::vector<int> madeSlots_;     // the same in SignalCleanup's registry
+
+  void forgetMade();
 };

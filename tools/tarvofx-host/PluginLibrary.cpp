@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -230,8 +231,13 @@ std::shared_ptr<AudioUnitBase> PluginLibrary::createAudioUnit(
   AudioUnitError failure;
   AudioUnitBase* unit = factory_(description, 0, &failure);
   if (unit == nullptr) {
-    error = "the plug-in made no audio unit (" + std::to_string(failure.code) + "): " +
-            failure.message;
+    // The library tells the exception that stopped it by its text: memory
+    // running out is said as the program says it.
+    if (failure.message == std::bad_alloc().what())
+      error = "out of memory while loading the plug-in (it made no audio unit, error " +
+              std::to_string(failure.code) + ")";
+    else
+      error = "the plug-in made no audio unit (" + std::to_string(failure.code) + "): " + failure.message;
     return nullptr;
   }
   // The deleter runs the unit's destructor, code of the library, before the

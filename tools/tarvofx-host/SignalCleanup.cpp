@@ -21,6 +21,14 @@ struct Slot {
   char name[NAME_MAX + 1] = {};
 };
 Slot slots[kSlots];
+// Folders by path: few, and made by the program before it writes in them.
+constexpr int kFolderSlots = 16;
+struct FolderSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> used{false};
+  char path[PATH_MAX] = {};
+};
+FolderSlot folderSlots[kFolderSlots];
 std::atomic<int> line{-1};
 
 void cleanUp(int signal) {
@@ -31,6 +39,11 @@ void cleanUp(int signal) {
   }
   for (auto& slot : slots)
     if (slot.used.load()) ::unlinkat(slot.folder, slot.name, 0);
+  // Innermost folders first, in whatever order they were registered: a
+  // folder empties as the ones inside it go.
+  for (int pass = 0; pass < kFolderSlots; ++pass)
+    for (auto& slot : folderSlots)
+      if (slot.used.load()) ::rmdir(slot.path);
   // The handler was reset to the default on entry: end as the signal would.
   ::raise(signal);
 }
@@ -76,6 +89,25 @@ void SignalCleanup::remove(int slot) {
   if (slot < 0 || slot >= kSlots) return;
   slots[slot].used.store(false);
   slots[slot].taken.store(false);
+}
+
+int SignalCleanup::addFolder(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length == 0 || length >= PATH_MAX) return -1;
+  for (int i = 0; i < kFolderSlots; ++i) {
+    bool expected = false;
+    if (!folderSlots[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(folderSlots[i].path, path, length + 1);
+    folderSlots[i].used.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void SignalCleanup::removeFolder(int slot) {
+  if (slot < 0 || slot >= kFolderSlots) return;
+  folderSlots[slot].used.store(false);
+  folderSlots[slot].taken.store(false);
 }
 
 void SignalCleanup::setLine(int fd) { line.store(fd); }

@@ -3,7 +3,8 @@
 #include <signal.h>
 
 // What the program undoes when a signal ends it: temporary files still
-// registered are removed and a progress line on the terminal is cleared,
+// registered are removed, then the folders registered that are empty, and a
+// progress line on the terminal is cleared,
 // then the process ends as the signal would have ended it. The signals are
 // those that end a process by default and that a user, a shell or a limit
 // sends (INT, TERM, HUP, QUIT, USR1, USR2, ALRM, VTALRM, XCPU); one that was
@@ -22,6 +23,11 @@ class SignalCleanup {
   // when the registry is full or the name too long (nothing is removed then).
   static int add(int folder, const char* name);
   static void remove(int slot);
+  // Registers a folder the program made, removed after the files when it
+  // is empty (one that holds anything stays). Answers the slot to
+  // unregister, or -1 when the registry is full or the path too long.
+  static int addFolder(const char* path);
+  static void removeFolder(int slot);
 
   // The descriptor of a terminal showing a progress line (-1: none).
   static void setLine(int fd);

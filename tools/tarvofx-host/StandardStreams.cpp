@@ -20,11 +20,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 bool StandardStreams::setUp(const HostOptions& options, std::string& error) {
   // Descriptors 0 to 2 open for the life of the process: a file opened
   // later must never become "standard error" for the plug-in's log to write
-  // into. One that was closed stays closed to the outputs (OwnDescriptor).
+  // into. One that was closed when the program started stays closed to the
+  // outputs (OwnDescriptor), and to the program's own lines: their copy is
+  // /dev/null open for reading, so writing them fails as it would have.
   bool wasOpen[3] = {true, true, true};
   for (int fd = 0; fd <= 2; ++fd) {
+    wasOpen[fd] = OwnDescriptor::wasOpen(fd);
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    wasOpen[fd] = false;
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) {
       error = std::strerror(errno);
@@ -46,13 +48,17 @@ bool StandardStreams::setUp(const HostOptions& options, std::string& error) {
     for (const std::string* path : {&options.out, &options.saveState}) {
       const int n = OwnDescriptor::named(*path);
       struct stat st {};
-      if (n < 0 || (n <= 2 && !wasOpen[n]) || ::fstat(n, &st) != 0) continue;
+      if (n < 0 || !OwnDescriptor::wasOpen(n) || ::fstat(n, &st) != 0) continue;
       outTaken = outTaken || n == STDOUT_FILENO || (hasOut && sameFile(st, out));
       errTaken = errTaken || n == STDERR_FILENO || (hasErr && sameFile(st, err));
     }
 
-  const int ownOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  const int ownErr = ownOut < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  // (0 to 2 being open, what is opened now is above them.)
+  auto own = [&](int fd) {
+    return wasOpen[fd] ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  };
+  const int ownOut = own(STDOUT_FILENO);
+  const int ownErr = ownOut < 0 ? -1 : own(STDERR_FILENO);
   const int quiet = ownErr < 0 ? -1 : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (quiet < 0) {
     error = std::strerror(errno);
@@ -63,6 +69,7 @@ bool StandardStreams::setUp(const HostOptions& options, std::string& error) {
   report_ = !outTaken ? ownOut : !errTaken ? ownErr : -1;
   messages_ = !errTaken ? ownErr : !outTaken ? ownOut : -1;
   failures_ = ownErr;
+  reportOnOutput_ = report_ == ownOut;
 
   // The plug-in's log: nowhere, or with --verbose where it always went
   // unless an output took that stream.

@@ -12,6 +12,7 @@
 #include "platform/audiounit/StateArchive.h"
 #include "platform/audiounit/UserPresetStore.h"
 #include "tools/tarvofx-host/NumberText.h"
+#include "tools/tarvofx-host/OwnDescriptor.h"
 #include "tools/tarvofx-host/PluginLibrary.h"
 
 namespace {
@@ -72,7 +73,9 @@ std::optional<HostFailure> checkIdentity(const std::string& path, const Dictiona
 }  // namespace
 
 std::optional<HostFailure> StateChoice::readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A path naming one of the program's descriptors (/dev/stdout given
+  // "1<>file") reads the file the program was given there.
+  const int fd = OwnDescriptor::openForReading(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return HostFailure::failed("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
   std::optional<HostFailure> failure;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/tarvofx-host/OwnDescriptor.h"
+
 namespace {
 
 // Chunk headers read before giving up on finding the format and the
@@ -87,7 +89,8 @@ WavReader::~WavReader() {
 }
 
 bool WavReader::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // /dev/stdin and the like: the descriptor's file, as the program was given it.
+  const int fd = OwnDescriptor::openForReading(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
