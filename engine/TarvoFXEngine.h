@@ -102,6 +102,14 @@ class TarvoFXEngine : public Plugin, public EngineCrossings {
   // Main thread: selects stored scene 0..7 (leaving the XY mix), through the
   // hand-over while the audio runs, else at once.
   void selectScene(int scene);
+  // Main thread, while the audio is stopped (a host activating the plug-in,
+  // before prepareToPlay): the sound starts again from silence, as in a new
+  // engine. Every effect's history (ChainEffect::reset), the clock, the gain
+  // ramp (from 0: the sound fades in) and the meter go back to what a new
+  // engine holds. The preset, its scenes, amounts and order, the parameters,
+  // the host's transport and tempo, and whatever the main thread or the host
+  // handed over for the next block are kept.
+  void reset();
 
  private:
   void report(const TFXPreset& state);
