@@ -46,14 +46,15 @@ void setAmounts(TarvoFXEngine& engine, const Amounts& amounts) {
   for (int i = 0; i < 16; ++i) engine.settings.preset.scenes[0].values[i] = amounts[static_cast<size_t>(i)];
 }
 
-// A host playing at 120 beats a minute from beat 0, in blocks of changing
-// length (a tick falls inside many of them).
+// A host at 120 beats a minute, in blocks of changing length: playing from
+// `beat` (a tick falls inside many blocks), or stopped there.
 class Host {
  public:
-  explicit Host(TarvoFXEngine& engine) : engine_(engine) {
+  explicit Host(TarvoFXEngine& engine, bool playing = true, double beat = 0)
+      : engine_(engine), playing_(playing), beat_(beat) {
     engine_.tempo = 120;
     engine_.sampleRate = kRate;
-    engine_.playing = true;
+    engine_.playing = playing;
   }
 
   // Plays interleaved stereo `in`; returns the output.
@@ -69,22 +70,17 @@ class Host {
       result.assign(block.size(), 0.0f);
       engine_.beatPosition = beat_;
       engine_.process(block, result, 2);
-      beat_ += static_cast<double>(frames) * 2.0 / kRate;  // 2 beats a second
+      if (playing_) beat_ += static_cast<double>(frames) * 2.0 / kRate;  // 2 beats a second
       out.insert(out.end(), result.begin(), result.end());
       pos += 2 * frames;
     }
     return out;
   }
 
-  // The host starts again from beat 0 (a new activation).
-  void rewind() {
-    beat_ = 0;
-    blocks_ = 0;
-  }
-
  private:
   TarvoFXEngine& engine_;
-  double beat_ = 0;
+  bool playing_;
+  double beat_;
   size_t blocks_ = 0;
 };
 
@@ -112,7 +108,9 @@ long firstDifference(const audiomeasure::Signal& a, const audiomeasure::Signal& 
 // An engine that played (the effects on, then faded out and cleared, then
 // on again at other amounts) and was reset plays the same samples as a new
 // engine with the same preset, from the same input on: every effect alone,
-// and all sixteen together.
+// and all sixteen together; with the host playing from a bar's start or from
+// between two steps, and with the host stopped between two steps (no tick
+// comes: what the effects make of the tempo by themselves counts).
 TEST(TarvoFXEngineReset, ResetEnginePlaysAsANewOne) {
   struct Case {
     const char* name;
@@ -123,32 +121,42 @@ TEST(TarvoFXEngineReset, ResetEnginePlaysAsANewOne) {
                         {"FILTER", 7},       {"CUTTER", 8},   {"REVERSE", 9},  {"DUB", 10},
                         {"TEMPO DELAY", 11}, {"TALKBOX", 12}, {"VIBROFLANGE", 13},
                         {"DIRTY", 14},       {"COMPRESSOR", 15}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Amounts kept = on(c.effect, 0.6f, 0.9f);
+  struct Transport {
+    bool playing;
+    double beat;  // where the host stands after the reset
+  };
+  // 5.0: where the played engine's host stood when it was reset (a host that
+  // reactivates the plug-in as it plays on).
+  for (const Transport t :
+       {Transport{true, 0.0}, Transport{true, 5.0}, Transport{true, 5.13}, Transport{false, 0.3}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (t.playing ? ", playing from " : ", stopped at ")
+                                      << t.beat);
+      const Amounts kept = on(c.effect, 0.6f, 0.9f);
 
-    TarvoFXEngine played;
-    {
-      Host host(played);
-      setAmounts(played, on(c.effect, 0.35f, 0.1f));  // the other side of the bipolar ones
-      host.play(music(kSecond, 1));
-      setAmounts(played, atRest());  // fades out; the delays clear their lines
-      host.play(music(kSecond / 2, 2));
-      setAmounts(played, kept);
-      host.play(music(kSecond, 3));
+      TarvoFXEngine played;
+      {
+        Host host(played);
+        setAmounts(played, on(c.effect, 0.35f, 0.1f));  // the other side of the bipolar ones
+        host.play(music(kSecond, 1));
+        setAmounts(played, atRest());  // fades out; the delays clear their lines
+        host.play(music(kSecond / 2, 2));
+        setAmounts(played, kept);
+        host.play(music(kSecond, 3));
+      }
+      played.reset();
+
+      TarvoFXEngine fresh;
+      setAmounts(fresh, kept);
+
+      Host afterReset(played, t.playing, t.beat), asNew(fresh, t.playing, t.beat);
+      const audiomeasure::Signal in = music(2 * kSecond, 4);
+      const audiomeasure::Signal a = afterReset.play(in);
+      const audiomeasure::Signal b = asNew.play(in);
+      EXPECT_EQ(firstDifference(a, b), -1);
+      EXPECT_EQ(played.settings.outputLevel.load(), fresh.settings.outputLevel.load());
+      EXPECT_EQ(played.gain, fresh.gain);
     }
-    played.reset();
-
-    TarvoFXEngine fresh;
-    setAmounts(fresh, kept);
-
-    Host afterReset(played), asNew(fresh);
-    const audiomeasure::Signal in = music(2 * kSecond, 4);
-    const audiomeasure::Signal a = afterReset.play(in);
-    const audiomeasure::Signal b = asNew.play(in);
-    EXPECT_EQ(firstDifference(a, b), -1);
-    EXPECT_EQ(played.settings.outputLevel.load(), fresh.settings.outputLevel.load());
-    EXPECT_EQ(played.gain, fresh.gain);
   }
 }
 
