@@ -2,7 +2,9 @@
 
 #include "framework/core/Helpers.h"
 
-ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) { start(); }
+ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {
+  start();
+}
 
 void ReverbEffect::start() {
   model.setdry(0.5f);
