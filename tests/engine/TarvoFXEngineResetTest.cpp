@@ -245,3 +245,18 @@ TEST(TarvoFXEngineReset, ProcessAfterResetAllocatesNothing) {
   }
   EXPECT_EQ(counted, 0u);
 }
+
+// The warm-up a host's activation makes after the reset (prepareToPlay)
+// changes no sample: with every effect on, an engine warmed up between
+// blocks plays what one never warmed up plays.
+TEST(TarvoFXEngineReset, PrepareToPlayChangesNoSample) {
+  TarvoFXEngine warmed, plain;
+  setAmounts(warmed, on(-1, 1.0f, 0.25f));
+  setAmounts(plain, on(-1, 1.0f, 0.25f));
+  Host a(warmed), b(plain);
+  for (std::uint32_t piece = 0; piece < 8; ++piece) {
+    warmed.prepareToPlay();
+    const audiomeasure::Signal in = music(kSecond / 8, 10 + piece);
+    EXPECT_EQ(firstDifference(a.play(in), b.play(in)), -1) << "piece " << piece;
+  }
+}
