@@ -5,6 +5,7 @@
 // Every run() is timed in the thread's CPU time.
 //
 //   lv2_first_blocks [--lv2-path DIR] [--runs N] [--config rest|on|both] [--trace]
+//                    [--reactivate]
 //
 // Each run makes a fresh instance, so its delay lines are fresh memory, and
 // plays 16 s: the first block, the slowest block of the first 4 s, and the
@@ -12,7 +13,10 @@
 // the steady ones. "rest" plays the preset as it is; "on" sets every
 // amount to 1 (FILTER to 0.25) on the control ports of a fresh instance
 // (no preset restored) before activation, so every effect switches on in
-// the first block. Pin it to one core
+// the first block. With --reactivate the instance first plays 6 s (untimed),
+// is deactivated and activated again, as a host switching it off and on,
+// and the blocks after that activation are the ones timed; the activation
+// itself is timed too. Pin it to one core
 // (taskset -c N) and alternate it with another build's bundle to compare.
 //
 // Prints per configuration: the first block (median and largest over the
@@ -49,6 +53,7 @@ constexpr std::uint32_t kFrames = 64;
 constexpr int kFirstBlocks = 3000;        // 4 s
 constexpr int kSteadyFrom = 9000;         // 12 s
 constexpr int kTotalBlocks = 12000;       // 16 s
+constexpr int kBeforeReactivation = 4500;  // 6 s
 constexpr std::uint32_t kAtomCapacity = 4096;
 
 using lv2bench::UridMap;
@@ -98,6 +103,7 @@ void setPortValue(const char* symbol, void* data, const void* value, std::uint32
 }
 
 struct RunTimes {
+  double activation = 0;  // --reactivate: the second activation
   double first = 0;
   double slowestEarly = 0;
   std::vector<double> steady;
@@ -118,7 +124,7 @@ class Bench {
 
   bool ok() const { return plugin_ != nullptr; }
 
-  RunTimes run(bool allOn) {
+  RunTimes run(bool allOn, bool reactivate) {
     RunTimes times;
     LilvInstance* instance = lilv_plugin_instantiate(plugin_, kRate, features_.data());
     if (instance == nullptr) {
@@ -169,7 +175,14 @@ class Bench {
     const LV2_URID sequence = urids_.map.map(urids_.map.handle, LV2_ATOM__Sequence);
     const LV2_URID chunk = urids_.map.map(urids_.map.handle, LV2_ATOM__Chunk);
     size_t at = 0;
-    for (int b = 0; b < kTotalBlocks; ++b) {
+    const int before = reactivate ? kBeforeReactivation : 0;
+    for (int b = -before; b < kTotalBlocks; ++b) {
+      if (reactivate && b == 0) {
+        lilv_instance_deactivate(instance);
+        const double start = threadMicros();
+        lilv_instance_activate(instance);
+        times.activation = threadMicros() - start;
+      }
       if (at + kFrames > signal_.left.size()) at = 0;
       lilv_instance_connect_port(instance, audioIn[0], &signal_.left[at]);
       lilv_instance_connect_port(instance, audioIn[1], &signal_.right[at]);
@@ -189,6 +202,7 @@ class Bench {
       const double start = threadMicros();
       lilv_instance_run(instance, kFrames);
       const double took = threadMicros() - start;
+      if (b < 0) continue;
       if (b == 0) times.first = took;
       if (b < kFirstBlocks) {
         times.slowestEarly = std::max(times.slowestEarly, took);
@@ -259,9 +273,10 @@ void trace(const RunTimes& r, double slow) {
   std::printf("\n");
 }
 
-void report(const char* name, const std::vector<RunTimes>& runs) {
-  std::vector<double> firsts, early, late, steady;
+void report(const char* name, const std::vector<RunTimes>& runs, bool reactivate) {
+  std::vector<double> firsts, early, late, steady, activations;
   for (const RunTimes& r : runs) {
+    activations.push_back(r.activation);
     firsts.push_back(r.first);
     early.push_back(r.slowestEarly);
     late.push_back(*std::max_element(r.steady.begin(), r.steady.end()));
@@ -275,6 +290,9 @@ void report(const char* name, const std::vector<RunTimes>& runs) {
               median(early), *std::max_element(early.begin(), early.end()), median(late),
               *std::max_element(late.begin(), late.end()), quantile(steady, 0.5), p99,
               median(firsts) / p99);
+  if (reactivate)
+    std::printf("%-4s second activation med %.0f max %.0f (us, thread CPU)\n", name, median(activations),
+                *std::max_element(activations.begin(), activations.end()));
   std::fflush(stdout);
 }
 
@@ -283,6 +301,7 @@ void report(const char* name, const std::vector<RunTimes>& runs) {
 int main(int argc, char** argv) {
   int runs = 5;
   bool tracing = false;
+  bool reactivate = false;
   std::string config = "both";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -290,12 +309,16 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--trace") {
       tracing = true;
+    } else if (a == "--reactivate") {
+      reactivate = true;
     } else if (a == "--config" && i + 1 < argc) {
       config = argv[++i];
     } else if (a == "--lv2-path" && i + 1 < argc) {
       setenv("LV2_PATH", argv[++i], 1);
     } else {
-      std::fprintf(stderr, "usage: %s [--lv2-path DIR] [--runs N] [--config rest|on|both] [--trace]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--lv2-path DIR] [--runs N] [--config rest|on|both] [--trace] "
+                   "[--reactivate]\n",
                    argv[0]);
       return 2;
     }
@@ -317,10 +340,10 @@ int main(int argc, char** argv) {
     if (config != "both" && config != name) continue;
     std::vector<RunTimes> times;
     for (int r = 0; r < runs; ++r) {
-      times.push_back(bench.run(std::strcmp(name, "on") == 0));
+      times.push_back(bench.run(std::strcmp(name, "on") == 0, reactivate));
       if (tracing) trace(times.back(), 2 * quantile(times.back().steady, 0.99));
     }
-    report(name, times);
+    report(name, times, reactivate);
   }
   return 0;
 }

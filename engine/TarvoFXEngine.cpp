@@ -341,6 +341,24 @@ void TarvoFXEngine::prepareToPlay() {
   memorytouch::touchCapacity(pieceBuffer);
 }
 
+void TarvoFXEngine::reset() {
+  // The tempo and rate a new engine's effects are built with (a block sets
+  // them from the host's before any effect runs).
+  const AudioSettings built;
+  settings.tempo = built.tempo;
+  settings.sampleRate = built.sampleRate;
+  fx.reset();
+  clock = EngineClock();
+  clockTempo = 120;
+  gain = 0;
+  settings.outputLevel.store(0.0f, std::memory_order_relaxed);
+  stepVolume = std::numeric_limits<float>::quiet_NaN();
+  stepForVolume = 0.0f;
+  // Within their reserves: the first block sizes them again, as in a new engine.
+  workBuffer.clear();
+  pieceBuffer.clear();
+}
+
 void TarvoFXEngine::process(FloatBuffer& input, FloatBuffer& output, int numChannels) {
   DenormalGuard denormals;
   startBlock();

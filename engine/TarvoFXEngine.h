@@ -102,6 +102,14 @@ class TarvoFXEngine : public Plugin {
   // it was last mixed; while the audio runs the mix is entered by moving the
   // position (xyDirty), and this only drops a stored scene still waiting.
   void selectScene(int scene);
+  // Main thread, while the audio is stopped (a host activating the plug-in,
+  // before prepareToPlay): the sound starts again from silence, as in a new
+  // engine. Every effect's history (ChainEffect::reset), the clock, the gain
+  // ramp (from 0: the sound fades in) and the meter go back to what a new
+  // engine holds. The preset, its scenes, amounts and order, the parameters,
+  // the host's transport and tempo, and whatever the main thread or the host
+  // handed over for the next block are kept.
+  void reset();
 
 
   // Main thread: hands a new effect order to the audio thread, which takes

@@ -95,3 +95,8 @@ void BitcrushEffect::process(FloatBuffer& buffer) {
   right = r;
   mix = m;
 }
+
+void BitcrushEffect::reset() {
+  const BitcrushEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -16,3 +16,5 @@ void ChainEffect::processPiece(FloatBuffer& buffer, bool) { process(buffer); }
 void ChainEffect::prepare() {}
 
 float ChainEffect::restValue() { return isBipolar() ? 0.5f : 0.0f; }
+
+void ChainEffect::reset() {}

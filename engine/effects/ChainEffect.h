@@ -57,6 +57,11 @@ class ChainEffect {
     if (v > 1.0f) return 1.0f;
     return v;
   }
+  // Main thread, while the audio is stopped (the host activating the
+  // plug-in again): back to what a new effect holds, its lines and
+  // recordings silent, its filters, glides and phases as built; the preset
+  // it reads is left alone. The base has no history and does nothing.
+  virtual void reset();
 };
 
 // The shared saturator: an inverting cubic, constant beyond -0.52 and 0.98.

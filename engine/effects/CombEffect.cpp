@@ -178,3 +178,8 @@ void CombEffect::prepare() {
   memorytouch::touchPages(left.data(), left.size() * sizeof(float));
   memorytouch::touchPages(right.data(), right.size() * sizeof(float));
 }
+
+void CombEffect::reset() {
+  const CombEffect fresh(*settings, index);
+  *this = fresh;
+}

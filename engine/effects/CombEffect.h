@@ -16,6 +16,9 @@ class CombEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
   // Touches the lines (main thread, audio stopped).
   void prepare() override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in (its lines into the memory the audio thread uses).
+  void reset() override;
 
  private:
   static constexpr int kSize = 20000;

@@ -99,3 +99,8 @@ void CutterEffect::process(FloatBuffer& buffer) {
   barPhase = phase;
   gain = g;
 }
+
+void CutterEffect::reset() {
+  const CutterEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -29,6 +29,9 @@ class CutterEffect : public ChainEffect {
   // the next block to it (-1: none).
   int tickStep = 0;
   int tickOffset = -1;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   // Frames per bar at the current tempo and rate; 0 when they are unusable.

@@ -48,3 +48,8 @@ void DirtyEffect::steadyRun(float* s, size_t frames) {
   const float m = mix;
   for (size_t i = 0; i < 2 * frames; ++i) s[i] = m * 0.8f * saturate(s[i] * drive) + (1.0f - m) * s[i];
 }
+
+void DirtyEffect::reset() {
+  const DirtyEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -13,6 +13,9 @@ class DirtyEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   // The rest of a block once fully on with the drive settled.

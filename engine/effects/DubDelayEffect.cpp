@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/effects/DspUtil.h"
 #include "framework/core/Helpers.h"
@@ -256,4 +257,26 @@ void DubDelayEffect::Line::clear() {
 void DubDelayEffect::prepare() {
   left.buffer.touch();
   right.buffer.touch();
+}
+
+void DubDelayEffect::Line::reset() {
+  clear();  // before the write position moves: it bounds what was written
+  delayControl = 0;
+  smoothedDelay = 0;
+  writePosition = 0;
+  readPosition = 0;
+  targetDelay = 11025;
+  feedback = 0.9f;
+  wet = 0.5f;
+  firstWrite = 0;
+  std::fill(std::begin(wets), std::end(wets), 0.0f);
+  std::fill(std::begin(positions), std::end(positions), 0.0f);
+  std::fill(std::begin(ys), std::end(ys), 0.0f);
+  std::fill(std::begin(filtered), std::end(filtered), 0.0f);
+}
+
+void DubDelayEffect::reset() {
+  left.reset();
+  right.reset();
+  maximumMix = 0.5f;
 }

@@ -20,6 +20,9 @@ class DubDelayEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
   // Touches the lines (main thread, audio stopped).
   void prepare() override;
+  // Main thread, audio stopped: back to a new effect's state, the lines
+  // silent.
+  void reset() override;
 
  private:
   struct Line {
@@ -78,6 +81,10 @@ class DubDelayEffect : public ChainEffect {
     float positions[kChunk] = {};
     float ys[kChunk] = {};
     float filtered[kChunk] = {};
+
+    // Back to a new line's state: cleared as clear() clears it, the
+    // settings, glide and positions as built.
+    void reset();
   };
 
   Line left, right;

@@ -55,3 +55,7 @@ void FXChain::prepare() {
   for (const auto& effect : effects) effect->prepare();
   for (const Extent& e : extents) memorytouch::touchPages(e.start, e.bytes);
 }
+
+void FXChain::reset() {
+  for (const auto& effect : effects) effect->reset();
+}

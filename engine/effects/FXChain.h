@@ -14,6 +14,9 @@ class FXChain {
   // Main thread, while the audio is stopped: touches every effect's memory,
   // its object and what it keeps outside it (ChainEffect::prepare).
   void prepare();
+  // Main thread, while the audio is stopped: every effect back to what a new
+  // one holds (ChainEffect::reset).
+  void reset();
 
   std::vector<std::shared_ptr<ChainEffect>> effects;
 

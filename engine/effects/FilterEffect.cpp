@@ -92,3 +92,8 @@ void FilterEffect::process(FloatBuffer& buffer) {
   mix = m;
   wasActive = active;
 }
+
+void FilterEffect::reset() {
+  const FilterEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -14,6 +14,9 @@ class FilterEffect : public ChainEffect {
   bool isBipolar() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   // Two-pole resonator: a mass on a damped spring pulled toward the input.

@@ -137,3 +137,8 @@ void FormantEffect::process(FloatBuffer& buffer) {
   _mm_store_ps(lanes.y2, y2);
 #endif
 }
+
+void FormantEffect::reset() {
+  const FormantEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -13,6 +13,9 @@ class FormantEffect : public ChainEffect {
   // Audio thread. Moves the formants on every frame; a filter is redesigned
   // whenever its frequency has changed.
   void process(FloatBuffer& buffer) override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   // Moves the position toward the amount and redesigns the filters whose

@@ -116,3 +116,8 @@ void GateEffect::process(FloatBuffer& buffer) {
   slowAttack = slow;
   belowCount = below;
 }
+
+void GateEffect::reset() {
+  const GateEffect fresh(*settings, index);
+  *this = fresh;
+}

@@ -15,6 +15,9 @@ class GateEffect : public ChainEffect {
   void process(FloatBuffer& buffer) override;
   // The envelope filter's output for |L + R| x 0.5 of one frame.
   float env(const float* frame);
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   float mix = 0;              // 0..1, lands exactly on 0 and 1

@@ -292,3 +292,27 @@ __attribute__((target("avx2")))
 void PVocPitchShifter::processFrameAvx2(float pitchRatio, int n, int o, int log2n, double fs) {
   processFrameBody(pitchRatio, n, o, log2n, fs);
 }
+
+void PVocPitchShifter::reset() {
+  semitones = 0;
+  frameSize = 1024;
+  oversampling = 4;
+  ratio = 1;
+  inFifo.fill(0.0f);
+  outFifo.fill(0.0f);
+  work.fill(0.0f);
+  lastPhase.fill(0.0);
+  sumPhase.fill(0.0);
+  outputAccum.fill(0.0f);
+  anaFreq.fill(0.0);
+  anaMagn.fill(0.0f);
+  synFreq.fill(0.0);
+  synMagn.fill(0.0f);
+  binPhase.fill(0.0f);
+  lastSpectrum.fill(0.0f);
+  binMarks.fill(0);
+  window.fill(0.0);
+  rover = 0;
+  currentFrameSize = 0;
+  currentOversampling = 0;
+}

@@ -44,6 +44,10 @@ class PVocPitchShifter {
   int oversampling = 4;
   float ratio = 1;
 
+  // Main thread: what a new shifter holds, every buffer 0 and no frame size
+  // chosen yet (the next shift restarts it).
+  void reset();
+
  private:
   void restart(int n, int o);
   // One frame: the same body built for any processor and for AVX2 (the same

@@ -28,6 +28,10 @@ void blendSteady(const float* __restrict shifted, float mix, float* __restrict s
 PitchEffect::PitchEffect(AudioSettings& settings, int index)
     : ChainEffect(settings, index), mono(512) {
   mono.reserve(kMaxChunkFrames);
+  startShifter();
+}
+
+void PitchEffect::startShifter() {
   shifter.semitones = 0;
   shifter.frameSize = 1024;
   shifter.oversampling = 4;
@@ -86,3 +90,11 @@ void PitchEffect::processPiece(FloatBuffer& buffer, bool blockStart) {
 }
 
 void PitchEffect::prepare() { memorytouch::touchCapacity(mono); }
+
+void PitchEffect::reset() {
+  shifter.reset();
+  mono.assign(512, 0.0f);  // within the reserve
+  mix = 0;
+  centredBlocks = 0;
+  startShifter();
+}

@@ -31,4 +31,11 @@ class PitchEffect : public ChainEffect {
   FloatBuffer mono;
   float mix = 0;
   int centredBlocks = 0;  // consecutive blocks in the neutral band (saturates)
+  // Main thread, audio stopped: back to a new effect's state, the shifter
+  // silent and started as construction starts it.
+  void reset() override;
+
+ private:
+  // The shifter's first run over 1024 zeros, then its restart for kFrameSize.
+  void startShifter();
 };

@@ -30,8 +30,7 @@ void RevDelayEffect::tick(int step, int offset, bool) {
     const int n = segmentSteps[std::clamp(static_cast<int>(a * 7.99), 0, 7)];
     if (step % n == 0) {
       countdown = offset;
-      const float frames = settings->sampleRate * (60.0f / settings->tempo) * 0.25f * n - 10.0f;
-      nextSegmentLength = framesToInt(frames, kMaxSegmentFrames);
+      nextSegmentLength = segmentFrames(n);
     }
   }
   lastStep = step;
@@ -188,3 +187,24 @@ void RevDelayEffect::startSegment() {
 }
 
 void RevDelayEffect::prepare() { recording.touch(); }
+
+void RevDelayEffect::reset() {
+  recording.clear();
+  writeFrame = 0;
+  segmentLength = 1000;
+  readFrame = 0;
+  segmentPosition = 0;
+  mix = 0;
+  tailFrame = 0;
+  tailLevel = 0;
+  tailCount = kTailFrames;
+  // What the constructor's tick (0, 0, false) leaves at amount 0.
+  lastStep = 0;
+  countdown = 0;
+  nextSegmentLength = segmentFrames(segmentSteps[0]);
+}
+
+int RevDelayEffect::segmentFrames(int steps) const {
+  const float frames = settings->sampleRate * (60.0f / settings->tempo) * 0.25f * steps - 10.0f;
+  return framesToInt(frames, kMaxSegmentFrames);
+}

@@ -47,6 +47,11 @@ class RevDelayEffect : public ChainEffect {
   std::int64_t tailFrame = 0;
   float tailLevel = 0;
   int tailCount = kTailFrames;
+  // Main thread, audio stopped: back to a new effect's state, the recording
+  // silent. A new engine builds its effects on a preset where REVERSE rests,
+  // so its first segment, one step long at the settings' tempo and rate,
+  // starts on the first frame it plays; a reset arms the same.
+  void reset() override;
 
  private:
   // A reversed segment starts with the frame just recorded; one still
@@ -63,4 +68,6 @@ class RevDelayEffect : public ChainEffect {
     const int r = length - position;
     return r >= 1000 ? 1.0f : (r >= 0 ? r / 1000.0f : 0.0f);
   }
+  // Frames of a segment of `steps` steps at the settings' tempo and rate.
+  int segmentFrames(int steps) const;
 };

@@ -3,6 +3,10 @@
 #include "framework/core/Helpers.h"
 
 ReverbEffect::ReverbEffect(AudioSettings& settings, int index) : ChainEffect(settings, index) {
+  start();
+}
+
+void ReverbEffect::start() {
   model.setdry(0.5f);
   model.setwet(0.0f);
   model.setwidth(1.0f);
@@ -43,4 +47,12 @@ void ReverbEffect::startBlock() {
     model.mute();
     muted = true;
   }
+}
+
+void ReverbEffect::reset() {
+  model.reset();
+  mix = 0;
+  muted = false;
+  setWet = setRoom = NAN;
+  start();
 }

@@ -26,4 +26,11 @@ class ReverbEffect : public ChainEffect {
   bool muted = false;
   // The wet weight and room amount last given to the model (NaN: none yet).
   float setWet = NAN, setRoom = NAN;
+  // Main thread, audio stopped: back to a new effect's state, the model's
+  // memory silent.
+  void reset() override;
+
+ private:
+  // The model's settings at construction, then its run over 32 silent frames.
+  void start();
 };

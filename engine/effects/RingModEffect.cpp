@@ -72,3 +72,8 @@ void RingModEffect::process(FloatBuffer& buffer) {
     }
   }
 }
+
+void RingModEffect::reset() {
+  const RingModEffect fresh(*settings, index);
+  *this = fresh;
+}

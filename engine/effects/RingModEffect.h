@@ -12,6 +12,9 @@ class RingModEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   Oscillator carrier{200.0f, 48000.0f};

@@ -146,3 +146,16 @@ void StutterEffect::restRun(const float* s, size_t frames, int loop) {
 }
 
 void StutterEffect::prepare() { recording.touch(); }
+
+void StutterEffect::reset() {
+  recording.clear();
+  writePosition = 0;
+  playPosition = 0;
+  lastPlaying = false;
+  wasOn = false;
+  active = false;
+  tailPosition = 0;
+  framesSinceLoopStart = 0;
+  tailCount = kTailFrames;
+  mix = 0;
+}

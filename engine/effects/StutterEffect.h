@@ -42,6 +42,9 @@ class StutterEffect : public ChainEffect {
   int framesSinceLoopStart = 0;
   int tailCount = kTailFrames;  // kTailFrames = no tail playing
   float mix = 0;
+  // Main thread, audio stopped: back to a new effect's state, the recording
+  // silent.
+  void reset() override;
 
  private:
   // Loop length for amount a at the current tempo and rate, in frames (at

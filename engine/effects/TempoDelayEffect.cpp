@@ -264,3 +264,21 @@ void TempoDelayEffect::prepare() {
   left.buffer.touch();
   right.buffer.touch();
 }
+
+void TempoDelayEffect::TapLine::reset() {
+  clear();
+  taps.fill(100);
+  gains.fill(0.0f);
+  targets.fill(0.0f);
+  writePosition = 0;
+}
+
+void TempoDelayEffect::reset() {
+  left.reset();
+  right.reset();
+  on = false;
+  mix = 0;
+  fadedOut = false;
+  tapsTempo = 0;
+  tapsRate = 0;
+}

@@ -38,6 +38,9 @@ class TempoDelayEffect : public ChainEffect {
     std::array<float, kNumTaps> targets = {};
     int writePosition = 0;
     float lastOutput = 0;
+
+    // Back to a new line's state: silent, taps of 100 samples, no gains.
+    void reset();
   };
 
   TempoDelayEffect(AudioSettings& settings, int index);
@@ -60,6 +63,9 @@ class TempoDelayEffect : public ChainEffect {
   // The tempo and rate the taps were made for (0: none yet).
   float tapsTempo = 0;
   float tapsRate = 0;
+  // Main thread, audio stopped: back to a new effect's state, the lines
+  // silent and the taps made anew from the first block's tempo and rate.
+  void reset() override;
 
  private:
   void followTempo();

@@ -277,3 +277,8 @@ void VibroFlangeEffect::prepare() {
   memorytouch::touchPages(left.data(), left.size() * sizeof(float));
   memorytouch::touchPages(right.data(), right.size() * sizeof(float));
 }
+
+void VibroFlangeEffect::reset() {
+  const VibroFlangeEffect fresh(*settings, index);
+  *this = fresh;
+}

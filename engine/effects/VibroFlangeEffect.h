@@ -22,6 +22,9 @@ class VibroFlangeEffect : public ChainEffect {
   void processPiece(FloatBuffer& buffer, bool blockStart) override;
   // Touches the lines (main thread, audio stopped).
   void prepare() override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in (its lines into the memory the audio thread uses).
+  void reset() override;
 
  private:
   static constexpr int kSize = 400;

@@ -208,3 +208,8 @@ void VinylEffect::process(FloatBuffer& buffer) {
     if (faded) return;
   }
 }
+
+void VinylEffect::reset() {
+  const VinylEffect fresh(*settings, index);
+  *this = fresh;
+}

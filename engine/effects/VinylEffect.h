@@ -17,6 +17,9 @@ class VinylEffect : public ChainEffect {
   std::string getName() override;
   // Audio thread.
   void process(FloatBuffer& buffer) override;
+  // Main thread, audio stopped: back to a new effect's state, one built anew
+  // and copied in.
+  void reset() override;
 
  private:
   // Threshold, ratio, make-up and slope for the current mix.

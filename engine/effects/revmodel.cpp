@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -26,16 +27,7 @@ revmodel::revmodel() {
     allpassL[i].setfeedback(0.5f);
     allpassR[i].setfeedback(0.5f);
   }
-  setwet(1.0f / 3.0f);
-  setroomsize(0.5f);
-  setdry(0.0f);
-  setdamp(0.5f);
-  setwidth(1.0f);
-  // The current levels start on their targets.
-  wet1 = wet1Target;
-  wet2 = wet2Target;
-  dry = dryTarget;
-  mute();
+  reset();
 }
 
 void revmodel::setwet(float v) {
@@ -389,4 +381,20 @@ void revmodel::processInPlaceStereoInterleaved(FloatBuffer& buffer) {
     processChunk(s + 2 * done, n);
     done += static_cast<size_t>(n);
   }
+}
+
+void revmodel::reset() {
+  for (int i = 0; i < kNumCombs; ++i) combL[i].bufidx = combR[i].bufidx = 0;
+  for (int i = 0; i < kNumAllpasses; ++i) allpassL[i].bufidx = allpassR[i].bufidx = 0;
+  for (auto& lane : lanes) std::fill(std::begin(lane), std::end(lane), 0.0f);
+  setwet(1.0f / 3.0f);
+  setroomsize(0.5f);
+  setdry(0.0f);
+  setdamp(0.5f);
+  setwidth(1.0f);
+  // The current levels start on their targets.
+  wet1 = wet1Target;
+  wet2 = wet2Target;
+  dry = dryTarget;
+  mute();
 }

@@ -36,6 +36,10 @@ class revmodel {
   // Audio thread. Interleaved stereo in place; the wet and dry levels glide
   // toward their targets by 5 % per frame.
   void processInPlaceStereoInterleaved(FloatBuffer& buffer);
+  // Main thread, audio stopped: the settings, levels and positions a new
+  // model starts with, and its memory muted (nothing written when it holds
+  // only zeros).
+  void reset();
 
  private:
   // Frames per pass of the block-wise processing. A pass may not be longer

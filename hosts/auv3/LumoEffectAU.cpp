@@ -329,7 +329,12 @@ bool LumoEffectAU::allocateRenderResources(AudioUnitError* error) {
     // here, so that the first render blocks cost what later ones cost.
     memorytouch::touchCapacity(inputBus);
     for (auto& buffer : outputBuffers) memorytouch::touchCapacity(buffer);
-    if (auto* engine = dynamic_cast<TarvoFXEngine*>(plugin.get())) engine->prepareToPlay();
+    if (auto* engine = dynamic_cast<TarvoFXEngine*>(plugin.get())) {
+      // A new activation starts from silence: nothing the unit heard before
+      // plays on into it.
+      engine->reset();
+      engine->prepareToPlay();
+    }
   } catch (const std::bad_alloc&) {
     // The unit stays without render resources: the host hears nothing from
     // it rather than losing its process.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "RenderTestHost.h"
@@ -163,38 +164,44 @@ TEST_F(LumoEffectAURenderTest, EventsForAddressesTheTreeDoesNotHoldAreRefused) {
   EXPECT_EQ(unit.parameterTree()->parameterWithAddress(19)->value(), 1.0f);
 }
 
-// Allocating the render resources again between blocks, which prepares the
-// engine's memory for the next first block, changes no sample: the same
-// blocks with every effect on sound the same as from a unit allocated once.
-TEST_F(LumoEffectAURenderTest, AllocatingAgainChangesNoSample) {
-  LumoEffectAU again(LumoEffectAU::extensionDescription());
-  again.outputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
-  again.inputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
-  again.transportStateBlock = unit.transportStateBlock;
-  again.musicalContextBlock = unit.musicalContextBlock;
-  StereoSource otherSource = source;
-  const PullInputBlock otherPull = otherSource.block();
-
-  std::vector<RenderEvent> allOn;
+// Allocating the render resources again between blocks (a host switching
+// the unit off and on, or changing its buffer size) starts the sound anew:
+// from then on the unit plays, sample for sample, what a new unit allocated
+// at that block plays with the same parameters, every effect on. (The
+// warm-up that allocating also makes changes no sample of its own:
+// TarvoFXEngineReset.PrepareToPlayChangesNoSample.)
+TEST_F(LumoEffectAURenderTest, AllocatingAgainPlaysAsANewUnit) {
+  std::vector<RenderEvent> allOn, allOnAgain;
   for (std::uint64_t effect = 0; effect < 16; ++effect)
     allOn.push_back(parameterEvent(0, effect, effect == 7 ? 0.25f : 1.0f));
+  allOnAgain = allOn;
   ASSERT_TRUE(unit.allocateRenderResources(nullptr));
-  ASSERT_TRUE(again.allocateRenderResources(nullptr));
-  const RenderBlock once = unit.renderBlock();
-  RenderBlock reallocated = again.renderBlock();
+  RenderBlock reallocated = unit.renderBlock();
+  std::unique_ptr<LumoEffectAU> fresh;
+  RenderBlock freshBlock;
   StereoOutput a(256), b(256);
   for (int i = 0; i < 60; ++i) {
-    if (i % 10 == 5) {
-      again.deallocateRenderResources();
-      ASSERT_TRUE(again.allocateRenderResources(nullptr));
-      reallocated = again.renderBlock();
+    const RenderEvent* freshEvents = nullptr;
+    if (i % 20 == 5) {
+      unit.deallocateRenderResources();
+      ASSERT_TRUE(unit.allocateRenderResources(nullptr));
+      reallocated = unit.renderBlock();
+      fresh = std::make_unique<LumoEffectAU>(LumoEffectAU::extensionDescription());
+      fresh->outputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+      fresh->inputBusses().at(0)->setFormat(AudioFormat::standard(48000, 2));
+      fresh->transportStateBlock = unit.transportStateBlock;
+      fresh->musicalContextBlock = unit.musicalContextBlock;
+      ASSERT_TRUE(fresh->allocateRenderResources(nullptr));
+      freshBlock = fresh->renderBlock();
+      freshEvents = link(allOnAgain);
     }
     AudioTimeStamp time;
     time.sampleTime = 256.0 * i;
     std::uint32_t flags = 0;
     const RenderEvent* events = i == 0 ? link(allOn) : nullptr;
-    ASSERT_EQ(once(&flags, &time, 256, 0, &a.list, events, pull), 0);
-    ASSERT_EQ(reallocated(&flags, &time, 256, 0, &b.list, events, otherPull), 0);
+    ASSERT_EQ(reallocated(&flags, &time, 256, 0, &a.list, events, pull), 0);
+    if (!fresh) continue;
+    ASSERT_EQ(freshBlock(&flags, &time, 256, 0, &b.list, freshEvents, pull), 0);
     for (size_t f = 0; f < 256; ++f) {
       ASSERT_EQ(a.left[f], b.left[f]) << "block " << i << " frame " << f;
       ASSERT_EQ(a.right[f], b.right[f]) << "block " << i << " frame " << f;
