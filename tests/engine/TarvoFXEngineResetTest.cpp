@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -196,9 +197,11 @@ TEST(TarvoFXEngineReset, KeepsThePresetTheParametersAndTheHandOvers) {
   host.play(music(kSecond / 8, 6));
 
   // Handed over by the main thread while the audio still ran.
-  engine.pendingScene.store(2);
-  for (int i = 0; i < 16; ++i) engine.pendingOrder[i] = 15 - i;
-  engine.orderPending.store(true);
+  engine.isRunning = [] { return true; };
+  engine.selectScene(2);
+  std::array<int, 16> reversed{};
+  for (int i = 0; i < 16; ++i) reversed[static_cast<size_t>(i)] = 15 - i;
+  ASSERT_TRUE(engine.handOverOrder(reversed));
 
   std::vector<std::uint8_t> before, after;
   engine.serialize(before);
@@ -209,13 +212,13 @@ TEST(TarvoFXEngineReset, KeepsThePresetTheParametersAndTheHandOvers) {
   engine.serialize(after);
   EXPECT_EQ(std::string(after.begin(), after.end()), std::string(before.begin(), before.end()));
   for (size_t i = 0; i < engine.params.size(); ++i) EXPECT_EQ(engine.params[i]->value.load(), parameters[i]) << i;
-  EXPECT_EQ(engine.pendingScene.load(), 2);
-  EXPECT_TRUE(engine.orderPending.load());
+  EXPECT_NE(live.currScene, 2);
+  EXPECT_TRUE(engine.orderWaiting());
 
   host.play(music(64, 7));
   EXPECT_EQ(live.currScene, 2);
   EXPECT_EQ(live.order[0], 15);
-  EXPECT_FALSE(engine.orderPending.load());
+  EXPECT_FALSE(engine.orderWaiting());
 }
 
 // The reset runs on the main thread and may allocate there; the blocks after
