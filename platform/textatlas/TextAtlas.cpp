@@ -120,8 +120,11 @@ void TextAtlas::markDirty(int x0, int y0, int x1, int y1) {
   dirty[3] = std::max(dirty[3], y1);
 }
 
+float TextAtlas::pixelSize() const { return std::floor(currentSize * 16) / 16; }
+
 uint64_t TextAtlas::glyphKey(uint32_t codepoint) const {
-  return uint64_t(currentFont) << 48 | uint64_t(int(currentSize)) << 32 | codepoint;
+  // 21 bits of code point, 20 of size in sixteenths (at most 65535 pixels).
+  return uint64_t(currentFont) << 41 | uint64_t(pixelSize() * 16) << 21 | codepoint;
 }
 
 const TextAtlas::Glyph* TextAtlas::glyph(uint32_t codepoint) {
@@ -134,7 +137,7 @@ const TextAtlas::Glyph* TextAtlas::glyph(uint32_t codepoint) {
   const textatlas::FontFile& file = *fonts[size_t(currentFont)].file;
   Glyph g;
   g.index = file.glyphIndex(int(codepoint));
-  const float scale = file.scaleForPixelHeight(float(int(currentSize)));
+  const float scale = file.scaleForPixelHeight(pixelSize());
   g.advance = file.advance(g.index, scale);
   int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
   file.bitmapBox(g.index, scale, bx0, by0, bx1, by1);
@@ -169,7 +172,7 @@ const TextAtlas::Bitmap* TextAtlas::bitmap(uint32_t codepoint, const Glyph& g, i
     if (packed) {
       const textatlas::FontFile& file = *fonts[size_t(currentFont)].file;
       unsigned char* ink = &texels[size_t(y + kPad) * size_t(width) + size_t(x + kPad)];
-      file.renderAcross(ink, columns, bh, width, file.scaleForPixelHeight(float(int(currentSize))), g.index);
+      file.renderAcross(ink, columns, bh, width, file.scaleForPixelHeight(pixelSize()), g.index);
       keepDropouts(ink, columns, bh, width);
       markDirty(x, y, x + w, y + h);
       b.x0 = x;
@@ -185,28 +188,42 @@ const TextAtlas::Bitmap* TextAtlas::bitmap(uint32_t codepoint, const Glyph& g, i
 float TextAtlas::kerning(const Glyph* previous, const Glyph& next) const {
   if (previous == nullptr) return 0;
   const textatlas::FontFile& file = *fonts[size_t(currentFont)].file;
-  return file.kernAdvance(previous->index, next.index, file.scaleForPixelHeight(float(int(currentSize))));
+  return file.kernAdvance(previous->index, next.index, file.scaleForPixelHeight(pixelSize()));
 }
+
+namespace {
+
+// Marks that make up a number: its digits, sign, point and separators.
+bool numeric(uint32_t c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 0x2212; }
+bool digit(uint32_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 // The pen follows the font's advances and kerning exactly, from the text's
 // origin; nothing is added per glyph, so the text is as long as the font
-// makes it. The ink of each glyph is then fitted to whole pixel columns, so
-// every edge is sharp and a thin stroke is one full column rather than two
-// half-inked ones: the glyph's outline is stretched across its width rounded
-// (at least one column), centred where the pen puts it. Rounding each glyph
-// on its own may move two neighbours' ink together or apart by up to a
-// column and a half, which at small sizes is as much as the font's whole
-// gap; the gaps are therefore kept as the font means them:
-// - where the font leaves a gap between two glyphs' ink, at least one clear
-//   column stays between them ("rn" never reads "m", two digits never
-//   touch);
+// makes it. The ink of each glyph is fitted to whole pixel columns, so its
+// edges are sharp and a thin stroke is one full column rather than two
+// half-inked ones: the outline is stretched across its width rounded (at
+// least one column), centred where the pen puts it. Rounding each glyph on
+// its own may move two neighbours' ink together or apart by more than a
+// column, which at small sizes is the font's whole gap; so the gap between
+// two glyphs' ink is kept to the gap the font means, rounded down or (inside
+// a word, by at most half a column) up, and:
 // - inside a word no gap is wider than a space's own advance (at least one
-//   column), and across a space the gap is wider than that, so words stay
-//   words and a space never vanishes.
-// A glyph that breaks one of these moves by the columns needed while it stays
-// within a pixel of where the pen puts it, and otherwise gives up a column of
-// its width (or takes one) instead. Only the glyph being placed moves, so a
-// text's layout begins as the layout of any text it starts with.
+//   column), and across a space the gap is wider than that: words stay
+//   words and a space never vanishes;
+// - where the font leaves a gap a clear column stays, and between the marks
+//   of a number ("-28.5") always: no digit touches the next, no point reads
+//   as part of a digit. Two letters, which at the smallest sizes have under
+//   a pixel between them, may touch instead, but never overlap more than
+//   the font makes them.
+// A glyph whose gap to the one before is too narrow moves right, within a
+// pixel of where the pen puts it; beyond that a glyph of four columns or
+// more gives up its first column; beyond that only a space or a number's
+// mark moves it further. One whose gap is too wide moves left, taking a
+// column (when it has three or more) rather than going further than a pixel.
+// Only the glyph being placed moves, so a text's layout begins as the layout
+// of any text it starts with.
 template <typename Place>
 float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
   // Columns are counted in floats holding whole numbers: a damaged font's
@@ -216,9 +233,11 @@ float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
   const Glyph* previous = nullptr;
   const Glyph* space = glyph(' ');
   const float widestInWord = std::max(1.0f, space != nullptr ? std::floor(space->advance) : 1.0f);
-  bool anyInk = false;
-  float inkEnd = 0;         // the column after the last placed ink
-  float idealEnd = 0;       // where the outline of that glyph ends
+  // The last glyph with ink: its code point, whether it is a thin mark, the
+  // column after its ink and where its outline ends.
+  const Glyph* before = nullptr;
+  uint32_t beforeCodepoint = 0;
+  float inkEnd = 0, idealEnd = 0;
   bool blankSince = false;  // a space came after it
   for (size_t pos = 0; pos < text.size();) {
     const uint32_t codepoint = textatlas::decodeUtf8(text, pos);
@@ -236,33 +255,44 @@ float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
     float left = std::floor(pen + 0.5f) + g->offset;
     int columns = g->columns;
     const float gap = left - inkEnd;
-    if (anyInk && std::isfinite(gap)) {
-      float least = -std::numeric_limits<float>::infinity(), most = std::numeric_limits<float>::infinity();
+    if (before != nullptr && std::isfinite(gap)) {
+      const float ideal = idealLeft - idealEnd;
+      // The gap wanted: the font's, rounded down or up, with the limits
+      // above; and the least that must be, whatever it takes.
+      float least = std::floor(ideal), most = std::ceil(ideal), mustBe = std::min(0.0f, least);
       if (blankSince) {
-        least = widestInWord + 1;
+        least = std::max(least, widestInWord + 1);
+        most = std::max(most, least);
+        mustBe = least;
       } else {
-        most = widestInWord;
-        if (idealLeft > idealEnd) least = 1;
+        // Inside a word a gap is never rounded up past the font's by more
+        // than half a column: one gap a column wider than the rest splits
+        // the word.
+        if (ideal > 0) least = std::max(least, 1.0f);
+        most = std::min(std::max(std::round(ideal), 1.0f), widestInWord);
+        least = std::min(least, most);
+        if (numeric(codepoint) && numeric(beforeCodepoint) && (digit(codepoint) || digit(beforeCodepoint))) {
+          mustBe = least;
+        }
       }
-      // Within a pixel of where the pen puts it the glyph moves; beyond that
-      // it gives up a column of its width (or takes one); only when it
-      // cannot does it move further.
       if (gap < least) {
         const float need = least - gap;
         const float move = std::clamp(std::floor(centredLeft + 1) - left, 0.0f, need);
-        const float narrow = std::clamp(need - move, 0.0f, float(columns - std::max(1, g->columns - 1)));
-        left += need;
+        const float narrow = columns >= 4 ? std::clamp(need - move, 0.0f, 1.0f) : 0.0f;
+        const float forced = std::max(0.0f, mustBe - (gap + move + narrow));
+        left += move + narrow + forced;
         columns -= int(narrow);
       } else if (gap > most) {
         const float excess = gap - most;
         const float move = std::clamp(left - std::ceil(centredLeft - 1), 0.0f, excess);
-        const float widen = std::clamp(excess - move, 0.0f, 1.0f);
+        const float widen = columns >= 3 ? std::clamp(excess - move, 0.0f, 1.0f) : 0.0f;
         left -= excess;
         columns += int(widen);
       }
     }
     if (const Bitmap* b = bitmap(codepoint, *g, columns)) place(*g, *b, origin + left);
-    anyInk = true;
+    before = g;
+    beforeCodepoint = codepoint;
     inkEnd = left + float(columns);
     idealEnd = pen + g->inkRight;
     blankSince = false;

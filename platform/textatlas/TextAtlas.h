@@ -28,8 +28,8 @@ struct TextAtlasCallbacks {
 };
 
 // A glyph atlas with a glyph cache and single-line layout over TrueType fonts:
-// fonts added from memory under a name, a current font and whole-number
-// pixel size, text bounds and text drawing at a point (left end of the
+// fonts added from memory under a name, a current font and pixel size (in
+// sixteenths of a pixel), text bounds and text drawing at a point (left end of the
 // baseline, y down) with the font's kerning, and growth of the atlas when it
 // fills up. Text is UTF-8;
 // malformed bytes draw as the replacement character. Main thread only.
@@ -108,6 +108,8 @@ class TextAtlas {
 
   TextAtlas() = default;
   bool zeroTopLeft = true;
+  // The current size as glyphs are made at it: in sixteenths of a pixel.
+  float pixelSize() const;
   uint64_t glyphKey(uint32_t codepoint) const;
   const Glyph* glyph(uint32_t codepoint);
   // The glyph fitted to `columns`, rendered on first use; null when it has

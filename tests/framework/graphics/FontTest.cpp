@@ -428,21 +428,22 @@ TEST_F(FontTest, SmallTextKeepsWordsWholeAndSpacesOpen) {
   }
 }
 
-// At small sizes every digit, sign and point of a value stands apart from its
-// neighbours by a clear column: "-28.5" is five marks, not "-285" or "-2B.5".
+// At small sizes every digit, sign and point of a number stands apart from
+// its neighbours by a clear column: "-28.5" is five marks, not "-285" or
+// "-2B.5".
 TEST_F(FontTest, SmallDigitsNeverTouch) {
   const std::vector<unsigned char> bytes = editorFont();
   for (const int size : kSmallSizes) {
     Font font;
     ASSERT_TRUE(font.load(bytes, float(2 * size)));
-    for (const std::string value : {"-28.5", "-22.3 dB", "0123456789"}) {
+    for (const std::string value : {"-28.5", "-22.3", "+0.125", "0123456789"}) {
       SCOPED_TRACE(std::to_string(size) + " px: " + value);
       resize(200, 40);
       font.draw(g, value, 10, 28);
       const std::string columns = inkedColumns(pixels("font-small-digits-" + std::to_string(size)));
       int marks = 0;
       for (size_t x = 0; x < columns.size(); ++x) marks += columns[x] == '#' && (x == 0 || columns[x - 1] == '.');
-      EXPECT_EQ(marks, int(value.size() - std::count(value.begin(), value.end(), ' '))) << columns;
+      EXPECT_EQ(marks, int(value.size())) << columns;
     }
   }
 }
