@@ -3,6 +3,8 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -444,6 +446,47 @@ TEST_F(FontTest, SmallDigitsNeverTouch) {
       int marks = 0;
       for (size_t x = 0; x < columns.size(); ++x) marks += columns[x] == '#' && (x == 0 || columns[x - 1] == '.');
       EXPECT_EQ(marks, int(value.size())) << columns;
+    }
+  }
+}
+
+// Text drawn smaller (a caption shrunk to fit its button, a slider's label
+// turned on its side in a shrunk panel) is drawn as text of the size it has
+// on the screen: the same pixels, with the same clear columns, not the
+// full-size glyphs squeezed through the filter.
+TEST_F(FontTest, ShrunkTextIsDrawnAsTextOfItsSizeOnTheScreen) {
+  const std::vector<unsigned char> bytes = editorFont();
+  const std::string text = "ENABLE MIC -28.5";
+  for (const float turn : {0.0f, -glm::half_pi<float>()}) {
+    for (const int size : {8, 10, 12}) {
+      SCOPED_TRACE(std::to_string(size) + " px, turned " + std::to_string(turn));
+      Font shown, larger;
+      ASSERT_TRUE(shown.load(bytes, float(2 * size)));
+      ASSERT_TRUE(larger.load(bytes, float(4 * size)));
+      auto picture = [&](Font& font, float shrink) {
+        resize(200, 200);
+        g.pushMatrix();
+        g.translate(100, 100);
+        g.rotateZ(turn);
+        if (shrink != 1) g.scale(shrink);
+        font.draw(g, text, -60 / shrink, 0);
+        g.popMatrix();
+        GLSurface& s = pixels("font-shrunk-" + std::to_string(size));
+        std::vector<Rgba> out;
+        for (int y = 0; y < s.height(); ++y) {
+          for (int x = 0; x < s.width(); ++x) out.push_back(s.at(x, y));
+        }
+        return out;
+      };
+      const std::vector<Rgba> direct = picture(shown, 1), shrunk = picture(larger, 0.5f);
+      int differing = 0, lit = 0;
+      for (size_t i = 0; i < direct.size(); ++i) {
+        differing += channelDistance(direct[i], shrunk[i]) > 2;
+        lit += channelDistance(direct[i], kBlack) > kLit;
+      }
+      EXPECT_GT(lit, 50);
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(larger.stash->size(), float(2 * size));  // the font's own size is left as it was
     }
   }
 }
