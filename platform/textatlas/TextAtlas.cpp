@@ -216,7 +216,7 @@ bool digit(uint32_t c) { return c >= '0' && c <= '9'; }
 //   of a number ("-28.5") always: no digit touches the next, no point reads
 //   as part of a digit. Two letters, which at the smallest sizes have under
 //   a pixel between them, may touch instead, but never overlap more than
-//   the font makes them.
+//   the font overlaps them, rounded.
 // A glyph whose gap to the one before is too narrow moves right, within a
 // pixel of where the pen puts it; beyond that a glyph of four columns or
 // more gives up its first column; beyond that only a space or a number's
@@ -259,7 +259,11 @@ float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
       const float ideal = idealLeft - idealEnd;
       // The gap wanted: the font's, rounded down or up, with the limits
       // above; and the least that must be, whatever it takes.
-      float least = std::floor(ideal), most = std::ceil(ideal), mustBe = std::min(0.0f, least);
+      // Where the font overlaps two glyphs' boxes (a kerned "LT" or "AV"),
+      // their columns overlap only by the overlap rounded: at small sizes a
+      // whole column more would hide a stroke.
+      float least = ideal < 0 ? std::round(ideal) : std::floor(ideal), most = std::ceil(ideal);
+      float mustBe = std::min(0.0f, least);
       if (blankSince) {
         least = std::max(least, widestInWord + 1);
         most = std::max(most, least);
