@@ -220,8 +220,8 @@ bool digit(uint32_t c) { return c >= '0' && c <= '9'; }
 // A glyph whose gap to the one before is too narrow moves right, within a
 // pixel of where the pen puts it; beyond that a glyph of four columns or
 // more gives up its first column; beyond that only a space or a number's
-// mark moves it further. One whose gap is too wide moves left, taking a
-// column (when it has three or more) rather than going further than a pixel.
+// mark moves it further. One whose gap is too wide moves left, within a
+// pixel, then takes a column (when it has three or more), then moves on.
 // Only the glyph being placed moves, so a text's layout begins as the layout
 // of any text it starts with.
 template <typename Place>
@@ -233,8 +233,8 @@ float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
   const Glyph* previous = nullptr;
   const Glyph* space = glyph(' ');
   const float widestInWord = std::max(1.0f, space != nullptr ? std::floor(space->advance) : 1.0f);
-  // The last glyph with ink: its code point, whether it is a thin mark, the
-  // column after its ink and where its outline ends.
+  // The last glyph with ink: its code point, the column after its ink and
+  // where its outline ends.
   const Glyph* before = nullptr;
   uint32_t beforeCodepoint = 0;
   float inkEnd = 0, idealEnd = 0;
@@ -257,11 +257,11 @@ float TextAtlas::layOut(float x, const std::string& text, Place&& place) {
     const float gap = left - inkEnd;
     if (before != nullptr && std::isfinite(gap)) {
       const float ideal = idealLeft - idealEnd;
-      // The gap wanted: the font's, rounded down or up, with the limits
-      // above; and the least that must be, whatever it takes.
-      // Where the font overlaps two glyphs' boxes (a kerned "LT" or "AV"),
-      // their columns overlap only by the overlap rounded: at small sizes a
-      // whole column more would hide a stroke.
+      // The gap wanted (least to most): the font's, rounded down or up, with
+      // the limits above; and the least it must be, whatever it takes. Where
+      // the font overlaps two glyphs' boxes (a kerned "LT" or "AV"), their
+      // columns overlap only by the overlap rounded: at small sizes a whole
+      // column more would hide a stroke.
       float least = ideal < 0 ? std::round(ideal) : std::floor(ideal), most = std::ceil(ideal);
       float mustBe = std::min(0.0f, least);
       if (blankSince) {
