@@ -22,6 +22,19 @@ void snapOriginToPixel(Graphics& g) {
   m[3].y = std::round(m[3].y);
 }
 
+// The scale by which the matrix draws text on the screen when it only
+// shrinks it evenly, possibly turned by quarter turns (a caption made to fit
+// its button, a line made to fit the window); 0 otherwise.
+float evenShrink(const glm::mat4& m) {
+  const float a = m[0].x, b = m[0].y, c = m[1].x, d = m[1].y;
+  const float s = std::sqrt(a * a + b * b);
+  if (!(s > 0 && s < 1)) return 0;
+  const float tolerance = 1e-4f * s;
+  const bool straight = std::abs(b) <= tolerance && std::abs(c) <= tolerance && std::abs(std::abs(a) - std::abs(d)) <= tolerance;
+  const bool turned = std::abs(a) <= tolerance && std::abs(d) <= tolerance && std::abs(std::abs(b) - std::abs(c)) <= tolerance;
+  return straight || turned ? s : 0;
+}
+
 }  // namespace
 
 void fontstashErrorCallback(void* user, int error, int value) {
@@ -87,6 +100,20 @@ void Font::draw(Graphics& g, const std::string& text, float x, float y) {
   g.pushMatrix();
   g.translate(x, y, 0);
   if (scale != 1) g.scale(scale);
+  // Text drawn smaller is laid out and rasterised at the size it has on the
+  // screen, so its glyphs keep whole pixels and clear columns; shrinking the
+  // full-size glyphs would let the filter drop or merge columns. The glyphs
+  // are made in sixteenths of a pixel, so the text is at most that much
+  // shorter per pixel of size than measured.
+  const float stateSize = stash->size();
+  const float shrink = evenShrink(g.modelMatrixStack.curr);
+  const bool resized = shrink > 0 && stateSize * shrink >= 1;
+  if (resized) {
+    glm::mat4& m = g.modelMatrixStack.curr;
+    m[0] /= shrink;
+    m[1] /= shrink;
+    stash->setSize(stateSize * shrink);
+  }
   snapOriginToPixel(g);
   g.fontShader->begin();
   g.fontShader->uniform("mvp", g.getMVP());
@@ -95,6 +122,7 @@ void Font::draw(Graphics& g, const std::string& text, float x, float y) {
     ScopedAlphaBlend blend(g, true);
     stash->drawText(0, 0, text);
   }
+  if (resized) stash->setSize(stateSize);
   g.popMatrix();
 }
 

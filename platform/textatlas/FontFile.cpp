@@ -161,4 +161,33 @@ void FontFile::render(unsigned char* out, int w, int h, int stride, float scale,
   stbtt_Rasterize(&bitmap, 0.35f, o.vertices, o.count, scale, scale, 0, 0, x0, y0, 1, info->userdata);
 }
 
+bool FontFile::inkSpan(int glyph, float scale, float& left, float& right) const {
+  left = right = 0;
+  const Outline o = outline(glyph);
+  int ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;
+  if (!outlineBounds(o.vertices, o.count, ux0, uy0, ux1, uy1)) return false;
+  left = float(ux0) * scale;
+  right = float(ux1) * scale;
+  return true;
+}
+
+void FontFile::renderAcross(unsigned char* out, int columns, int h, int stride, float scale, int glyph) const {
+  const Outline o = outline(glyph);
+  int ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;
+  if (!outlineBounds(o.vertices, o.count, ux0, uy0, ux1, uy1) || columns <= 0 || h <= 0) return;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  pixelBox(o.vertices, o.count, scale, x0, y0, x1, y1);
+  // An outline without width (a lone vertical line) has nothing to stretch:
+  // it keeps its scale and stands at the left edge.
+  const float span = float(ux1 - ux0);
+  const float scaleX = span > 0 ? float(columns) / span : scale;
+  const float shiftX = -float(ux0) * scaleX;
+  stbtt__bitmap bitmap;
+  bitmap.w = columns;
+  bitmap.h = h;
+  bitmap.stride = stride;
+  bitmap.pixels = out;
+  stbtt_Rasterize(&bitmap, 0.35f, o.vertices, o.count, scaleX, scale, shiftX, 0, 0, y0, 1, info->userdata);
+}
+
 }  // namespace textatlas

@@ -43,6 +43,15 @@ class FontFile {
   // Rasterises into a w by h window of a larger single-channel bitmap, the
   // window's top left at the box's top left.
   void render(unsigned char* out, int w, int h, int stride, float scale, int glyph) const;
+  // The outline's left and right ends in pixels from the pen (every point of
+  // the outline, control points included, as for the bitmap box); false and
+  // both 0 when the glyph has no outline.
+  bool inkSpan(int glyph, float scale, float& left, float& right) const;
+  // Rasterises the outline stretched across `columns`: its left end on the
+  // window's left edge and its right end on the right edge of the last
+  // column, rows as in `render` (the bitmap box's top row first, `scale` in
+  // both directions before the stretch).
+  void renderAcross(unsigned char* out, int columns, int h, int stride, float scale, int glyph) const;
   // Whether the glyph's outline passed its check (checking it if need be).
   bool glyphIsSafe(int glyph) const;
 

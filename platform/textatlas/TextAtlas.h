@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,8 +28,8 @@ struct TextAtlasCallbacks {
 };
 
 // A glyph atlas with a glyph cache and single-line layout over TrueType fonts:
-// fonts added from memory under a name, a current font and whole-number
-// pixel size, text bounds and text drawing at a point (left end of the
+// fonts added from memory under a name, a current font and pixel size (in
+// sixteenths of a pixel), text bounds and text drawing at a point (left end of the
 // baseline, y down) with the font's kerning, and growth of the atlas when it
 // fills up. Text is UTF-8;
 // malformed bytes draw as the replacement character. Main thread only.
@@ -69,14 +70,36 @@ class TextAtlas {
   void* user() const { return callbacks.user; }
 
  private:
+  // A glyph of one font at one size.
   struct Glyph {
     int index = 0;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // texels in the atlas; empty when x1 == x0
-    int offsetX = 0, offsetY = 0;        // of the texels' top-left from the pen
-    // Columns of the pixels with ink, from the pen: inkLeft <= x < inkRight;
-    // empty when inkRight == inkLeft.
-    int inkLeft = 0, inkRight = 0;
     float advance = 0;
+    // Without an outline (a space); a glyph with one too large to cache is
+    // neither blank nor inked: it only moves the pen.
+    bool blank = true;
+    bool inked = false;
+    // The outline's left and right ends from the pen, in pixels.
+    float inkLeft = 0, inkRight = 0;
+    // The whole pixel columns its ink takes when nothing around it asks
+    // otherwise: its width rounded, at least one.
+    int columns = 0;
+    // Its first column of ink from the pen's pixel: the fitted columns
+    // centred on the outline, rounded (a whole number).
+    float offset = 0;
+    // Rows of its bitmap from the baseline, y down: top <= y < bottom.
+    int top = 0, bottom = 0;
+  };
+  // A glyph's ink stretched across a whole number of columns, in the atlas.
+  struct Bitmap {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // texels in the atlas, padding included; empty when x1 == x0
+  };
+  struct BitmapKey {
+    uint64_t glyph;
+    int columns;
+    bool operator==(const BitmapKey&) const = default;
+  };
+  struct BitmapKeyHash {
+    size_t operator()(const BitmapKey& k) const { return std::hash<uint64_t>()(k.glyph * 31 + uint64_t(k.columns)); }
   };
   struct Font {
     std::string name;
@@ -85,16 +108,25 @@ class TextAtlas {
 
   TextAtlas() = default;
   bool zeroTopLeft = true;
+  // The current size as glyphs are made at it: in sixteenths of a pixel.
+  float pixelSize() const;
+  uint64_t glyphKey(uint32_t codepoint) const;
   const Glyph* glyph(uint32_t codepoint);
+  // The glyph fitted to `columns`, rendered on first use; null when it has
+  // no ink, is too large to cache, or does not fit in the atlas.
+  const Bitmap* bitmap(uint32_t codepoint, const Glyph& g, int columns);
   bool pack(int w, int h, int& x, int& y);
   void resetPacker(int keepWidth, int keepHeight);
   void markDirty(int x0, int y0, int x1, int y1);
   void flush();
-  void addQuad(const Glyph& g, float x, float y);
+  // A quad of the bitmap with its ink's first column at `left` and the
+  // baseline at `baseline`, both whole pixels.
+  void addQuad(const Glyph& g, const Bitmap& b, float left, float baseline);
   // Pen movement between two glyphs of the current font at the current size.
   float kerning(const Glyph* previous, const Glyph& next) const;
-  // The single-line layout both measuring and drawing use: calls `place` for
-  // every glyph with its pen position; returns the pen after the text.
+  // The single-line layout both measuring and drawing use: calls `place`
+  // with every glyph that has ink, the column its ink starts at and the
+  // number of columns it takes; returns the pen after the text.
   template <typename Place>
   float layOut(float x, const std::string& text, Place&& place);
 
@@ -111,5 +143,6 @@ class TextAtlas {
   int currentFont = -1;
   float currentSize = 12;
   std::unordered_map<uint64_t, Glyph> glyphs;
+  std::unordered_map<BitmapKey, Bitmap, BitmapKeyHash> bitmaps;
   std::vector<float> positions, texCoords;  // texture coordinates in texels until drawn
 };

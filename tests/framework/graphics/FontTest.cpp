@@ -3,10 +3,15 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "framework/graphics/FontAtlasGL.h"
 #include "framework/graphics/Shader.h"
@@ -334,4 +339,154 @@ TEST_F(FontTest, KernedPairsDrawTighter) {
   resize(400, 120);
   font.draw(g, "To TA AV Wa", 10, 90);
   pixels("font-kerned");
+}
+
+namespace {
+
+// The text font's pixel sizes in small windows: the plug-in's editor at
+// 400 x 250 (8) and 500 x 300 (10), the app at 640 x 480 (10), 800 x 600
+// (12) and 1024 x 768 (15).
+constexpr int kSmallSizes[] = {8, 10, 12, 15};
+
+// Which columns of the surface hold ink (a pixel moved from black by more
+// than kLit), as '#' and '.'.
+std::string inkedColumns(const GLSurface& s) {
+  std::string columns(size_t(s.width()), '.');
+  for (int x = 0; x < s.width(); ++x) {
+    for (int y = 0; y < s.height(); ++y) {
+      if (channelDistance(s.at(x, y), kBlack) > kLit) {
+        columns[size_t(x)] = '#';
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+// The runs of clear columns strictly between `from` and `to` (the first and
+// the one after the last inked column of a word).
+std::vector<int> gapsWithin(const std::string& columns, int from, int to) {
+  std::vector<int> gaps;
+  int run = 0;
+  for (int x = from; x < to; ++x) {
+    if (columns[size_t(x)] == '.') {
+      ++run;
+    } else if (run > 0) {
+      gaps.push_back(run);
+      run = 0;
+    }
+  }
+  return gaps;
+}
+
+}  // namespace
+
+// Small text keeps the font's spacing: between two words there is more clear
+// room than a space's own advance, and no gap inside a word is as wide as the
+// narrowest gap between words, so thin letters (l, i, j, I, the comma) neither
+// open a word up nor close a space. The measured box is the drawn ink.
+TEST_F(FontTest, SmallTextKeepsWordsWholeAndSpacesOpen) {
+  const std::vector<unsigned char> bytes = editorFont();
+  const char* const lines[] = {"plugin, Carla, jalv; ENABLE MIC; Dubwise", "Init Lofi VIBROFLANGE TEMPO DELAY",
+                               "could not load the file: use it"};
+  for (const int size : kSmallSizes) {
+    Font font;
+    ASSERT_TRUE(font.load(bytes, float(2 * size)));
+    const float spaceAdvance = font.stash->textBounds(0, 0, " ", nullptr);
+    for (const std::string line : lines) {
+      SCOPED_TRACE(std::to_string(size) + " px: " + line);
+      resize(400, 40);
+      const int x = 10;
+      font.draw(g, line, float(x), 28);
+      const std::string columns = inkedColumns(pixels("font-small-words-" + std::to_string(size)));
+      const size_t first = columns.find('#'), last = columns.rfind('#');
+      ASSERT_NE(first, std::string::npos);
+      const Rectf box = font.getRect(line, float(x), 28);
+      EXPECT_GE(float(first), box.x) << columns;  // the box holds the start point too
+      EXPECT_EQ(float(last + 1), box.x + box.width) << columns;
+
+      // Each word's ink from where measuring says the text before its space
+      // ends, and the clear columns after it.
+      std::vector<int> wordGaps, innerGaps;
+      int wordStart = int(first);
+      for (size_t space = line.find(' '); space != std::string::npos; space = line.find(' ', space + 1)) {
+        const Rectf before = font.getRect(line.substr(0, space), float(x), 28);
+        const int wordEnd = int(before.x + before.width);
+        ASSERT_GT(wordEnd, 0);
+        EXPECT_EQ(columns[size_t(wordEnd - 1)], '#') << "the word before a space ends at " << wordEnd << "\n" << columns;
+        int gap = 0;
+        while (columns[size_t(wordEnd + gap)] == '.') ++gap;
+        wordGaps.push_back(gap);
+        for (const int inner : gapsWithin(columns, wordStart, wordEnd)) innerGaps.push_back(inner);
+        wordStart = wordEnd + gap;
+      }
+      for (const int inner : gapsWithin(columns, wordStart, int(last) + 1)) innerGaps.push_back(inner);
+
+      const int narrowestSpace = *std::min_element(wordGaps.begin(), wordGaps.end());
+      const int widestInner = innerGaps.empty() ? 0 : *std::max_element(innerGaps.begin(), innerGaps.end());
+      EXPECT_GT(float(narrowestSpace), spaceAdvance) << columns;
+      EXPECT_LT(widestInner, narrowestSpace) << columns;
+    }
+  }
+}
+
+// At small sizes every digit, sign and point of a number stands apart from
+// its neighbours by a clear column: "-28.5" is five marks, not "-285" or
+// "-2B.5".
+TEST_F(FontTest, SmallDigitsNeverTouch) {
+  const std::vector<unsigned char> bytes = editorFont();
+  for (const int size : kSmallSizes) {
+    Font font;
+    ASSERT_TRUE(font.load(bytes, float(2 * size)));
+    for (const std::string value : {"-28.5", "-22.3", "+0.125", "0123456789"}) {
+      SCOPED_TRACE(std::to_string(size) + " px: " + value);
+      resize(200, 40);
+      font.draw(g, value, 10, 28);
+      const std::string columns = inkedColumns(pixels("font-small-digits-" + std::to_string(size)));
+      int marks = 0;
+      for (size_t x = 0; x < columns.size(); ++x) marks += columns[x] == '#' && (x == 0 || columns[x - 1] == '.');
+      EXPECT_EQ(marks, int(value.size())) << columns;
+    }
+  }
+}
+
+// Text drawn smaller (a caption shrunk to fit its button, a slider's label
+// turned on its side in a shrunk panel) is drawn as text of the size it has
+// on the screen: the same pixels, with the same clear columns, not the
+// full-size glyphs squeezed through the filter.
+TEST_F(FontTest, ShrunkTextIsDrawnAsTextOfItsSizeOnTheScreen) {
+  const std::vector<unsigned char> bytes = editorFont();
+  const std::string text = "ENABLE MIC -28.5";
+  for (const float turn : {0.0f, -glm::half_pi<float>()}) {
+    for (const int size : {8, 10, 12}) {
+      SCOPED_TRACE(std::to_string(size) + " px, turned " + std::to_string(turn));
+      Font shown, larger;
+      ASSERT_TRUE(shown.load(bytes, float(2 * size)));
+      ASSERT_TRUE(larger.load(bytes, float(4 * size)));
+      auto picture = [&](Font& font, float shrink) {
+        resize(200, 200);
+        g.pushMatrix();
+        g.translate(100, 100);
+        g.rotateZ(turn);
+        if (shrink != 1) g.scale(shrink);
+        font.draw(g, text, -60 / shrink, 0);
+        g.popMatrix();
+        GLSurface& s = pixels("font-shrunk-" + std::to_string(size));
+        std::vector<Rgba> out;
+        for (int y = 0; y < s.height(); ++y) {
+          for (int x = 0; x < s.width(); ++x) out.push_back(s.at(x, y));
+        }
+        return out;
+      };
+      const std::vector<Rgba> direct = picture(shown, 1), shrunk = picture(larger, 0.5f);
+      int differing = 0, lit = 0;
+      for (size_t i = 0; i < direct.size(); ++i) {
+        differing += channelDistance(direct[i], shrunk[i]) > 2;
+        lit += channelDistance(direct[i], kBlack) > kLit;
+      }
+      EXPECT_GT(lit, 50);
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(larger.stash->size(), float(2 * size));  // the font's own size is left as it was
+    }
+  }
 }

@@ -216,9 +216,9 @@ QuadInk inkOfQuad(const GpuRecorder& r, size_t q) {
 }  // namespace
 
 // At 15 pixels the full stop of "-22.3" is about a pixel wide: it gets full
-// ink at its strongest texel and a clear column on each side, and the text
-// grows by what that takes. At 30 pixels it is wide enough to stand as its
-// advances put it.
+// ink at its strongest texel and a clear column on each side, within the
+// room the font's advances give it, so the text is no longer than its parts.
+// At 30 pixels it is wide enough to stand clear anyway.
 TEST(TextAtlas, SmallMarksKeepTheirInkAndAClearColumnOnEachSide) {
   struct Case {
     float size;
@@ -239,14 +239,10 @@ TEST(TextAtlas, SmallMarksKeepTheirInkAndAClearColumnOnEachSide) {
       EXPECT_GE(point.left, two.right + 2);
       EXPECT_GE(three.left, point.right + 2);
     }
-    // The pairs here have no kerning in this font: without the clear
-    // columns the text is as long as its parts.
+    // The pairs here have no kerning in this font: the text is as long as
+    // its parts, at every size.
     const float parts = atlas->textBounds(0, 0, "-22", nullptr) + atlas->textBounds(0, 0, ".", nullptr) +
                         atlas->textBounds(0, 0, "3", nullptr);
-    if (c.small) {
-      EXPECT_GE(end - 10, parts + 1);
-    } else {
-      EXPECT_FLOAT_EQ(end - 10, parts);
-    }
+    EXPECT_FLOAT_EQ(end - 10, parts);
   }
 }
