@@ -9,12 +9,14 @@
 #endif
 
 // Main thread, while the audio is stopped: makes the process touch every page
-// of a block of memory once, by reading a byte of each page. On a virtual
-// machine the first touch of a page through the program's own addresses can
-// cost microseconds even when the system has already made the page present
-// and zeroed it; touched here, at activation, that cost never falls on the
-// audio thread's first blocks. Only reads: the editor may be reading the same
-// objects at the time, and nothing here may change what it sees.
+// of a block of memory once. On a virtual machine the first touch of a page
+// through the program's own addresses can cost microseconds even when the
+// system has already made the page present and zeroed it; touched here, at
+// activation, that cost never falls on the audio thread's first blocks.
+// touchPages and touchOwnCode only read (a byte of each page, each cache
+// line of code): they are used on the effects' lines and recordings, which
+// the editor may be reading at the time, and nothing they do may change what
+// it sees. touchCapacity writes: see there.
 namespace memorytouch {
 
 inline constexpr std::size_t kPage = 4096;
@@ -29,9 +31,11 @@ inline void touchPages(const void* memory, std::size_t bytes) {
   static_cast<void>(sum);
 }
 
-// A vector's whole reserved capacity, its samples kept: grown into the
-// capacity and back (the elements past its size are not part of it, and are
-// written anew whenever it grows).
+// A vector's whole reserved capacity, its samples kept. It writes: the
+// vector is grown into its capacity, which fills the elements past its size
+// with zeros, and shrunk back (those elements are not part of it, and are
+// written anew whenever it grows). For buffers only the audio thread reads
+// (the engine's work buffers), never for memory another thread may read.
 template <class T>
 void touchCapacity(std::vector<T>& v) {
   const std::size_t size = v.size();
