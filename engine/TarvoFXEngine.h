@@ -111,7 +111,6 @@ class TarvoFXEngine : public Plugin {
   // handed over for the next block are kept.
   void reset();
 
-
   // Main thread: hands a new effect order to the audio thread, which takes
   // it up at the start of its next block; the state (snapshot, serialize)
   // shows it at once. False, and nothing handed over, while an earlier
