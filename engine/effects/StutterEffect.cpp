@@ -19,21 +19,32 @@ std::string StutterEffect::getName() { return "STUTTER"; }
 
 void StutterEffect::tick(int, int offset, bool playing) {
   const float a = amount();
-  if (!wasOn && a > 0) {
-    writePosition = playPosition = -offset;
-    active = true;
-  }
+  // A capture waits for music: it starts on a tick while the transport
+  // plays, the first after STUTTER is switched on or after the transport
+  // starts (again). A stopped host's tick would loop the stop's silence.
+  if (!wasOn && a > 0) armed = true;
+  if (playing && !lastPlaying) armed = true;
   if (!playing && lastPlaying) active = false;
   lastPlaying = playing;
   if (wasOn && a <= 0) active = false;
   wasOn = a > 0;
+  if (a <= 0) {
+    armed = false;
+  } else if (armed && playing) {
+    writePosition = playPosition = -offset;
+    active = true;
+    armed = false;
+  }
 }
 
 // The stop ends the loop at once, not at the next step, which a stopped
-// host may never reach. `lastPlaying` is left to the ticks: a tick on the
-// stop's own frame still sees the transport stop, and ends a loop that this
-// same tick switched on.
-void StutterEffect::transportStopped() { active = false; }
+// host may never reach, and arms the next take's capture. `lastPlaying` is
+// left to the ticks: a tick on the stop's own frame still sees the
+// transport stop.
+void StutterEffect::transportStopped() {
+  active = false;
+  armed = true;
+}
 
 int StutterEffect::loopLength(float a) const {
   const double beatFrames = (60.0 / settings->tempo) * settings->sampleRate;
@@ -153,6 +164,7 @@ void StutterEffect::reset() {
   playPosition = 0;
   lastPlaying = false;
   wasOn = false;
+  armed = false;
   active = false;
   tailPosition = 0;
   framesSinceLoopStart = 0;

@@ -8,7 +8,8 @@
 #include "engine/effects/LineMemory.h"
 
 // "STUTTER" (tempo-synchronised): records the input continuously and, from
-// the step at which it is switched on, repeats a loop of it. The loop runs
+// the first step the transport plays after it is switched on (or after the
+// transport starts again), repeats a loop of it. The loop runs
 // from 4 sixteenth-notes (amounts just above 0) down to a quarter of one
 // (amount 1); each pass fades in over 50 frames while the end of the
 // previous pass fades out. Switching off, amount 0 or a stopped transport
@@ -24,7 +25,8 @@ class StutterEffect : public ChainEffect {
 
   std::string getName() override;
   void tick(int step, int offset, bool playing) override;
-  // Ends the loop (it fades out as on any other end).
+  // Ends the loop (it fades out as on any other end); the next take
+  // captures anew.
   void transportStopped() override;
   // Audio thread; interleaved stereo in place.
   void process(FloatBuffer& buffer) override;
@@ -37,6 +39,8 @@ class StutterEffect : public ChainEffect {
   int playPosition = 0;
   bool lastPlaying = false;
   bool wasOn = false;
+  // A capture waits for the next tick while the transport plays.
+  bool armed = false;
   bool active = false;
   int tailPosition = 0;
   int framesSinceLoopStart = 0;
