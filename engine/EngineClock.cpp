@@ -36,7 +36,15 @@ void EngineClock::block(double s, double sixteenth, size_t frames, bool playing,
     advancing = false;
   }
   const bool moving = playing || advancing;
-  if (!(s >= start) || (playing && !wasPlaying)) lastStep = std::numeric_limits<double>::quiet_NaN();
+  // Steps are ticked again when the transport starts and after a jump back:
+  // a block that starts before the last one did, or a playing host's block
+  // that starts before where the last one ended, also inside the last
+  // block's span, whatever its size (half a frame allows for rounding). A
+  // playing host that gives the last block's place again stands there, as
+  // a stopped one does.
+  const bool stands = std::fabs(s - start) * sixteenth <= 0.5;
+  const bool jumpedBack = !(s >= start) || (playing && !stands && (end - s) * sixteenth > 0.5);
+  if (jumpedBack || (playing && !wasPlaying)) lastStep = std::numeric_limits<double>::quiet_NaN();
   start = s;
   end = s + static_cast<double>(frames) / sixteenth;
   wasPlaying = playing;

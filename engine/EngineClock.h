@@ -10,7 +10,8 @@
 // Every step inside a block is ticked on its own frame, once. No step is
 // ticked twice: a stopped host standing on a step ticks it once, not in
 // every block, and reaches no step ahead of it; steps are ticked again after
-// a jump back or when the transport starts. A block moves the clock only
+// a jump back (for a playing host, any block that starts before where the
+// last one ended, by more than half a frame) or when the transport starts. A block moves the clock only
 // while the transport runs, or while a stopped host advances its position
 // by the frames of each block as a playing one does. A stopped host that
 // locates (forward or back) ticks only a step it lands on, unless it was

@@ -230,6 +230,15 @@ TEST(EngineClock, TicksEveryStepOnceOnItsFrame) {
       {"a jump back to the same place", 120, 48000,
        {{2.0, true, 256}, {1.0, true, 256}, {2.0, true, 256}, {2.0, true, 256}},
        {{0, 8, 0}, {1, 4, 0}, {2, 8, 0}}},
+      // Back to a place inside the last block, before its step 2: step 2 is
+      // ticked again.
+      {"a jump back inside the last block", 120, 48000,
+       {{0.3, true, 8192}, {0.45, true, 8192}}, {{0, 2, 4800}, {1, 2, 1200}, {1, 3, 7200}}},
+      // The host's rounding puts the next block 0.4 frames before where the
+      // last one ended, after step 2 on its last frame: no jump back.
+      {"a block a hair before where the last one ended", 120, 48000,
+       {{0.5 - 8191.8 / 24000, true, 8192}, {0.5 - 0.2 / 24000, true, 8192}},
+       {{0, 1, 2191}, {0, 2, 8191}, {1, 3, 6000}}},
       // A count-in: the host's rounding puts the block a hair past step -2
       // (14 in the bar before the song), which is ticked on the block's start.
       {"a count-in block a hair past a step", 120, 48000,
@@ -412,9 +421,10 @@ TEST(EngineClock, StoppingSoundsTheSameAfterABlockOfAnySize) {
 }
 
 // A stopped host that locates (a click on the timeline) ticks only a step it
-// lands on, and one that advances its position while stopped ticks as a
-// playing one: at every block size the effects sound as with blocks of 1
-// frame. At 120 beats a minute and 48 kHz a step is 6000 frames, a beat
+// lands on, one that advances its position while stopped ticks as a playing
+// one, and a playing host that jumps back by less than a block ticks again
+// the steps it passes again: at every block size the effects sound as with
+// blocks of 1 frame. At 120 beats a minute and 48 kHz a step is 6000 frames, a beat
 // 24000; at 97 and 44.1 kHz a step is 6819.6 frames, at 174 3801.7.
 TEST(EngineClock, StopsAndLocatesSoundTheSameAtEveryBlockSize) {
   const double frame120 = 1.0 / 24000, frame174 = 174.0 / 60.0 / 44100.0;  // in beats
@@ -452,6 +462,15 @@ TEST(EngineClock, StopsAndLocatesSoundTheSameAtEveryBlockSize) {
        44000},
       {"advancing while stopped, located back", kReverse, 0.1f, 97, 44100,
        {{0, false, 2.7183, true}, {1, false, kHere, true}, {20011, false, 1.3, true}}, 35000},
+      // Playing, back by less than a long block: 1900 frames over the step
+      // at beat 3, 6400 frames over the one at 3.25, 4097 frames over the one
+      // at 2.75 (at 97 beats a minute).
+      {"playing, a short jump back", kCutter, 1.0f, 120, 48000,
+       {{0, true, 1.75}, {31000, true, 2.9625}}, 45000},
+      {"playing, a short jump back", kCutter, 1.0f, 120, 48000,
+       {{0, true, 1.75}, {40000, true, 3.15}}, 52000},
+      {"playing, a short jump back", kReverse, 0.1f, 97, 44100,
+       {{0, true, 1.75}, {30011, true, 2.7}}, 45000},
   };
   RandomSizes random{2024};
   for (const HostRun& c : runs) {
@@ -468,11 +487,12 @@ TEST(EngineClock, StopsAndLocatesSoundTheSameAtEveryBlockSize) {
 // Stopping the transport ends STUTTER's loop where it stops, also between two
 // steps and when it stays stopped: its mix falls by 0.01 a frame, and 101
 // frames after the stop the output is the dry signal's (STUTTER at rest), at
-// every block size. Playing again does not bring the loop back.
+// every block size, until the transport plays again, which captures anew.
 TEST(EngineClock, StopEndsTheStutterLoopAtEveryBlockSize) {
   struct StutterStop {
     HostRun run;
     size_t stop;
+    size_t playsAgain = SIZE_MAX;
   };
   const StutterStop cases[] = {
       // Stopped mid-step, the position frozen.
@@ -485,7 +505,7 @@ TEST(EngineClock, StopEndsTheStutterLoopAtEveryBlockSize) {
        16800},
       {{"stop, locate, play", kStutter, 0.5f, 120, 48000,
         {{0, true, 0.3}, {15000, false}, {25000, false, 1.245}, {40000, true}}, 52000},
-       15000},
+       15000, 40000},
   };
   RandomSizes random{777};
   for (const StutterStop& c : cases) {
@@ -496,10 +516,124 @@ TEST(EngineClock, StopEndsTheStutterLoopAtEveryBlockSize) {
       const std::vector<float> out = renderHost(c.run, sizes, c.run.amount);
       // The loop sounds until the stop...
       EXPECT_GT(worstDifference(out, dry, 0, c.stop).first, 0.1) << c.run.what;
-      // ...and is gone 101 frames after it.
-      const auto [worst, at] = worstDifference(out, dry, c.stop + 101);
+      // ...is gone 101 frames after it...
+      const auto [worst, at] = worstDifference(out, dry, c.stop + 101, c.playsAgain);
       EXPECT_LE(worst, 1e-6) << c.run.what << " at " << c.run.tempo << " BPM, blocks of "
                              << sizes[0] << "..., worst at frame " << at;
+      // ...and comes back when the music plays again.
+      if (c.playsAgain != SIZE_MAX) {
+        EXPECT_GT(worstDifference(out, dry, c.playsAgain).first, 0.1) << c.run.what;
+      }
+    }
+  }
+}
+
+// STUTTER in a host's takes. A stretch of a session: the host stands at (or
+// plays from) `beat` for `frames` frames, with music or silence coming in,
+// and STUTTER at `amount`.
+struct Stretch {
+  size_t frames;
+  bool playing;
+  double beat;
+  bool music;
+  float amount;
+};
+
+// Music that never repeats: a chirp from 200 to 2000 Hz over ten seconds,
+// a function of the session's frame.
+float chirpAt(size_t frame, double rate) {
+  const double t = static_cast<double>(frame) / rate;
+  return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (200.0 * t + 90.0 * t * t)));
+}
+
+// The stretches in blocks of `block` (cut where a stretch starts), the first
+// of them starting at the session's frame `first`, by a new engine.
+std::vector<float> renderStretches(const std::vector<Stretch>& stretches, size_t block, size_t first) {
+  constexpr double kTempo = 120, kRate = 48000;
+  TarvoFXEngine engine;
+  engine.tempo = kTempo;
+  engine.sampleRate = kRate;
+  TFXScene& scene = engine.settings.preset.scenes[0];
+  scene.volume = 0.857f;
+  for (int i = 0; i < 16; ++i) scene.values[i] = engine.fx.effects[static_cast<size_t>(i)]->restValue();
+  std::vector<float> out;
+  FloatBuffer in, result;
+  size_t frame = first;
+  for (const Stretch& s : stretches) {
+    engine.playing = s.playing;
+    scene.values[kStutter] = s.amount;
+    for (size_t pos = 0; pos < s.frames; pos += block) {
+      const size_t n = std::min(block, s.frames - pos);
+      in.resize(n * 2);
+      for (size_t f = 0; f < n; ++f)
+        in[2 * f] = in[2 * f + 1] = s.music ? chirpAt(frame + pos + f, kRate) : 0.0f;
+      result.assign(in.size(), 0.0f);
+      engine.beatPosition = s.playing ? s.beat + static_cast<double>(pos) * kTempo / 60.0 / kRate : s.beat;
+      engine.process(in, result, 2);
+      out.insert(out.end(), result.begin(), result.end());
+    }
+    frame += s.frames;
+  }
+  return out;
+}
+
+// STUTTER captures only while the transport plays: each take's first step
+// starts a loop of that take's music, whatever STUTTER heard (or looped)
+// while the host stood still. Each take sounds as the same take played by
+// an engine whose start-up fades are over (it stood still in silence first)
+// and that switches STUTTER on as it starts to play on that step, at every
+// block size, once STUTTER's mix has faded in (100 frames, in which what
+// the loop last played may still end).
+TEST(EngineClock, StutterLoopsTheMusicOfEveryTake) {
+  struct Session {
+    const char* what;
+    std::vector<Stretch> stretches;
+    std::vector<size_t> takes;  // the stretches that are takes
+  };
+  // At 120 beats a minute and 48 kHz a beat is 24000 frames.
+  const Session sessions[] = {
+      {"stopped on a step, take, stop, take",
+       {{24000, false, 0.0, false, 1.0f},
+        {96000, true, 0.0, true, 1.0f},
+        {24000, false, 4.0, false, 1.0f},
+        {96000, true, 4.0, true, 1.0f}},
+       {1, 3}},
+      {"at 0.6: stopped on a step, take, stop, take from another step",
+       {{24000, false, 2.0, false, 0.6f},
+        {48000, true, 2.0, true, 0.6f},
+        {24000, false, 4.0, false, 0.6f},
+        {48000, true, 5.25, true, 0.6f}},
+       {1, 3}},
+      {"switched on while stopped, located onto a step, played",
+       {{5000, false, 0.3, false, 0.0f},
+        {5000, false, 0.3, false, 1.0f},
+        {10000, false, 1.25, false, 1.0f},
+        {48000, true, 1.25, true, 1.0f}},
+       {3}},
+  };
+  constexpr size_t kSettle = 8000;  // a new engine's fades are over
+  for (const Session& s : sessions) {
+    for (size_t block : {size_t{64}, size_t{1024}, size_t{8192}}) {
+      const std::vector<float> out = renderStretches(s.stretches, block, 0);
+      for (size_t take : s.takes) {
+        size_t first = 0;
+        for (size_t i = 0; i < take; ++i) first += s.stretches[i].frames;
+        const Stretch& t = s.stretches[take];
+        auto settledThen = [&](const Stretch& stretch) {
+          const std::vector<float> all =
+              renderStretches({{kSettle, false, t.beat, false, 0.0f}, stretch}, block, first - kSettle);
+          return std::vector<float>(all.begin() + 2 * kSettle, all.end());
+        };
+        const std::vector<float> reference = settledThen(t);
+        const std::vector<float> heard(out.begin() + static_cast<std::ptrdiff_t>(2 * first),
+                                       out.begin() + static_cast<std::ptrdiff_t>(2 * (first + t.frames)));
+        const auto [worst, at] = worstDifference(heard, reference, 100);
+        EXPECT_LE(worst, 1e-6) << s.what << ", take " << take << ", blocks of " << block
+                               << ", worst at frame " << at;
+        // A loop of the music, not the dry take.
+        const std::vector<float> dry = settledThen({t.frames, true, t.beat, true, 0.0f});
+        EXPECT_GT(worstDifference(reference, dry).first, 0.3) << s.what << ", take " << take;
+      }
     }
   }
 }
