@@ -137,6 +137,15 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
 bool Lv2Effect::activate() {
   active_ = false;
   if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+  // A new activation starts counting anew, as a new instance does; without
+  // the host's time that includes the steady 120 beats a minute from beat 0.
+  // A host that gave a position keeps it: it is the host's, not ours.
+  sampleTime_ = 0;
+  if (!hostTime_) {
+    bpm_ = 120;
+    beat_ = 0;
+    speed_ = 1;
+  }
   try {
     AudioUnitError error;
     if (!unit_->allocateRenderResources(&error)) return false;
@@ -293,6 +302,7 @@ void Lv2Effect::readPosition(const void* body) {
         break;
       }
   }
+  hostTime_ = true;
   const LV2_Atom *bar = values[kBar], *barBeat = values[kBarBeat], *beat = values[kBeat],
                  *beatsPerBar = values[kBeatsPerBar], *bpm = values[kBpm], *speed = values[kSpeed];
   const double tempo = number(bpm, urids_);

@@ -100,8 +100,9 @@ class Lv2Effect {
 
   // Audio thread (or main thread before activation). Unknown ports are ignored.
   void connectPort(std::uint32_t port, void* data);
-  // Main thread: allocates the unit's render resources; false when refused
-  // or short of memory (run() then plays silence).
+  // Main thread: allocates the unit's render resources and starts the
+  // binding's own count of time anew, as a new instance's; false when
+  // refused or short of memory (run() then plays silence).
   bool activate();
   void deactivate();
   // Audio thread. Before activation, or without an output, the connected
@@ -181,6 +182,8 @@ class Lv2Effect {
   double beat_ = 0;
   double speed_ = 1;
   double sampleTime_ = 0;
+  // The host has sent a position: from then on the transport is its own.
+  bool hostTime_ = false;
 
   // Render-thread scratch, sized at construction.
   std::vector<RenderEvent> renderEvents_;

@@ -1,6 +1,7 @@
 // A new activation through the LV2 entry points, as a host switches the
 // plug-in off and on (or changes its buffer size): nothing heard before the
-// deactivation plays after the activation.
+// deactivation plays after the activation, and without the host's time the
+// binding's own clock starts again from beat 0.
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
@@ -47,17 +48,18 @@ class Instance {
   void activate() { descriptor_->activate(handle_); }
   void deactivate() { descriptor_->deactivate(handle_); }
 
-  // Runs interleaved stereo `in` in blocks of kBlock; returns the output.
-  audiomeasure::Signal run(const audiomeasure::Signal& in) {
+  // Runs interleaved stereo `in` in blocks of `block` (at most kBlock);
+  // returns the output.
+  audiomeasure::Signal run(const audiomeasure::Signal& in, std::uint32_t block = kBlock) {
     audiomeasure::Signal out;
     out.reserve(in.size());
-    for (size_t pos = 0; pos + 2 * kBlock <= in.size(); pos += 2 * kBlock) {
-      for (std::uint32_t f = 0; f < kBlock; ++f) {
+    for (size_t pos = 0; pos + 2 * block <= in.size(); pos += 2 * block) {
+      for (std::uint32_t f = 0; f < block; ++f) {
         inL_[f] = in[pos + 2 * f];
         inR_[f] = in[pos + 2 * f + 1];
       }
-      descriptor_->run(handle_, kBlock);
-      for (std::uint32_t f = 0; f < kBlock; ++f) {
+      descriptor_->run(handle_, block);
+      for (std::uint32_t f = 0; f < block; ++f) {
         out.push_back(outL_[f]);
         out.push_back(outR_[f]);
       }
@@ -121,5 +123,39 @@ TEST(Lv2Activation, ActivateStartsEveryEffectFromSilence) {
     for (float v : after) peak = std::max(peak, std::fabs(v));
     EXPECT_EQ(peak, 0.0f);
     instance.deactivate();
+  }
+}
+
+// Without the host's time the binding plays its own steady 120 beats a
+// minute from beat 0. After 256 frames, a deactivation and an activation,
+// the effects that follow that clock play exactly as in a new instance: the
+// grid starts again at the bar, not where the old count stood.
+TEST(Lv2Activation, ActivateStartsTheOwnClockAgain) {
+  testsupport::TempDataFolder data;
+  testsupport::TempDocumentsFolder documents;
+  struct Case {
+    const char* name;
+    std::uint32_t port;
+    float amount;
+  };
+  const Case cases[] = {{"STUTTER", 5, 1.0f}, {"CUTTER", 8, 1.0f}, {"REVERSE", 9, 0.3f}};
+  const audiomeasure::Signal before = audiomeasure::noise(256, 0.5f, 31u);
+  const audiomeasure::Signal music = audiomeasure::noise(kSecond, 0.5f, 32u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instance fresh(c.port, c.amount);
+    ASSERT_TRUE(fresh.ok());
+    fresh.activate();
+    const audiomeasure::Signal expected = fresh.run(music);
+    fresh.deactivate();
+
+    Instance again(c.port, c.amount);
+    ASSERT_TRUE(again.ok());
+    again.activate();
+    again.run(before, 256);
+    again.deactivate();
+    again.activate();
+    EXPECT_EQ(largestDifference(again.run(music), expected), 0.0f);
+    again.deactivate();
   }
 }
