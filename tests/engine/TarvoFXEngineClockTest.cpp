@@ -5,8 +5,9 @@
 // longer than a step; an effect switched on mid-stream must start the same at
 // every block size; a host that stops must sound the same whatever block it
 // stopped after, and so must one that locates while stopped or advances
-// while stopped; the stop must end STUTTER's loop; and a stopped host must
-// still set the delays' tempo.
+// while stopped, and so must a playing host that jumps back by less than a
+// block; the stop must end STUTTER's loop, and each take must loop its own
+// music; and a stopped host must still set the delays' tempo.
 
 #include <gtest/gtest.h>
 
