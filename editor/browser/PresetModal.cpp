@@ -289,10 +289,11 @@ void PresetModal::say(const std::string& text) {
   if (text == message) return;
   message = text;
   placeMessage();
-  if (listHeight_ >= 0) {
-    // The list gave up a band or took it back: the selected row stays in
-    // view (a glide that would carry it out again stops) and the rows fill
-    // the list to its foot.
+  if (listHeight_ >= 0 && !text.empty()) {
+    // The row a message is about shows, though the list may have given up a
+    // band for it or been scrolled away: the selected row comes into view
+    // (a glide that would carry it out again stops). A message going away
+    // moves nothing.
     const float offset = list->content->y;
     scrollTo(offset);
     if (list->content->y != offset) list->velocity = 0;

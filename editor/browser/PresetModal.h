@@ -28,8 +28,8 @@ class TFXLabel;
 // browser stays open; a refused load leaves the preset name as it was. The
 // message covers none of the browser: it stands beside it where the window
 // leaves room, else in a band of its own between the list and the buttons
-// (the list gives up that height and scrolls, the selected row kept in
-// view). Its lines are the text
+// (the list gives up that height and scrolls); when it appears, the
+// selected row it is about comes into view. Its lines are the text
 // font's full size; a word wider than a line (a file's path) breaks after a
 // "/" or, failing that, between characters. A new layout (the window
 // resized) changes where things are, not what the user chose or was told:

@@ -836,6 +836,13 @@ TEST_F(PresetModalTest, ALoadErrorOnTheLastRowKeepsItInViewAboveTheBand) {
                                         testsupport::rgba(0.4f, 0.4f, 0.4f), 3))
         << down;
   }
+
+  // Scrolled back to the top, the list stays there when the message goes
+  // (NEW clears it).
+  list.content->y = 0;
+  tap(browser->newButton);
+  EXPECT_EQ(browser->message, "");
+  EXPECT_EQ(list.content->y, 0);
 }
 
 // The list keeps the rows it was scrolled past through a resize, though the
