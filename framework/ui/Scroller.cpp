@@ -12,9 +12,6 @@ namespace {
 constexpr double kSpringBack = 0.86;
 // Inertia keeps this much of the speed per frame.
 constexpr double kFriction = 0.9;
-// How far a speed carries the content before it rests: the sum of
-// kFriction^n for n >= 1 (each frame takes off the friction, then moves).
-constexpr float kGlide = static_cast<float>(kFriction / (1 - kFriction));
 
 }  // namespace
 
@@ -97,24 +94,11 @@ void Scroller::touchUp(float px, float py, int id) {
   touching = false;
 }
 
-// Content without rows of its own: a notch is a few lines of text.
-float Scroller::wheelStep() const { return 36; }
-
 void Scroller::mouseScrolled(float px, float py, float dx, float dy) {
   (void)px;
   (void)py;
   (void)dx;
-  const float h = height;
-  const float k = content->height;
-  if (!(k > h) || !std::isfinite(dy) || dy == 0) return;
-  // The part of a glide under way that goes the same way stays.
-  float glide = velocity * kGlide;
-  if (!(glide * dy > 0)) glide = 0;
-  glide += dy * wheelStep();
-  // Rests within the ends: the top at 0, the foot at the scroller's.
-  const float offset = content->y;
-  glide = std::clamp(glide, (h - k) - offset, -offset);
-  velocity = glide / kGlide;
+  if (content->height > height) velocity = 4 * dy;
 }
 
 void Scroller::update() {

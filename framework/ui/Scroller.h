@@ -32,14 +32,9 @@ class Scroller : public Layer {
   bool touchDown(float x, float y, int id) override;
   void touchMoved(float x, float y, int id) override;
   void touchUp(float x, float y, int id) override;
-  // A wheel turn of `dy` notches: `dy` > 0 moves the content down (towards
-  // its start). Each notch glides the content wheelStep() further, with the
-  // inertia of a flick; notches the same way add to a glide under way, a
-  // turn the other way starts afresh, and the glide stops at the content's
-  // ends. Content no taller than the scroller does not move.
+  // A wheel turn: `dy` > 0 moves the content down (towards its start), with
+  // the same inertia as a flick.
   void mouseScrolled(float x, float y, float dx, float dy) override;
-  // How far one notch of the wheel moves the content, in pixels.
-  virtual float wheelStep() const;
   // Inertia, spring-back and scrollbar fade.
   void update() override;
   bool isAnimating() const override;

@@ -18,8 +18,7 @@ class Vbo;
 // made by a replaceable factory. It follows one touch at a time: a tap
 // selects the row under the finger and reports it at release, a path longer
 // than 10 pixels scrolls and cancels the tap, a press held still for half a
-// second goes to the row as a long press. The wheel scrolls it a row a notch
-// and leaves the selection as it is. Rows asked to collapse shrink over
+// second goes to the row as a long press. Rows asked to collapse shrink over
 // a few frames and are deleted with their entry. Only the rows in view are
 // drawn, their backgrounds batched into one mesh per frame. Main thread only.
 //
@@ -52,7 +51,6 @@ class ScrollingList : public Scroller {
   void touchUp(float x, float y, int id) override;
   void update() override;
   void _draw() override;
-  float wheelStep() const override { return itemHeight; }
 
   float itemHeight;
   glm::vec4 bgColor{0, 0, 0, 1};

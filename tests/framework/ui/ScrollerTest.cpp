@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-#include <vector>
 
 #include "framework/graphics/Graphics.h"
 #include "framework/ui/RootLayer.h"
@@ -154,42 +152,9 @@ TEST_F(ScrollerFixture, ReleaseKeepsTheLastMoveAsDecayingInertia) {
   scroller->touchUp(10, 120, 0);
   frames(3);
   EXPECT_NEAR(offset(), -280 + 20 * (0.9 + 0.81 + 0.729), 1e-3);
-  // A wheel turn the other way drops that glide for its own: 36 pixels a
-  // notch, a speed of 4 a notch.
+  // The scroll wheel sets a speed of 4 per unit.
   scroller->mouseScrolled(0, 0, 0, -2);
   EXPECT_EQ(scroller->velocity, -8);
-}
-
-// A notch glides the content 36 pixels. Notches the same way add up, even
-// mid-glide; a turn the other way starts afresh from where the content is;
-// the glide comes to rest at the content's ends, not past them.
-TEST_F(ScrollerFixture, WheelNotchesGlideAStepEachAndRestWithinTheEnds) {
-  struct Case {
-    float start;
-    std::vector<float> turns;  // notches, y > 0 towards the content's start
-    int framesBetween;
-    float rest;
-  };
-  const Case cases[] = {
-      {-300, {-1}, 0, -336},          {-300, {-1, -1, -1}, 0, -408}, {-300, {-1, -2}, 4, -408},
-      {-300, {-2, 1}, 0, -264},       {-580, {-1}, 0, -600},          {-20, {3}, 0, 0},
-      {0, {1}, 0, 0},                 {-600, {-1}, 0, -600},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.turns.size()));
-    scroller->velocity = 0;
-    scroller->content->y = c.start;
-    for (const float turn : c.turns) {
-      scroller->mouseScrolled(100, 100, 0, turn);
-      frames(c.framesBetween);
-    }
-    for (int i = 0; i < 300; ++i) {
-      frames(1);
-      ASSERT_GE(offset(), -600.01f);
-      ASSERT_LE(offset(), 0.01f);
-    }
-    EXPECT_NEAR(offset(), c.rest, 0.1);
-  }
 }
 
 TEST_F(ScrollerFixture, SpringBackFromEitherEnd) {
