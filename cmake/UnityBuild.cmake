@@ -14,9 +14,11 @@
 #   object per source, so that the sound library takes from them only the
 #   objects it reaches: tarvo_auv3_dsp and the libraries below it
 #   (tarvo_engine, tarvo_platform, lumo_core, lumo_graphics, lumo_ui,
-#   tarvo_editor_common and tarvo_editor_ext). Their sources are never
-#   compiled together, so a clash between two of them fails no build and
-#   CI does not catch it; keep their file-local names apart by hand.
+#   tarvo_editor_common and tarvo_editor_ext). A build without the plug-in
+#   (TARVO_BUILD_APPS off) makes them unity builds like the rest: CI's fuzz
+#   compile check (tools/fuzz.sh --compile-only) is such a build, one unit
+#   per library, so a clash between two sources of one of them fails CI
+#   there, though the Release and sanitizer builds never meet it.
 # The other libraries (tarvo_editor, tarvo_view, tarvo_auv3, ...), the
 # programs, the plug-in modules, the tests and the benchmarks are unity
 # builds.

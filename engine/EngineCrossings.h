@@ -15,8 +15,9 @@
 //   into the live one and clears it to kNoPreset once its published copy
 //   shows the preset. The main thread may take a ready preset back
 //   (reclaimPendingPreset) and waits out kAdopting, which takes microseconds.
-// - `pendingScene`: the main thread stores a scene 0..7; the audio thread
-//   exchanges it for -1 at a block's start.
+// - `pendingScene`: the main thread stores a scene 0..7, or -1 (selectScene
+//   of the XY mix, 8: a stored scene still waiting is dropped); the audio
+//   thread exchanges it for -1 at a block's start.
 // - `pendingOrder`, `orderPending`: the editor fills the order, then sets the
 //   flag (release); it writes the order again only once the audio thread,
 //   having taken it up and published it, cleared the flag.
@@ -64,7 +65,6 @@ class EngineCrossings {
   std::atomic<bool> orderPending{false};
   int pendingOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
- 
   // Main thread: the state as it stands after the next block's hand-overs
   // of presets and orders, with `live` the live preset.
   TFXPreset stateAfterHandOvers(const TFXPreset& live);

@@ -8,10 +8,11 @@
 // FuzzHost takes it back to where a new unit starts: render resources
 // released, the first factory preset (the one a new unit loads) loaded over
 // anything an earlier input left waiting for a block, no scene or order
-// change waiting, the formats and maximum block a new unit has, the output
-// gain fading in from silence, PITCH silent, and fresh host blocks and
-// timeline. What the effects hold in their delay memory is the one thing an
-// earlier input leaves behind; no check depends on it.
+// change waiting, the formats and maximum block a new unit has, the host's
+// transport, tempo and beat a new unit knows, and fresh host blocks and
+// timeline. The sound starts afresh with the activation each input makes
+// (allocateRenderResources resets the engine): every effect's history
+// cleared, the output gain fading in from silence, PITCH silent.
 #pragma once
 
 #include <unistd.h>
@@ -28,7 +29,6 @@
 
 #include "FuzzBytes.h"
 #include "engine/TarvoFXEngine.h"
-#include "engine/effects/PitchEffect.h"
 #include "hosts/auv3/LumoEffectAU.h"
 #include "platform/audiounit/AudioFormat.h"
 #include "platform/audiounit/AudioUnitTypes.h"
@@ -54,6 +54,10 @@ inline void resetUnit(LumoEffectAU& unit) {
   static const std::uint32_t builtMaximumFrames = unit.maximumFramesToRender();
   static const AudioFormat builtInput = unit.inputBusses().at(0)->format();
   static const AudioFormat builtOutput = unit.outputBusses().at(0)->format();
+  Plugin& plugin = *unit.getPlugin();
+  static const double builtTempo = plugin.tempo;
+  static const double builtBeat = plugin.beatPosition;
+  static const bool builtPlaying = plugin.playing;
   if (unit.renderResourcesAllocated()) unit.deallocateRenderResources();
   unit.musicalContextBlock = nullptr;
   unit.transportStateBlock = nullptr;
@@ -61,24 +65,18 @@ inline void resetUnit(LumoEffectAU& unit) {
   unit.inputBusses().at(0)->setFormat(builtInput);
   unit.outputBusses().at(0)->setFormat(builtOutput);
   unit.setMaximumFramesToRender(builtMaximumFrames);
-  auto* engine = dynamic_cast<TarvoFXEngine*>(unit.getPlugin().get());
+  // An input whose host blocks do not answer plays with these, as a new unit
+  // would, not with what an earlier input's blocks told.
+  plugin.tempo = builtTempo;
+  plugin.beatPosition = builtBeat;
+  plugin.playing = builtPlaying;
+  auto* engine = dynamic_cast<TarvoFXEngine*>(&plugin);
   // Hand-overs an earlier input left for blocks that never came are taken
   // now, so the factory preset below replaces them.
   if (engine != nullptr) engine->adoptPending();
   const std::vector<AudioUnitPreset> factory = unit.factoryPresets();
   unit.setCurrentPreset(factory.empty() ? std::nullopt
                                         : std::optional<AudioUnitPreset>(factory.front()));
-  if (engine != nullptr) {
-    engine->gain = 0;
-    // PITCH as a new unit has it: silent until an input moves its amount off
-    // the centre, not fading out a shift an earlier input left playing.
-    for (const auto& effect : engine->fx.effects) {
-      if (auto* pitch = dynamic_cast<PitchEffect*>(effect.get())) {
-        pitch->mix = 0;
-        pitch->centredBlocks = 0;
-      }
-    }
-  }
 }
 
 struct FuzzHost {

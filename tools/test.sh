@@ -21,9 +21,10 @@ generator() {
 # Each unity target is one translation unit (cmake/UnityBuild.cmake): the
 # cheapest full build, and any two sources of such a target whose file-local
 # names clash fail it. The static libraries under the plug-in's sound
-# library are not unity builds (each source its own object, so the sound
-# library links only what it reaches): clashes among their sources fail
-# nothing here.
+# library are not unity builds here (each source its own object, so the sound
+# library links only what it reaches): a clash among their sources fails the
+# fuzz compile check below (CI runs it), which builds them without the
+# plug-in, each one unit.
 unity=(-DTARVO_UNITY_BUILD=ON -DTARVO_UNITY_BATCH=0)
 
 cmake $(generator build/release) -S . -B build/release -DCMAKE_BUILD_TYPE=Release "${unity[@]}"

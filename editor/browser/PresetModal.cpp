@@ -289,6 +289,15 @@ void PresetModal::say(const std::string& text) {
   if (text == message) return;
   message = text;
   placeMessage();
+  if (listHeight_ >= 0 && !text.empty()) {
+    // The row a message is about shows, though the list may have given up a
+    // band for it or been scrolled away: the selected row comes into view
+    // (a glide that would carry it out again stops). A message going away
+    // moves nothing.
+    const float offset = list->content->y;
+    scrollTo(offset);
+    if (list->content->y != offset) list->velocity = 0;
+  }
   if (!text.empty()) Log::e() << text;
 }
 
@@ -393,8 +402,9 @@ void PresetModal::doLayout() {
   scrollToRow(rowsAbove);
 }
 
-void PresetModal::scrollToRow(float rowsAbove) {
-  float offset = -rowsAbove * list->itemHeight;
+void PresetModal::scrollToRow(float rowsAbove) { scrollTo(-rowsAbove * list->itemHeight); }
+
+void PresetModal::scrollTo(float offset) {
   const float shown = list->height;
   if (const Layer* row = list->selectedIndex >= 0 ? list->content->getChild(list->selectedIndex) : nullptr) {
     offset = std::min(offset, shown - (row->y + row->height));  // not below the list's foot

@@ -28,7 +28,8 @@ class TFXLabel;
 // browser stays open; a refused load leaves the preset name as it was. The
 // message covers none of the browser: it stands beside it where the window
 // leaves room, else in a band of its own between the list and the buttons
-// (the list gives up that height and scrolls). Its lines are the text
+// (the list gives up that height and scrolls); when it appears, the
+// selected row it is about comes into view. Its lines are the text
 // font's full size; a word wider than a line (a file's path) breaks after a
 // "/" or, failing that, between characters. A new layout (the window
 // resized) changes where things are, not what the user chose or was told:
@@ -97,6 +98,9 @@ class PresetModal : public Modal {
   // Scrolls so that the row `rowsAbove` rows down is at the top, the
   // selected row in view and the content within its ends.
   void scrollToRow(float rowsAbove);
+  // Scrolls to `offset` (the content's y), moved as little as keeps the
+  // selected row in view and the content within its ends.
+  void scrollTo(float offset);
   void load();
   void save();
   void remove();

@@ -78,6 +78,7 @@ bool AlertHost::handleEvent(const PlatformEvent& event) {
       return true;
     case PlatformEvent::Type::KeyUp:
     case PlatformEvent::Type::TouchesMoved:
+    case PlatformEvent::Type::Scrolled:  // nothing beneath the alert scrolls
       return true;
     case PlatformEvent::Type::TouchesEnded:
     case PlatformEvent::Type::TouchesCancelled:

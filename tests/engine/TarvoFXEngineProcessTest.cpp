@@ -220,12 +220,6 @@ TEST(TarvoFXEngine, MeterRisesFastAndFallsSlowly) {
   EXPECT_NEAR(engine.settings.outputLevel, peak * std::pow(0.9997, 1000), 1e-5);
 }
 
-// The meter of a whole block is taken in groups of frames; it must stay with
-// the rule (L = L < a ? 0.991 L + 0.009 a : 0.9997 L + 0.0003 a per frame, in
-// double) on any material, loud or quiet, rising or falling, as closely as
-// the frame-by-frame rule in float does. (That one stops short of a steady
-// input where 0.0003 of the distance is below half a unit in the last place:
-// up to about 1e-4 of the level.)
 TEST(TarvoFXEngine, OtherChannelCountsLeaveTheOutputAlone) {
   TarvoFXEngine engine;
   Journal journal;

@@ -249,6 +249,9 @@ void Lv2EditorUI::deliver(const PlatformEvent& event) {
     case Type::KeyUp:
       view->pressesEnded({event.press});
       return;
+    case Type::Scrolled:
+      view->scrolled(event.wheel.location, event.wheel.delta);
+      return;
     default:
       return;
   }

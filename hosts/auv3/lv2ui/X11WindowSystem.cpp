@@ -467,7 +467,19 @@ void X11WindowSystem::translate(void* xevent) {
       break;
     case ButtonPress:
     case ButtonRelease: {
-      // The left button is the one finger; wheel and other buttons are not touches.
+      if (in.xbutton.button >= 4 && in.xbutton.button <= 7) {
+        // The wheel: X reports each notch as a click of button 4 (away from
+        // the user), 5 (towards), 6 (left) or 7 (right). The press is a turn
+        // of one notch, as the app's window system reports it: y > 0 away
+        // from the user, x > 0 to the right.
+        if (in.type != ButtonPress) return;
+        const unsigned b = in.xbutton.button;
+        out.type = Type::Scrolled;
+        out.wheel.location = {static_cast<double>(in.xbutton.x), static_cast<double>(in.xbutton.y)};
+        out.wheel.delta = {b == 6 ? -1.0 : b == 7 ? 1.0 : 0.0, b == 4 ? 1.0 : b == 5 ? -1.0 : 0.0};
+        break;
+      }
+      // The left button is the one finger; other buttons are not touches.
       if (in.xbutton.button != Button1) return;
       const bool down = in.type == ButtonPress;
       if (down == buttonDown_) return;

@@ -796,6 +796,55 @@ TEST_F(PresetModalTest, ALoadErrorAndTheSelectionOutliveAResize) {
   EXPECT_EQ(browser->message, "");
 }
 
+// In a tall window the message takes a band under the list. A refused LOAD
+// of the last row, with the list scrolled to its end, scrolls the list on so
+// that the row shows whole above the band, still drawn selected.
+TEST_F(PresetModalTest, ALoadErrorOnTheLastRowKeepsItInViewAboveTheBand) {
+  for (int i = 10; i < 30; ++i) addUserPreset("more " + std::to_string(i));
+  addUserPreset("zz broken", "bad bytes");
+  resizeWindow(450, 900);
+  browser->show();
+  tapOption(1);
+  ScrollingList& list = *browser->list;
+  ASSERT_EQ(list.items.back()->text, "zz broken");
+  ASSERT_GT(list.content->height, list.height + 2 * list.itemHeight);
+  list.content->y = list.height - list.content->height;  // scrolled to its end
+  const int last = int(list.items.size()) - 1;
+  tapRow(last);
+  ASSERT_EQ(list.selectedIndex, last);
+  {
+    LogCapture quiet;
+    tap(browser->loadButton);
+  }
+  ASSERT_EQ(browser->message, "\"zz broken\" could not be loaded: its file is damaged (" + userFile("zz broken") + ")");
+
+  for (int i = 0; i < 12; ++i) app.root->_update();
+  g.clear(glm::vec4(0, 0, 0, 1));
+  app.root->_draw();
+  auto& px = pixels("preset-modal-tall-message");
+  const Rectf& box = browser->messageRect();
+  EXPECT_NEAR(box.x, browser->x, 1e-3) << "a band under the list";
+  const glm::vec4 pink = global.highlightColor;
+  EXPECT_TRUE(testsupport::nearColour(px.at(int(box.x + global.cornerRadius + 4), int(box.y + box.height - 4)),
+                                      testsupport::rgba(pink.r, pink.g, pink.b), 14));
+  const Rectf row = rowOnSurface("zz broken");
+  EXPECT_GE(row.y, browser->y + list.y - 0.5f);
+  EXPECT_LE(row.y + row.height, box.y + 0.5f);
+  // Drawn selected, at its middle and just above its foot.
+  for (const float down : {0.5f, 0.9f}) {
+    EXPECT_TRUE(testsupport::nearColour(px.at(int(row.x + row.width - 10), int(row.y + down * row.height)),
+                                        testsupport::rgba(0.4f, 0.4f, 0.4f), 3))
+        << down;
+  }
+
+  // Scrolled back to the top, the list stays there when the message goes
+  // (NEW clears it).
+  list.content->y = 0;
+  tap(browser->newButton);
+  EXPECT_EQ(browser->message, "");
+  EXPECT_EQ(list.content->y, 0);
+}
+
 // The list keeps the rows it was scrolled past through a resize, though the
 // rows' height follows the window.
 TEST_F(PresetModalTest, AResizeKeepsTheRowsScrolledPast) {

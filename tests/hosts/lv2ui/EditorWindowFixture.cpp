@@ -98,7 +98,8 @@ WindowImage EditorWindowFixture::capture(XWindowId window) {
 
 namespace {
 
-void sendButton(Display* display, Window window, int type, int x, int y, unsigned state) {
+void sendButton(Display* display, Window window, int type, int x, int y, unsigned state,
+                unsigned button = Button1) {
   XEvent event{};
   event.xbutton.type = type;
   event.xbutton.display = display;
@@ -108,7 +109,7 @@ void sendButton(Display* display, Window window, int type, int x, int y, unsigne
   event.xbutton.y = y;
   event.xbutton.x_root = x;
   event.xbutton.y_root = y;
-  event.xbutton.button = Button1;
+  event.xbutton.button = button;
   event.xbutton.state = state;
   event.xbutton.same_screen = True;
   event.xbutton.time = CurrentTime;
@@ -122,6 +123,11 @@ void EditorWindowFixture::press(XWindowId window, int x, int y) { sendButton(dis
 
 void EditorWindowFixture::release(XWindowId window, int x, int y) {
   sendButton(display, window, ButtonRelease, x, y, Button1Mask);
+}
+
+void EditorWindowFixture::clickButton(XWindowId window, unsigned button, int x, int y) {
+  sendButton(display, window, ButtonPress, x, y, 0, button);
+  sendButton(display, window, ButtonRelease, x, y, 0, button);
 }
 
 void EditorWindowFixture::drag(XWindowId window, int x, int y) {

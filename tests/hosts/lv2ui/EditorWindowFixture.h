@@ -53,6 +53,9 @@ class EditorWindowFixture : public ::testing::Test {
   void press(XWindowId window, int x, int y);
   void drag(XWindowId window, int x, int y);
   void release(XWindowId window, int x, int y);
+  // A click of `button` (X numbers: 4 and 5 are a notch of the wheel away
+  // from and towards the user, 6 and 7 left and right), no other held.
+  void clickButton(XWindowId window, unsigned button, int x, int y);
   // A key pressed and released (an X keysym name: "a", "Return", "Escape",
   // "BackSpace"), sent to the window with the keyboard's key code; with
   // `propagate`, a window that does not take keys passes it to its parent.

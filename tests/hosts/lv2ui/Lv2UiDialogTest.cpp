@@ -1,11 +1,13 @@
 // The plug-in's editor answers its own dialogs: the preset browser's NEW
 // asks for a name that is typed on the keyboard, OK (by mouse or Return)
-// saves it, Escape cancels, and nothing beneath a dialog takes a click.
+// saves it, Escape cancels, and nothing beneath a dialog takes a click. The
+// browser's list scrolls with the mouse wheel and keeps what it told.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "EditorUiTest.h"
@@ -182,6 +184,67 @@ TEST_F(Lv2UiDialogTest, AClickBeneathADialogDoesNothing) {
   drawFrames(ui, 20);
   clickAt(ui, x, y);
   EXPECT_EQ(editorOf(ui).sceneSelector->selected, 1);
+}
+
+// The wheel over a long user list scrolls it both ways, as in the app, and
+// leaves the selected preset and the message its refused LOAD gave.
+TEST_F(Lv2UiDialogTest, TheWheelScrollsThePresetListAndKeepsTheSelectionAndTheMessage) {
+  {
+    testsupport::LogCapture quiet;
+    PresetManager& store = *unit->getPlugin()->getPresetManager();
+    for (int i = 10; i < 40; ++i) ASSERT_TRUE(store.savePreset("Preset " + std::to_string(i)));
+    std::ofstream(presetFile("Preset 11")) << "bad bytes";
+  }
+  Lv2EditorUI& ui = open(makeHostWindow(800, 500));
+  drawFrames(ui, 2);
+  TarvoFXApp& editor = editorOf(ui);
+  click(ui, *editor.presetsSection);
+  ASSERT_NE(editor.presetModal, nullptr);
+  PresetModal& browser = *editor.presetModal;
+  drawFrames(ui, 20);
+  const Rectf selector = browser.selector->getAbsoluteRect(*browser.selector);
+  clickAt(ui, static_cast<int>(selector.x + selector.width * 0.75f), static_cast<int>(selector.y + selector.height / 2));
+  ASSERT_EQ(browser.selector->selected, 1);
+  ScrollingList& list = *browser.list;
+  const Rectf box = list.getAbsoluteRect(list);
+  const int x = static_cast<int>(box.x + box.width / 2);
+  clickAt(ui, x, static_cast<int>(box.y + 1.5f * list.itemHeight));
+  ASSERT_NE(list.getSelectedItem(), nullptr);
+  ASSERT_EQ(list.getSelectedItem()->text, "Preset 11");
+  click(ui, *browser.loadButton);
+  const std::string told = browser.message;
+  ASSERT_NE(told.find("could not be loaded"), std::string::npos) << told;
+  ASSERT_GT(list.content->height, list.height + 4 * list.itemHeight);
+
+  const auto turn = [&](unsigned button, int notches) {
+    const Rectf shown = list.getAbsoluteRect(list);
+    for (int i = 0; i < notches; ++i)
+      clickButton(ui.window(), button, x, static_cast<int>(shown.y + shown.height / 2));
+    // Under way once the notches arrived, then at rest (within a pixel).
+    bool moved = false;
+    ASSERT_TRUE(idleUntil([&] { return ui.idle(); }, [&] {
+      moved = moved || std::abs(list.velocity) >= 0.1f;
+      return moved && std::abs(list.velocity) < 0.1f;
+    })) << "the list did not glide to rest";
+  };
+  // 5 turns towards the user (the list's end), 4 away, as in the app: the
+  // content moves up, then back down.
+  float before = list.content->y;
+  for (const unsigned button : {5u, 4u}) {
+    SCOPED_TRACE(button);
+    turn(button, 3);
+    if (HasFatalFailure()) return;
+    if (button == 5) {
+      EXPECT_LT(list.content->y, before - list.itemHeight / 2);
+    } else {
+      EXPECT_GT(list.content->y, before + list.itemHeight / 2);
+    }
+    before = list.content->y;
+    EXPECT_EQ(browser.message, told);
+    ASSERT_NE(list.getSelectedItem(), nullptr);
+    EXPECT_EQ(list.getSelectedItem()->text, "Preset 11");
+    EXPECT_TRUE(browser.loadButton->enabled);
+  }
 }
 
 TEST_F(Lv2UiDialogTest, EachEditorAnswersItsOwnDialogAndClosesItWithIt) {

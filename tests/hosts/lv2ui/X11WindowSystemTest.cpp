@@ -81,14 +81,9 @@ TEST_F(X11WindowSystemTest, TheLeftButtonIsOneTouchAndOtherButtonsAreNone) {
   press(system->window(), 10, 20);
   drag(system->window(), 15, 25);
   release(system->window(), 30, 40);
-  // The wheel: buttons 4 and 5.
-  auto* d = static_cast<Display*>(display);
-  XEvent wheel{};
-  wheel.xbutton.type = ButtonPress;
-  wheel.xbutton.window = system->window();
-  wheel.xbutton.button = Button4;
-  XSendEvent(d, system->window(), False, ButtonPressMask, &wheel);
-  XSync(d, False);
+  // The middle and right buttons.
+  clickButton(system->window(), Button2, 12, 12);
+  clickButton(system->window(), Button3, 12, 12);
   // A move with no button held is no touch.
   drag(system->window(), 50, 50);
 
@@ -102,6 +97,32 @@ TEST_F(X11WindowSystemTest, TheLeftButtonIsOneTouchAndOtherButtonsAreNone) {
     EXPECT_EQ(seen[i].touches[0].identity, seen[0].touches[0].identity);
     EXPECT_EQ(seen[i].touches[0].location.x, xs[i]);
     EXPECT_EQ(seen[i].touches[0].location.y, ys[i]);
+  }
+}
+
+// A click of a wheel button is one notch, reported as the app's window
+// system reports a wheel: y > 0 away from the user, x > 0 to the right, at
+// the pointer; its release is nothing.
+TEST_F(X11WindowSystemTest, WheelButtonsAreNotchesOfTheWheel) {
+  struct Case {
+    unsigned button;
+    double dx, dy;
+  };
+  const Case cases[] = {{4, 0, 1}, {5, 0, -1}, {6, -1, 0}, {7, 1, 0}};
+  system->show();
+  events();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const int x = 20 + static_cast<int>(c.button), y = 30;
+    clickButton(system->window(), c.button, x, y);
+    std::vector<PlatformEvent> seen = events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, Type::Scrolled);
+    EXPECT_EQ(seen[0].wheel.location.x, x);
+    EXPECT_EQ(seen[0].wheel.location.y, y);
+    EXPECT_EQ(seen[0].wheel.delta.x, c.dx);
+    EXPECT_EQ(seen[0].wheel.delta.y, c.dy);
+    EXPECT_TRUE(seen[0].touches.empty());
   }
 }
 

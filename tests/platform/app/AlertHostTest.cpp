@@ -88,6 +88,8 @@ TEST_F(AlertHostTest, BeginningsAreSwallowedButEndsAndLifeCyclePassWhileUp) {
   PlatformEvent e;
   e.type = PlatformEvent::Type::TouchesBegan;
   EXPECT_TRUE(host.handleEvent(e));
+  e.type = PlatformEvent::Type::Scrolled;
+  EXPECT_TRUE(host.handleEvent(e));
   e.type = PlatformEvent::Type::TouchesEnded;
   EXPECT_FALSE(host.handleEvent(e));
   e.type = PlatformEvent::Type::Background;
