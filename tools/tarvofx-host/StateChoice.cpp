@@ -1,11 +1,13 @@
 #include "tools/tarvofx-host/StateChoice.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/AudioUnitBase.h"
@@ -53,6 +55,37 @@ std::string presetList(const std::vector<AudioUnitPreset>& presets) {
   std::string text;
   for (const auto& p : presets) text += (text.empty() ? "" : ", ") + std::to_string(p.number) + " " + p.name;
   return text.empty() ? "none" : text;
+}
+
+// Whether the plug-in's factory preset folder holds presets, as the unit
+// lists them when it is made: the files there named "*.tarvofxpreset".
+enum class PresetFiles { none, some, outOfMemory };
+
+PresetFiles factoryPresetFiles(const std::string& dataFolder) {
+  static constexpr std::string_view kExtension = ".tarvofxpreset";
+  DIR* dir = ::opendir((dataFolder + "/factory-presets").c_str());
+  if (dir == nullptr) return errno == ENOMEM ? PresetFiles::outOfMemory : PresetFiles::none;
+  PresetFiles found = PresetFiles::none;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > kExtension.size() && name.ends_with(kExtension)) {
+      found = PresetFiles::some;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// A unit that lists no factory presets where its data folder holds some
+// could not read that folder when it was made. Descriptors were counted
+// before the plug-in loaded (main), so it was memory that ran out: the
+// unit skips what it cannot list and says nothing.
+std::optional<HostFailure> checkFactoryPresetsListed(const std::vector<AudioUnitPreset>& factory,
+                                                     const PluginLibrary& library) {
+  if (!factory.empty()) return std::nullopt;
+  if (factoryPresetFiles(library.dataFolder()) == PresetFiles::none) return std::nullopt;
+  return HostFailure::failed("out of memory while loading the factory presets");
 }
 
 std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin(), code.end()}; }
@@ -124,6 +157,7 @@ std::optional<HostFailure> StateChoice::load(const HostOptions& o, const std::ve
                  " (there are: " + presetList(presets) + ")");
   }
   const auto factory = unit.factoryPresets();
+  if (auto failure = checkFactoryPresetsListed(factory, library)) return failure;
   std::optional<AudioUnitPreset> chosen;
   if (!o.preset.empty()) {
     // Every installation ships factory presets (Init among them).
