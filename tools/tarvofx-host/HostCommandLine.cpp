@@ -185,15 +185,12 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   if (o.listParameters) listParameters(*unit, listing);
   if (o.listPresets) listPresets(*unit, userPresets.store(), listing);
   setActivity("rendering");
-  if (host) {
-    const WavFormat& format = reader.format();
-    if (!host->start(format.sampleRate, format.channels, error)) return fail(HostFailure::failed(error));
-    if (!reader.warning().empty())
-      err << "tarvofx-host: warning: " << printable(o.in + ": " + reader.warning()) << "\n";
-  }
+  const WavFormat& format = reader.format();
+  if (host && !host->start(format.sampleRate, format.channels, error)) return fail(HostFailure::failed(error));
+  if (host && !reader.warning().empty())
+    err << "tarvofx-host: warning: " << printable(o.in + ": " + reader.warning()) << "\n";
   out << listing.view();
   if (host) {
-    const WavFormat& format = reader.format();
     ProgressLine progress(err, terminal, reader.frames() + tailFrames, format.sampleRate);
     const auto failure = renderFile(reader, tailFrames, *host, writer, progress);
     progress.finish();

@@ -71,7 +71,9 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
     return 0;
   };
   if (!unit_->allocateRenderResources(&failure)) {
-    // Memory that ran out is said first: it is no fault of the format.
+    // Memory that ran out is said first, not as a format refused: the unit
+    // says so in its message ("Not enough memory ...", or the exception's
+    // own text).
     if (failure.message == std::bad_alloc().what() ||
         failure.message.find("memory") != std::string::npos) {
       error = "out of memory while allocating the plug-in's render resources for " + std::to_string(channels) +

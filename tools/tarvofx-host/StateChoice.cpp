@@ -57,19 +57,18 @@ std::string presetList(const std::vector<AudioUnitPreset>& presets) {
   return text.empty() ? "none" : text;
 }
 
-// Whether the plug-in's factory preset folder holds presets, as the unit
-// lists them when it is made: the files there named "*.tarvofxpreset".
-enum class PresetFiles { none, some, outOfMemory };
-
-PresetFiles factoryPresetFiles(const std::string& dataFolder) {
+// Whether the plug-in's factory preset folder holds presets (files named
+// "*.tarvofxpreset", as the unit lists them), or cannot be listed now
+// either for want of memory.
+bool factoryPresetsThere(const std::string& dataFolder) {
   static constexpr std::string_view kExtension = ".tarvofxpreset";
   DIR* dir = ::opendir((dataFolder + "/factory-presets").c_str());
-  if (dir == nullptr) return errno == ENOMEM ? PresetFiles::outOfMemory : PresetFiles::none;
-  PresetFiles found = PresetFiles::none;
+  if (dir == nullptr) return errno == ENOMEM;
+  bool found = false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.size() > kExtension.size() && name.ends_with(kExtension)) {
-      found = PresetFiles::some;
+      found = true;
       break;
     }
   }
@@ -78,13 +77,12 @@ PresetFiles factoryPresetFiles(const std::string& dataFolder) {
 }
 
 // A unit that lists no factory presets where its data folder holds some
-// could not read that folder when it was made. Descriptors were counted
-// before the plug-in loaded (main), so it was memory that ran out: the
-// unit skips what it cannot list and says nothing.
+// could not list that folder when it was made, and says nothing of it.
+// Descriptors were counted before the plug-in loaded (main): it was memory
+// that ran out, not the installation that is damaged.
 std::optional<HostFailure> checkFactoryPresetsListed(const std::vector<AudioUnitPreset>& factory,
                                                      const PluginLibrary& library) {
-  if (!factory.empty()) return std::nullopt;
-  if (factoryPresetFiles(library.dataFolder()) == PresetFiles::none) return std::nullopt;
+  if (!factory.empty() || !factoryPresetsThere(library.dataFolder())) return std::nullopt;
   return HostFailure::failed("out of memory while loading the factory presets");
 }
 
