@@ -183,7 +183,10 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
   setActivity("listing");
   std::ostringstream listing;
   if (o.listParameters) listParameters(*unit, listing);
-  if (o.listPresets) listPresets(*unit, userPresets.store(), listing);
+  if (o.listPresets) {
+    if (auto failure = StateChoice::checkFactoryPresets(*unit, *library)) return fail(*failure);
+    listPresets(*unit, userPresets.store(), listing);
+  }
   setActivity("rendering");
   const WavFormat& format = reader.format();
   if (host && !host->start(format.sampleRate, format.channels, error)) return fail(HostFailure::failed(error));

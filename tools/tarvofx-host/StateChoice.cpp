@@ -76,16 +76,6 @@ bool factoryPresetsThere(const std::string& dataFolder) {
   return found;
 }
 
-// A unit that lists no factory presets where its data folder holds some
-// could not list that folder when it was made, and says nothing of it.
-// Descriptors were counted before the plug-in loaded (main): it was memory
-// that ran out, not the installation that is damaged.
-std::optional<HostFailure> checkFactoryPresetsListed(const std::vector<AudioUnitPreset>& factory,
-                                                     const PluginLibrary& library) {
-  if (!factory.empty() || !factoryPresetsThere(library.dataFolder())) return std::nullopt;
-  return HostFailure::failed("out of memory while loading the factory presets");
-}
-
 std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin(), code.end()}; }
 
 // A saved state is the plug-in's own: the unit's codes (type, subtype,
@@ -102,6 +92,15 @@ std::optional<HostFailure> checkIdentity(const std::string& path, const Dictiona
 }
 
 }  // namespace
+
+// A unit that lists no factory presets where its data folder holds some
+// could not list that folder when it was made, and says nothing of it.
+// Descriptors were counted before the plug-in loaded (main): it was memory
+// that ran out, not the installation that is damaged.
+std::optional<HostFailure> StateChoice::checkFactoryPresets(AudioUnitBase& unit, const PluginLibrary& library) {
+  if (!unit.factoryPresets().empty() || !factoryPresetsThere(library.dataFolder())) return std::nullopt;
+  return HostFailure::failed("out of memory while loading the factory presets");
+}
 
 std::optional<HostFailure> StateChoice::readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   // A path naming one of the program's descriptors (/dev/stdout given
@@ -154,8 +153,8 @@ std::optional<HostFailure> StateChoice::load(const HostOptions& o, const std::ve
     return HostFailure::usage("no user preset named \"" + o.userPreset + "\" in " + userPresets.folder() +
                  " (there are: " + presetList(presets) + ")");
   }
+  if (auto failure = checkFactoryPresets(unit, library)) return failure;
   const auto factory = unit.factoryPresets();
-  if (auto failure = checkFactoryPresetsListed(factory, library)) return failure;
   std::optional<AudioUnitPreset> chosen;
   if (!o.preset.empty()) {
     // Every installation ships factory presets (Init among them).
