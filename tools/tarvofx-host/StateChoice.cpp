@@ -78,6 +78,26 @@ bool factoryPresetsThere(const std::string& dataFolder) {
 
 std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin(), code.end()}; }
 
+// The store lists the user presets it can read: it skips a file that is
+// damaged, and every file when memory runs out as it lists or reads them.
+// A file of that name that it skipped is read here again: whole, it was
+// memory that ran out (running out here ends the program saying so).
+std::optional<HostFailure> unlistedUserPreset(const UserPresetStore& userPresets, const std::string& name) {
+  const std::string file = userPresets.folder() + "/" + name + ".aupreset";
+  struct stat st {};
+  if (!UserPresetStore::isValidName(name) || ::stat(file.c_str(), &st) != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (auto failure = StateChoice::readFile(file, bytes)) return failure;
+  // As the store reads it: a negative number and the unit's state.
+  const auto outer = StateArchive::decode(bytes);
+  std::int64_t number = 0;
+  const bool whole = outer && outer->count("number") && outer->count("state") &&
+                     parseNumber(codeText(outer->at("number")), number) && number < 0 &&
+                     StateArchive::decode(outer->at("state"));
+  if (!whole) return HostFailure::failed("user preset \"" + name + "\" cannot be read (damaged)");
+  return HostFailure::failed("out of memory while listing the user presets");
+}
+
 // A saved state is the plug-in's own: the unit's codes (type, subtype,
 // manufacturer) where the state names them.
 std::optional<HostFailure> checkIdentity(const std::string& path, const Dictionary& state, AudioUnitBase& unit) {
@@ -150,6 +170,7 @@ std::optional<HostFailure> StateChoice::load(const HostOptions& o, const std::ve
           return HostFailure::failed("user preset \"" + p.name + "\" cannot be read (damaged)");
         return std::nullopt;
       }
+    if (auto failure = unlistedUserPreset(userPresets, o.userPreset)) return failure;
     return HostFailure::usage("no user preset named \"" + o.userPreset + "\" in " + userPresets.folder() +
                  " (there are: " + presetList(presets) + ")");
   }
