@@ -246,6 +246,8 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
   std::ofstream(file("junk.wav")) << std::string("RIFF\x10\0\0\0WAVEdata", 16);
   writeBytes(file("nodata.state"), StateArchive::encode({{"type", {'a', 'u', 'f', 'x'}}}));
   writeBytes(file("baddata.state"), StateArchive::encode({{"data", {'{', 'b', 'a', 'd'}}}));
+  fs::create_directory(documents.path() + "/User Presets");
+  writeBytes(documents.path() + "/User Presets/Damaged.aupreset", {'T', 'F', 'X', 'S', 5, 'j', 'u', 'n', 'k'});
   // Another unit's state: its codes differ from this plug-in's.
   ASSERT_EQ(run({"--save-state", file("own.state")}), 0) << err.str();
   auto other = StateArchive::decode(bytesOf(file("own.state")));
@@ -268,6 +270,7 @@ TEST_F(HostCommandLineTest, MistakesAreOneLineAndWriteNothing) {
       {{"--preset", "99"}, 2, "no factory preset 99 (there are: 0 Init)"},
       {{"--preset", "Nope"}, 2, "no factory preset named \"Nope\""},
       {{"--user-preset", "Nope"}, 2, "no user preset named \"Nope\""},
+      {{"--user-preset", "Damaged"}, 1, "user preset \"Damaged\" cannot be read (damaged)"},
       {{"--param", "4294967296=1"}, 2, "has no parameter 4294967296"},
       {{"--param", "20=1"}, 2, "has no parameter 20"},
       {{"--param", "NOPE=1"}, 2, "has no parameter NOPE"},

@@ -672,35 +672,42 @@ TEST_F(HostProgramTest, ANumberMayHaveAPlusSign) {
 }
 
 // A signal that ends the program while a user preset waits beside its
-// place removes the preset and every folder the save made, as a save that
-// fails does; a folder that was there stays.
+// place removes the preset and every folder the save made, however many,
+// as a save that fails does; a folder that was there stays.
 TEST_F(HostProgramTest, AUserPresetSaveEndedByASignalLeavesNoFolder) {
   writeSine("in.wav", 0.1);
   writeSine("out.wav", 0.05);
   const std::vector<std::uint8_t> earlier = bytesOf(file("out.wav"));
-  for (const int signal : {SIGINT, SIGTERM})
-    for (const bool withRender : {false, true}) {
-      SCOPED_TRACE(testing::Message() << signal << (withRender ? " with a render" : ""));
-      fs::create_directory(file("docs"));
-      Launch launch;
-      launch.signalAtCommit = signal;
-      launch.pauseVariable = "TARVOFX_HOST_SAVE_PAUSE_FD";
-      launch.environment = {{"TARVOFX_DOCUMENTS_DIR", file("docs/Tarvo/deeper")}};
-      std::vector<std::string> args = {"--save-user-preset", "Mine"};
-      if (withRender) args.insert(args.end(), {"--in", file("in.wav"), "--out", file("out.wav")});
-      const Outcome outcome = run(args, launch);
-      EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.err;
-      EXPECT_TRUE(fs::is_empty(file("docs")));
-      EXPECT_EQ(bytesOf(file("out.wav")), earlier);
-      EXPECT_EQ(filesHere(), (std::vector<std::string>{"docs", "in.wav", "out.wav"}));
-      fs::remove_all(file("docs"));
-    }
+  // New folders under docs: these and "User Presets".
+  for (const std::string documentsFolder :
+       {"docs/Tarvo/deeper", "docs/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19"})
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGXCPU})
+      for (const bool withRender : {false, true}) {
+        SCOPED_TRACE(testing::Message() << documentsFolder << ", signal " << signal
+                                        << (withRender ? " with a render" : ""));
+        fs::create_directory(file("docs"));
+        Launch launch;
+        launch.signalAtCommit = signal;
+        launch.pauseVariable = "TARVOFX_HOST_SAVE_PAUSE_FD";
+        launch.environment = {{"TARVOFX_DOCUMENTS_DIR", file(documentsFolder)}};
+        std::vector<std::string> args = {"--save-user-preset", "Mine"};
+        if (withRender) args.insert(args.end(), {"--in", file("in.wav"), "--out", file("out.wav")});
+        const Outcome outcome = run(args, launch);
+        EXPECT_EQ(outcome.exitCode, 128 + signal) << outcome.err;
+        EXPECT_TRUE(fs::is_empty(file("docs")));
+        EXPECT_EQ(bytesOf(file("out.wav")), earlier);
+        EXPECT_EQ(filesHere(), (std::vector<std::string>{"docs", "in.wav", "out.wav"}));
+        fs::remove_all(file("docs"));
+      }
 }
 
 // Memory running out anywhere (ulimit -v) ends the program with one line
 // that says so, and what it was doing, and replaces nothing: the earlier
 // files stay, no temporary or folder is left. Every limit either lets the
-// whole command through or ends it so.
+// whole command through or ends it so. Where the plug-in is made with too
+// little memory to list its factory presets, or to allocate its render
+// resources, the line says that memory ran out, never that the
+// installation is damaged or the format refused.
 TEST_F(HostProgramTest, RunningOutOfMemoryIsToldAndReplacesNothing) {
 #if defined(TARVO_SANITIZE)
   GTEST_SKIP() << "the sanitizers' runtime reserves more address space than any limit here leaves";
@@ -731,9 +738,8 @@ TEST_F(HostProgramTest, RunningOutOfMemoryIsToldAndReplacesNothing) {
   }
   ASSERT_LT(whole, 1024u * 1024) << "the command never went through";
   int done = 0, outOfMemory = 0;
-  // Every 64 kB over the last four megabytes before it goes through, and
-  // every 512 kB below.
-  for (rlim_t kilobytes = starts; kilobytes < whole + 1024; kilobytes += kilobytes + 4096 < whole ? 512 : 64) {
+  // Answers whether the plug-in's unit was made.
+  auto check = [&](rlim_t kilobytes) {
     SCOPED_TRACE(testing::Message() << kilobytes << " kB");
     fs::remove(file("out.wav"));
     fs::remove(file("a.state"));
@@ -745,21 +751,121 @@ TEST_F(HostProgramTest, RunningOutOfMemoryIsToldAndReplacesNothing) {
       ++done;
       std::string error;
       const auto audio = WavFile::read(file("out.wav"), error);
-      ASSERT_TRUE(audio) << error;
-      EXPECT_EQ(audio->frames(), 2u * 48000);
+      EXPECT_TRUE(audio) << error;
+      if (audio) {
+        EXPECT_EQ(audio->frames(), 2u * 48000);
+      }
       EXPECT_TRUE(StateArchive::decode(bytesOf(file("a.state"))));
       EXPECT_TRUE(fs::is_regular_file(documentsHere + "/User Presets/Mine.aupreset"));
-      continue;
+      return true;
     }
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err.rfind("tarvofx-host: ", 0), 0u) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    const bool unitMade = outcome.err.find("while loading the plug-in") == std::string::npos &&
+                          outcome.err.find("shared object") == std::string::npos;
+    if (unitMade) {
+      EXPECT_EQ(outcome.err.rfind("tarvofx-host: out of memory while ", 0), 0u) << outcome.err;
+    }
     outOfMemory += outcome.err.find("out of memory while ") != std::string::npos;
     EXPECT_EQ(bytesOf(file("out.wav")), earlier);
     EXPECT_EQ(bytesOf(file("a.state")), state);
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"a.state", "in.wav", "out.wav"}));
+    return unitMade;
+  };
+  // Every 64 kB over the last four megabytes before it goes through, and
+  // every 512 kB below; every 16 kB from the last limit where no unit was
+  // made up to 256 kB past the first where one was: its start-up (its
+  // factory presets listed, the render resources) fails there step by step.
+  rlim_t lastWithout = starts, firstWith = 0;
+  for (rlim_t kilobytes = starts; kilobytes < whole + 1024; kilobytes += kilobytes + 4096 < whole ? 512 : 64) {
+    const bool made = check(kilobytes);
+    if (!made) lastWithout = kilobytes;
+    if (made && firstWith == 0) firstWith = kilobytes;
   }
+  ASSERT_GT(firstWith, 0u);
+  for (rlim_t kilobytes = lastWithout + 16; kilobytes < firstWith + 256; kilobytes += 16) check(kilobytes);
   EXPECT_GT(done, 0);
   EXPECT_GT(outOfMemory, 0);
 #endif
+}
+
+namespace {
+
+// Float samples of `path` from `from` (a frame) on, for exact comparisons.
+std::vector<float> samplesFrom(const std::string& path, std::size_t from) {
+  std::string error;
+  const auto audio = WavFile::read(path, error);
+  EXPECT_TRUE(audio) << error;
+  if (!audio || audio->frames() < from) return {};
+  return {audio->samples.begin() + static_cast<std::ptrdiff_t>(from * 2), audio->samples.end()};
+}
+
+// One second of a stereo tone gliding up from 200 Hz and swelling, in float
+// at 48 kHz, after 50 ms of silence: no two steps of it sound alike, and
+// the plug-in's start-up fades (its gain's, an effect at rest fading out),
+// which the preroll is there to hide, play out on silence without one.
+void writeGlide(const std::string& path) {
+  WavAudio audio;
+  double phase = 0;
+  for (int i = 0; i < 48000; ++i) {
+    const double t = i / 48000.0;
+    const double level = t < 0.05 ? 0 : 0.2 + 0.5 * t;
+    phase += 2 * M_PI * (200 + 600 * t) / 48000;
+    audio.samples.push_back(static_cast<float>(level * std::sin(phase)));
+    audio.samples.push_back(static_cast<float>(-level * std::sin(phase)));
+  }
+  std::string error;
+  ASSERT_TRUE(WavFile::write(path, audio, WavFormat::Encoding::float32, error)) << error;
+}
+
+}  // namespace
+
+// The preroll is silence off the music's timeline: no step ticks in it, and
+// the input's first frame meets the first step, as with no preroll, at
+// every tempo and block size, playing or stopped. A tempo effect on from
+// the start then acts on the music as it does with --preroll 0.
+TEST_F(HostProgramTest, ThePrerollTicksNoStep) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  writeGlide(file("in.wav"));
+  struct Case {
+    std::string tempo, block;
+  };
+  for (const std::string effect : {"STUTTER=0.6", "CUTTER=1"})
+    for (const Case& c : std::vector<Case>{{"120", "512"}, {"93", "1000"}, {"137", "4096"}})
+      for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(effect + " at " + c.tempo + " BPM in blocks of " + c.block + (stopped ? ", stopped" : ""));
+        std::vector<std::string> args = {"--preset", "Init", "--param", effect, "--tempo", c.tempo,
+                                         "--block", c.block, "--in", file("in.wav"), "--out"};
+        if (stopped) args.insert(args.begin(), "--stopped");
+        std::vector<std::string> withPreroll = args, without = args;
+        withPreroll.push_back(file("preroll.wav"));
+        without.insert(without.end(), {file("none.wav"), "--preroll", "0"});
+        ASSERT_EQ(run(withPreroll).exitCode, 0);
+        ASSERT_EQ(run(without).exitCode, 0);
+        // From 0.1 s on, the fades long over.
+        const std::vector<float> a = samplesFrom(file("preroll.wav"), 4800), b = samplesFrom(file("none.wav"), 4800);
+        ASSERT_EQ(a.size(), b.size());
+        const auto differ = std::mismatch(a.begin(), a.end(), b.begin());
+        EXPECT_TRUE(differ.first == a.end()) << "from frame " << 4800 + (differ.first - a.begin()) / 2;
+      }
+}
+
+// REVERSE and TEMPO DELAY fade in on their own: how long the preroll lasts
+// changes nothing of what they make of the input.
+TEST_F(HostProgramTest, EffectsThatFadeInOnTheirOwnSoundTheSameAfterAnyPreroll) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  writeGlide(file("in.wav"));
+  for (const std::string effect : {"REVERSE=1", "REVERSE=0.4", "TEMPO DELAY=0.6"})
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(effect + (stopped ? ", stopped" : ""));
+      std::vector<std::string> args = {"--preset", "Init", "--param", effect, "--in", file("in.wav")};
+      if (stopped) args.push_back("--stopped");
+      for (const std::string preroll : {"0.2", "0.5"}) {
+        std::vector<std::string> these = args;
+        these.insert(these.end(), {"--preroll", preroll, "--out", file(preroll + ".wav")});
+        ASSERT_EQ(run(these).exitCode, 0);
+      }
+      EXPECT_TRUE(samplesFrom(file("0.2.wav"), 0) == samplesFrom(file("0.5.wav"), 0));
+    }
 }

@@ -339,3 +339,33 @@ TEST_F(StandardStreamsTest, WhatCannotBeWrittenToStandardOutputFailsTheCommand) 
             "tarvofx-host: the outputs take standard output and error: no stream is left for the listing\n");
   EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
 }
+
+// A command refused once the plug-in is loaded (a preset or a user preset
+// it does not have, a parameter value out of range) leaves nothing in a
+// stream an output takes, a file or a pipe: not even the WAV's header, which
+// a reader would take for a file cut short.
+TEST_F(StandardStreamsTest, ARefusedCommandWritesNothingIntoTheStream) {
+  data.add("factory-presets/Init.tarvofxpreset", presetBytes("Init"));
+  writeSine("in.wav", 0.1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--preset", "NoSuch"}, "no factory preset named \"NoSuch\" (there are: 0 Init)"},
+           {{"--user-preset", "NoSuch"},
+            "no user preset named \"NoSuch\" in " + documents.path() + "/User Presets (there are: none)"},
+           {{"--param", "volume=2"}, "--param volume=2: the value of volume goes from 0 to 1"}})
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(c.args.front() + (pipe ? " into a pipe" : " into a file"));
+      Launch launch;
+      launch.output = pipe ? Launch::Output::pipe : Launch::Output::file;
+      std::vector<std::string> args = {"--in", file("in.wav"), "--out", "/dev/stdout"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Outcome outcome = run(args, launch);
+      EXPECT_EQ(outcome.exitCode, 2);
+      EXPECT_EQ(outcome.out.size(), 0u);
+      EXPECT_EQ(outcome.err, "tarvofx-host: " + c.says + "\n");
+      EXPECT_EQ(filesHere(), std::vector<std::string>{"in.wav"});
+    }
+}

@@ -158,9 +158,11 @@ TEST_F(WavWriterTest, ACharacterDeviceIsWrittenInPlace) {
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  // A device that is full says so.
+  // A device that is full says so when the first samples go to it: open()
+  // writes nothing, not even the header.
   WavWriter full;
-  EXPECT_FALSE(full.open("/dev/full", mono16, error, 500));
+  ASSERT_TRUE(full.open("/dev/full", mono16, error, 500)) << error;
+  EXPECT_FALSE(writeRamp(full, 500, error));
   EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 

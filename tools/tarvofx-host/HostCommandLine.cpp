@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "platform/audiounit/AudioUnitBase.h"
 #include "platform/audiounit/StateArchive.h"
@@ -177,15 +178,22 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
       host->addMidi(midi);
     }
   }
+  // A listing is made as the unit stands before the render, and goes out
+  // once nothing can refuse the command any more.
   setActivity("listing");
-  if (o.listParameters) listParameters(*unit, out);
-  if (o.listPresets) listPresets(*unit, userPresets.store(), out);
+  std::ostringstream listing;
+  if (o.listParameters) listParameters(*unit, listing);
+  if (o.listPresets) {
+    if (auto failure = StateChoice::checkFactoryPresets(*unit, *library)) return fail(*failure);
+    listPresets(*unit, userPresets.store(), listing);
+  }
   setActivity("rendering");
+  const WavFormat& format = reader.format();
+  if (host && !host->start(format.sampleRate, format.channels, error)) return fail(HostFailure::failed(error));
+  if (host && !reader.warning().empty())
+    err << "tarvofx-host: warning: " << printable(o.in + ": " + reader.warning()) << "\n";
+  out << listing.view();
   if (host) {
-    const WavFormat& format = reader.format();
-    if (!reader.warning().empty())
-      err << "tarvofx-host: warning: " << printable(o.in + ": " + reader.warning()) << "\n";
-    if (!host->start(format.sampleRate, format.channels, error)) return fail(HostFailure::failed(error));
     ProgressLine progress(err, terminal, reader.frames() + tailFrames, format.sampleRate);
     const auto failure = renderFile(reader, tailFrames, *host, writer, progress);
     progress.finish();
@@ -214,7 +222,10 @@ int run(const HostOptions& o, std::ostream& out, std::ostream& err, const HostTe
     report = printable("rendered " + std::to_string(writer.framesWritten()) + " frames to " + o.out) + "\n";
     for (const auto& m : host->midiReceived()) {
       report += "midi out " + std::to_string(m.sampleTime) + " cable " + std::to_string(int(m.cable)) + ":";
-      for (const auto b : m.bytes) report += " " + std::to_string(int(b));
+      for (const auto b : m.bytes) {
+        report += ' ';
+        report += std::to_string(int(b));
+      }
       report += "\n";
     }
     if (writer.samplesClipped() > 0)

@@ -98,17 +98,29 @@ std::optional<HostFailure> HostUserPresets::checkSave(const std::string& name) c
 std::optional<HostFailure> HostUserPresets::prepareSave(const std::string& name, const Dictionary& state) {
   path_ = fileFor(name);
   // The folder is made only now, when the command writes; the folders made
-  // are remembered, so a save that fails leaves none of them behind.
-  // A signal that ends the program meanwhile removes them too: they are
-  // registered for it as they are made.
+  // are remembered, so a save that fails leaves none of them behind. A
+  // signal that ends the program meanwhile removes them too: they are
+  // registered for it, however deep, as they are made (the innermost, and
+  // where the path of the folder that was there ends).
+  const std::string& folder = store_.folder();
   std::error_code ec;
   {
     SignalCleanup::Hold hold;
-    for (fs::path at = store_.folder(); !at.empty() && at != at.parent_path() && !fs::exists(at, ec);
-         at = at.parent_path())
-      made_.push_back(at.string());
-    fs::create_directories(store_.folder(), ec);
-    for (const std::string& folder : made_) madeSlots_.push_back(SignalCleanup::addFolder(folder.c_str()));
+    std::size_t kept = folder.size();
+    while (kept > 0 && !fs::exists(folder.substr(0, kept), ec)) {
+      made_.push_back(folder.substr(0, kept));
+      const std::size_t up = SignalCleanup::parentLength(folder.c_str(), kept);
+      if (up >= kept) break;
+      kept = up;
+    }
+    if (!made_.empty()) {
+      madeSlot_ = SignalCleanup::addFolders(folder.c_str(), kept);
+      if (madeSlot_ < 0) {
+        made_.clear();
+        return HostFailure::failed("cannot save the user preset " + path_ + ": " + std::strerror(ENAMETOOLONG));
+      }
+    }
+    fs::create_directories(folder, ec);
   }
   const std::vector<std::uint8_t> bytes = userPresetBytes(userPresetNamed(store_, name), state);
   std::string error;
@@ -137,6 +149,6 @@ HostUserPresets::~HostUserPresets() {
 }
 
 void HostUserPresets::forgetMade() {
-  for (const int slot : madeSlots_) SignalCleanup::removeFolder(slot);
-  madeSlots_.clear();
+  SignalCleanup::removeFolders(madeSlot_);
+  madeSlot_ = -1;
 }

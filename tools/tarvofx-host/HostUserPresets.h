@@ -47,7 +47,7 @@ class HostUserPresets {
   std::string path_;  // the preset being saved
   ReplacementFile file_;
   std::vector<std::string> made_;  // folders the save made, innermost first
-  std::vector<int> madeSlots_;     // the same in SignalCleanup's registry
+  int madeSlot_ = -1;              // the same in SignalCleanup's registry
 
   void forgetMade();
 };

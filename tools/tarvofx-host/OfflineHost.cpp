@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "platform/audiounit/AudioUnitBase.h"
 
@@ -53,7 +55,12 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
     if (currentTempo) *currentTempo = tempo;
     if (numerator) *numerator = 4;
     if (denominator) *denominator = 4;
-    if (beatPosition) *beatPosition = static_cast<double>(samplePosition_) / sampleRate_ * tempo / 60.0;
+    // The preroll has no place on the music's timeline: a position that is
+    // not a number gives the unit's clock none, so no step ticks in it and
+    // the sound's first frame meets the first step.
+    if (beatPosition)
+      *beatPosition = prerolling_ ? std::numeric_limits<double>::quiet_NaN()
+                                  : static_cast<double>(samplePosition_) / sampleRate_ * tempo / 60.0;
     return true;
   };
   unit_->midiOutputEventBlock = [this](std::int64_t sampleTime, std::uint8_t cable,
@@ -63,7 +70,19 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
                         std::vector<std::uint8_t>(bytes, bytes + length)});
     return 0;
   };
-  if (!unit_->allocateRenderResources(&failure)) return refused("render resources");
+  if (!unit_->allocateRenderResources(&failure)) {
+    // Memory that ran out is said first, not as a format refused: the unit
+    // says so in its message ("Not enough memory ...", or the exception's
+    // own text).
+    if (failure.message == std::bad_alloc().what() ||
+        failure.message.find("memory") != std::string::npos) {
+      error = "out of memory while allocating the plug-in's render resources for " + std::to_string(channels) +
+              " channel" + (channels == 1 ? "" : "s") + " at " + std::to_string(static_cast<long>(sampleRate)) +
+              " Hz (" + failure.message + ", error " + std::to_string(failure.code) + ")";
+      return false;
+    }
+    return refused("render resources");
+  }
 
   // Every event in time order, parameters before MIDI at the same frame; a
   // block's events are linked into one list when it renders. Times count

@@ -43,9 +43,12 @@ class OfflineHost {
   bool playing = true;   // transport moving
   std::uint32_t blockFrames = 512;
   // Frames of silence start() renders (and drops) before the sound's first
-  // frame, with the transport stopped, so the unit's start-up fades are over
-  // when the sound begins. Parameter changes at frame 0 are made before
-  // them: they are the settings the sound starts with.
+  // frame, so the unit's start-up fades are over when the sound begins. The
+  // preroll is off the music's timeline: the transport is stopped and the
+  // unit is given no beat position (not a number), so its tempo effects
+  // meet their first step on the sound's first frame, as with no preroll.
+  // Parameter changes at frame 0 are made before it: they are the settings
+  // the sound starts with.
   std::uint64_t prerollFrames = 0;
 
   // Events, added before start().
@@ -53,8 +56,8 @@ class OfflineHost {
   void addMidi(const Midi& midi) { midi_.push_back(midi); }
 
   // Sets every bus to `channels` channels at `sampleRate`, allocates the
-  // unit's render resources and renders the preroll. False with `error` set (the unit's reason) when
-  // the unit refuses the format.
+  // unit's render resources and renders the preroll. False with `error` set
+  // (the unit's reason) when the unit refuses the format or memory runs out.
   bool start(double sampleRate, std::uint32_t channels, std::string& error);
   // Renders the next `frames` frames, one buffer per channel in (null: silence)
   // and out, in calls of at most blockFrames. False with `error` set when a

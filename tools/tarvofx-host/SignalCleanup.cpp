@@ -21,14 +21,16 @@ struct Slot {
   char name[NAME_MAX + 1] = {};
 };
 Slot slots[kSlots];
-// Folders by path: few, and made by the program before it writes in them.
-constexpr int kFolderSlots = 16;
-struct FolderSlot {
+// Folders as chains: the innermost folder made and how much of its path
+// names the folder that was there. One chain holds any depth.
+constexpr int kChainSlots = 4;
+struct ChainSlot {
   std::atomic<bool> taken{false};
   std::atomic<bool> used{false};
+  std::size_t kept = 0;
   char path[PATH_MAX] = {};
 };
-FolderSlot folderSlots[kFolderSlots];
+ChainSlot chainSlots[kChainSlots];
 std::atomic<int> line{-1};
 
 void cleanUp(int signal) {
@@ -39,11 +41,21 @@ void cleanUp(int signal) {
   }
   for (auto& slot : slots)
     if (slot.used.load()) ::unlinkat(slot.folder, slot.name, 0);
-  // Innermost folders first, in whatever order they were registered: a
-  // folder empties as the ones inside it go.
-  for (int pass = 0; pass < kFolderSlots; ++pass)
-    for (auto& slot : folderSlots)
-      if (slot.used.load()) ::rmdir(slot.path);
+  // Each chain from its innermost folder up: a folder empties as the one
+  // inside it goes.
+  for (auto& slot : chainSlots) {
+    if (!slot.used.load()) continue;
+    char path[PATH_MAX];
+    std::size_t length = std::strlen(slot.path);
+    std::memcpy(path, slot.path, length + 1);
+    while (length > slot.kept) {
+      ::rmdir(path);
+      const std::size_t up = SignalCleanup::parentLength(path, length);
+      if (up >= length) break;  // the root
+      length = up;
+      path[length] = '\0';
+    }
+  }
   // The handler was reset to the default on entry: end as the signal would.
   ::raise(signal);
 }
@@ -91,23 +103,32 @@ void SignalCleanup::remove(int slot) {
   slots[slot].taken.store(false);
 }
 
-int SignalCleanup::addFolder(const char* path) {
-  const std::size_t length = std::strlen(path);
-  if (length == 0 || length >= PATH_MAX) return -1;
-  for (int i = 0; i < kFolderSlots; ++i) {
+int SignalCleanup::addFolders(const char* innermost, std::size_t kept) {
+  const std::size_t length = std::strlen(innermost);
+  if (length == 0 || length >= PATH_MAX || kept >= length) return -1;
+  for (int i = 0; i < kChainSlots; ++i) {
     bool expected = false;
-    if (!folderSlots[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::memcpy(folderSlots[i].path, path, length + 1);
-    folderSlots[i].used.store(true);
+    if (!chainSlots[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(chainSlots[i].path, innermost, length + 1);
+    chainSlots[i].kept = kept;
+    chainSlots[i].used.store(true);
     return i;
   }
   return -1;
 }
 
-void SignalCleanup::removeFolder(int slot) {
-  if (slot < 0 || slot >= kFolderSlots) return;
-  folderSlots[slot].used.store(false);
-  folderSlots[slot].taken.store(false);
+void SignalCleanup::removeFolders(int slot) {
+  if (slot < 0 || slot >= kChainSlots) return;
+  chainSlots[slot].used.store(false);
+  chainSlots[slot].taken.store(false);
+}
+
+std::size_t SignalCleanup::parentLength(const char* path, std::size_t length) {
+  // The root's separator stays: it is the folder "/".
+  while (length > 1 && path[length - 1] == '/') --length;
+  while (length > 0 && path[length - 1] != '/') --length;
+  while (length > 1 && path[length - 1] == '/') --length;
+  return length;
 }
 
 void SignalCleanup::setLine(int fd) { line.store(fd); }

@@ -1,11 +1,13 @@
 #include "tools/tarvofx-host/StateChoice.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "engine/TFXPreset.h"
 #include "platform/audiounit/AudioUnitBase.h"
@@ -55,7 +57,46 @@ std::string presetList(const std::vector<AudioUnitPreset>& presets) {
   return text.empty() ? "none" : text;
 }
 
+// Whether the plug-in's factory preset folder holds presets (files named
+// "*.tarvofxpreset", as the unit lists them), or cannot be listed now
+// either for want of memory.
+bool factoryPresetsThere(const std::string& dataFolder) {
+  static constexpr std::string_view kExtension = ".tarvofxpreset";
+  DIR* dir = ::opendir((dataFolder + "/factory-presets").c_str());
+  if (dir == nullptr) return errno == ENOMEM;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > kExtension.size() && name.ends_with(kExtension)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin(), code.end()}; }
+
+// The store lists the user presets it can read: it skips a file that is
+// damaged, and every file when memory runs out as it lists or reads them.
+// A file of that name that it skipped is read here again: whole, it was
+// memory that ran out (running out here ends the program saying so).
+std::optional<HostFailure> unlistedUserPreset(const UserPresetStore& userPresets, const std::string& name) {
+  const std::string file = userPresets.folder() + "/" + name + ".aupreset";
+  struct stat st {};
+  if (!UserPresetStore::isValidName(name) || ::stat(file.c_str(), &st) != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (auto failure = StateChoice::readFile(file, bytes)) return failure;
+  // As the store reads it: a negative number and the unit's state.
+  const auto outer = StateArchive::decode(bytes);
+  std::int64_t number = 0;
+  const bool whole = outer && outer->count("number") && outer->count("state") &&
+                     parseNumber(codeText(outer->at("number")), number) && number < 0 &&
+                     StateArchive::decode(outer->at("state"));
+  if (!whole) return HostFailure::failed("user preset \"" + name + "\" cannot be read (damaged)");
+  return HostFailure::failed("out of memory while listing the user presets");
+}
 
 // A saved state is the plug-in's own: the unit's codes (type, subtype,
 // manufacturer) where the state names them.
@@ -71,6 +112,15 @@ std::optional<HostFailure> checkIdentity(const std::string& path, const Dictiona
 }
 
 }  // namespace
+
+// A unit that lists no factory presets where its data folder holds some
+// could not list that folder when it was made, and says nothing of it.
+// Descriptors were counted before the plug-in loaded (main): it was memory
+// that ran out, not the installation that is damaged.
+std::optional<HostFailure> StateChoice::checkFactoryPresets(AudioUnitBase& unit, const PluginLibrary& library) {
+  if (!unit.factoryPresets().empty() || !factoryPresetsThere(library.dataFolder())) return std::nullopt;
+  return HostFailure::failed("out of memory while loading the factory presets");
+}
 
 std::optional<HostFailure> StateChoice::readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   // A path naming one of the program's descriptors (/dev/stdout given
@@ -120,9 +170,11 @@ std::optional<HostFailure> StateChoice::load(const HostOptions& o, const std::ve
           return HostFailure::failed("user preset \"" + p.name + "\" cannot be read (damaged)");
         return std::nullopt;
       }
+    if (auto failure = unlistedUserPreset(userPresets, o.userPreset)) return failure;
     return HostFailure::usage("no user preset named \"" + o.userPreset + "\" in " + userPresets.folder() +
                  " (there are: " + presetList(presets) + ")");
   }
+  if (auto failure = checkFactoryPresets(unit, library)) return failure;
   const auto factory = unit.factoryPresets();
   std::optional<AudioUnitPreset> chosen;
   if (!o.preset.empty()) {

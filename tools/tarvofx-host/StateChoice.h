@@ -22,6 +22,10 @@ class StateChoice {
   // read before the plug-in loads.
   static std::optional<HostFailure> readFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
+  // Fails when the unit's list of factory presets was left empty because
+  // memory ran out as it was made (its data folder holds some).
+  static std::optional<HostFailure> checkFactoryPresets(AudioUnitBase& unit, const PluginLibrary& library);
+
   // Loads into `unit` what the options choose; `stateBytes` are those
   // readFile() gave for --load-state.
   static std::optional<HostFailure> load(const HostOptions& options,

@@ -221,9 +221,17 @@ bool WavWriter::open(const std::string& path, const WavFormat& format, std::stri
   frames_ = 0;
   clipped_ = 0;
   finished_ = false;
+  headWritten_ = false;
   if (!file_.open(path, error)) return false;
   head_ = headerFor(expectedFrames * format_.bytesPerFrame());
-  return file_.write(head_.data(), head_.size(), error);
+  return true;
+}
+
+bool WavWriter::writeHead(std::string& error) {
+  if (headWritten_) return true;
+  if (!file_.write(head_.data(), head_.size(), error)) return false;
+  headWritten_ = true;
+  return true;
 }
 
 std::vector<std::uint8_t> WavWriter::headerFor(std::uint64_t dataBytes) const {
@@ -239,7 +247,7 @@ bool WavWriter::write(const float* const* channels, std::size_t frames, std::str
   const std::size_t bytes = frames * format_.bytesPerFrame();
   if (buffer_.size() < bytes) buffer_.resize(bytes);
   clipped_ += encode(format_, channels, frames, buffer_.data());
-  if (!file_.write(buffer_.data(), bytes, error)) return false;
+  if (!writeHead(error) || !file_.write(buffer_.data(), bytes, error)) return false;
   frames_ += frames;
   return true;
 }
@@ -250,6 +258,7 @@ bool WavWriter::finish(std::string& error) {
     error = "the output file is not open";
     return false;
   }
+  if (!writeHead(error)) return false;
   const std::uint64_t dataBytes = frames_ * format_.bytesPerFrame();
   if (dataBytes & 1) {
     const std::uint8_t pad = 0;

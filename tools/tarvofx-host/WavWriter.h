@@ -19,8 +19,11 @@ class WavWriter {
  public:
   static constexpr std::uint64_t kMaxRiffBytes = 0xFFFFFFFFu;
 
-  // `expectedFrames`, when known, goes into the header written first, so a
-  // device that cannot seek (a terminal) gets a complete file.
+  // Makes the file ready to write (ReplacementFile::open) and writes
+  // nothing yet: a command refused after this leaves no byte in a stream.
+  // The header goes out with the first samples. `expectedFrames`, when
+  // known, goes into it, so a device that cannot seek (a terminal, a pipe)
+  // gets a complete file.
   bool open(const std::string& path, const WavFormat& format, std::string& error,
             std::uint64_t expectedFrames = 0);
   // One buffer per channel. Write large blocks: each call is one write to
@@ -50,6 +53,7 @@ class WavWriter {
 
  private:
   std::vector<std::uint8_t> headerFor(std::uint64_t dataBytes) const;
+  bool writeHead(std::string& error);
 
   ReplacementFile file_;
   WavFormat format_;
@@ -57,6 +61,7 @@ class WavWriter {
   std::uint64_t clipped_ = 0;
   std::uint64_t maxRiffBytes_ = kMaxRiffBytes;
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> head_;  // the header as written
+  std::vector<std::uint8_t> head_;  // the header as written (or to write)
+  bool headWritten_ = false;
   bool finished_ = false;
 };
