@@ -11,13 +11,14 @@
 // ticked twice: a stopped host standing on a step ticks it once, not in
 // every block, and reaches no step ahead of it; steps are ticked again after
 // a jump back (for a playing host, any block that starts before where the
-// last one ended, by more than half a frame) or when the transport starts. A block moves the clock only
-// while the transport runs, or while a stopped host advances its position
-// by the frames of each block as a playing one does. A stopped host that
-// locates (forward or back) ticks only a step it lands on, unless it was
-// found advancing: that one ticks as a playing host across its jumps, until
-// it stands still. Such a host is known from its second block; the first
-// block ever and the first after a stop are never taken as advancing.
+// last one ended, by more than half a frame) or when the transport starts.
+// A block moves the clock only while the transport runs, or while a stopped
+// host advances its position by the frames of each block as a playing one
+// does. A stopped host that locates (forward or back) ticks only a step it
+// lands on, unless it was found advancing: that one ticks as a playing host
+// across its jumps, until it stands still. Such a host is known from its
+// second block; the first block ever and the first after a stop are never
+// taken as advancing.
 class EngineClock {
  public:
   // Called for each step a block ticks, in order: the step counted from the

@@ -47,16 +47,22 @@ std::optional<UserPresetStore::Entry> UserPresetStore::read(const std::string& f
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
+  auto contents = parse(bytes);
+  if (!contents) return std::nullopt;
+  return Entry{{contents->number, fs::path(file).stem().string()}, std::move(contents->state)};
+}
+
+std::optional<UserPresetStore::Contents> UserPresetStore::parse(const std::vector<std::uint8_t>& bytes) {
   const auto outer = StateArchive::decode(bytes);
   if (!outer || !outer->count("number") || !outer->count("state")) return std::nullopt;
-  const auto state = StateArchive::decode(outer->at("state"));
+  auto state = StateArchive::decode(outer->at("state"));
   const auto& digits = outer->at("number");
   std::int64_t number = 0;
   const char* first = reinterpret_cast<const char*>(digits.data());
   const auto parsed = std::from_chars(first, first + digits.size(), number);
   if (!state || parsed.ec != std::errc() || parsed.ptr != first + digits.size() || number >= 0)
     return std::nullopt;
-  return Entry{{number, fs::path(file).stem().string()}, *state};
+  return Contents{number, std::move(*state)};
 }
 
 std::vector<AudioUnitPreset> UserPresetStore::presets() const {

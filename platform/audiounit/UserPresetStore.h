@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,17 @@ class UserPresetStore {
   std::optional<Dictionary> state(const AudioUnitPreset& preset, AudioUnitError* error) const;
 
   static bool isValidName(const std::string& name);
+  // The file that holds (or would hold) the preset named `name`.
+  std::string fileFor(const std::string& name) const;
+
+  // What a preset file holds: the preset's number and the unit's state.
+  struct Contents {
+    std::int64_t number;
+    Dictionary state;
+  };
+  // A preset file's bytes as the store reads them; none when they are not a
+  // whole user preset (a negative number and a state).
+  static std::optional<Contents> parse(const std::vector<std::uint8_t>& bytes);
 
  private:
   struct Entry {
@@ -34,7 +46,6 @@ class UserPresetStore {
     Dictionary state;
   };
   std::optional<Entry> read(const std::string& file) const;
-  std::string fileFor(const std::string& name) const;
 
   std::string folder_;
 };

@@ -27,13 +27,16 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
   channels_ = channels;
   AudioUnitError failure;
   const AudioFormat format = AudioFormat::standard(sampleRate, channels);
-  auto refused = [&](const char* what) {
-    error = "the plug-in refuses " + std::to_string(channels) + " channel" +
-            (channels == 1 ? "" : "s") + " at " + std::to_string(static_cast<long>(sampleRate)) +
-            " Hz (" + what + (failure.message.empty() ? "" : ": " + failure.message) +
-            ", error " + std::to_string(failure.code) + ")";
+  // "<opening> 2 channels at 48000 Hz (<what>: <the unit's reason>, error N)"
+  auto fails = [&](const char* opening, const std::string& what) {
+    const std::string reason =
+        what.empty() || failure.message.empty() ? what + failure.message : what + ": " + failure.message;
+    error = opening + std::string(" ") + std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") +
+            " at " + std::to_string(static_cast<long>(sampleRate)) + " Hz (" + reason + ", error " +
+            std::to_string(failure.code) + ")";
     return false;
   };
+  auto refused = [&](const char* what) { return fails("the plug-in refuses", what); };
   for (std::size_t i = 0; i < unit_->inputBusses().count(); ++i)
     if (!unit_->inputBusses().at(i)->setFormat(format, &failure)) return refused("input format");
   for (std::size_t i = 0; i < unit_->outputBusses().count(); ++i)
@@ -74,13 +77,8 @@ bool OfflineHost::start(double sampleRate, std::uint32_t channels, std::string& 
     // Memory that ran out is said first, not as a format refused: the unit
     // says so in its message ("Not enough memory ...", or the exception's
     // own text).
-    if (failure.message == std::bad_alloc().what() ||
-        failure.message.find("memory") != std::string::npos) {
-      error = "out of memory while allocating the plug-in's render resources for " + std::to_string(channels) +
-              " channel" + (channels == 1 ? "" : "s") + " at " + std::to_string(static_cast<long>(sampleRate)) +
-              " Hz (" + failure.message + ", error " + std::to_string(failure.code) + ")";
-      return false;
-    }
+    if (failure.message == std::bad_alloc().what() || failure.message.find("memory") != std::string::npos)
+      return fails("out of memory while allocating the plug-in's render resources for", "");
     return refused("render resources");
   }
 

@@ -80,21 +80,17 @@ std::string codeText(const std::vector<std::uint8_t>& code) { return {code.begin
 
 // The store lists the user presets it can read: it skips a file that is
 // damaged, and every file when memory runs out as it lists or reads them.
-// A file of that name that it skipped is read here again: whole, it was
-// memory that ran out (running out here ends the program saying so).
+// A file of that name that it skipped is read here again, with errors told
+// (running out of memory here ends the program saying so), and judged as
+// the store judges it: whole, it was memory that ran out.
 std::optional<HostFailure> unlistedUserPreset(const UserPresetStore& userPresets, const std::string& name) {
-  const std::string file = userPresets.folder() + "/" + name + ".aupreset";
+  if (!UserPresetStore::isValidName(name)) return std::nullopt;
+  const std::string file = userPresets.fileFor(name);
   struct stat st {};
-  if (!UserPresetStore::isValidName(name) || ::stat(file.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   if (auto failure = StateChoice::readFile(file, bytes)) return failure;
-  // As the store reads it: a negative number and the unit's state.
-  const auto outer = StateArchive::decode(bytes);
-  std::int64_t number = 0;
-  const bool whole = outer && outer->count("number") && outer->count("state") &&
-                     parseNumber(codeText(outer->at("number")), number) && number < 0 &&
-                     StateArchive::decode(outer->at("state"));
-  if (!whole) return HostFailure::failed("user preset \"" + name + "\" cannot be read (damaged)");
+  if (!UserPresetStore::parse(bytes)) return HostFailure::failed("user preset \"" + name + "\" cannot be read (damaged)");
   return HostFailure::failed("out of memory while listing the user presets");
 }
 
